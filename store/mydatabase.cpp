@@ -1,0 +1,226 @@
+#include "mydatabase.h"
+
+#include "installation.h"
+#include "password.h"
+#include "schema.h"
+#include "userdatafolder.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <atomic>
+
+namespace {
+
+const QString driverName = QStringLiteral("SQLITECIPHER");
+const QString backupConnection = QStringLiteral("ledgora_backup");
+
+// The day a backup was made: the earlier of its birth and modification
+// times, since many file systems record no birth time.
+QDate backupDay(const QFileInfo& file)
+{
+    QDateTime made = file.lastModified();
+    const QDateTime born = file.birthTime();
+    if (born.isValid() && born < made)
+        made = born;
+    return made.date();
+}
+
+// Copies `path` to `target` while holding a shared lock on the data file, so
+// that no other program can be half-way through writing it. A file that
+// cannot be opened with the installation key is copied as it stands.
+void copyUnderReadLock(const QString& path, const QString& target, const QString& key)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(driverName, backupConnection);
+        db.setDatabaseName(path);
+        db.setPassword(key);
+        const bool locked = db.open() && db.transaction()
+            && QSqlQuery(QStringLiteral("SELECT count(*) FROM sqlite_master"), db).next();
+        if (QFile::copy(path, target)) {
+            QFile copy(target);
+            if (copy.open(QIODevice::ReadWrite))
+                copy.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
+        }
+        if (locked)
+            db.rollback();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(backupConnection);
+}
+
+} // namespace
+
+myDatabase* myDatabase::getInstance()
+{
+    static std::atomic<myDatabase*> instance{nullptr};
+    static QMutex mutex;
+    if (myDatabase* existing = instance.load())
+        return existing;
+    QMutexLocker lock(&mutex);
+    if (!instance.load())
+        instance.store(new myDatabase);
+    return instance.load();
+}
+
+QString myDatabase::dataFilePassword() const
+{
+    return Installation::dataFileKey();
+}
+
+bool myDatabase::isOpen() const
+{
+    return QSqlDatabase::database(QSqlDatabase::defaultConnection, false).isOpen();
+}
+
+bool myDatabase::openConnection(const QString& path, bool create)
+{
+    if (QSqlDatabase::contains()) {
+        QSqlDatabase::database(QSqlDatabase::defaultConnection, false).close();
+        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(driverName);
+    db.setDatabaseName(path);
+    db.setPassword(dataFilePassword());
+    db.setConnectOptions(create ? QStringLiteral("QSQLITE_CREATE_KEY") : QString());
+    if (dataFilePassword().isEmpty()) {
+        m_lastError = QStringLiteral("Clé du fichier de données absente de l'installation (ledgora.ini).");
+        return false;
+    }
+    if (!db.open()) {
+        m_lastError = db.lastError().text();
+        if (!QSqlDatabase::isDriverAvailable(driverName))
+            m_lastError = QStringLiteral("Pilote SQLITECIPHER introuvable.");
+        return false;
+    }
+    m_lastError.clear();
+    return true;
+}
+
+bool myDatabase::openDataFile(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        m_lastError = QStringLiteral("Aucun fichier de données à cet emplacement.");
+        return false;
+    }
+    backupDataFile(path);
+    if (!openConnection(path, false))
+        return false;
+    currentSessionId = 0;
+    checkVersion();
+    return true;
+}
+
+bool myDatabase::createDataFile(const QString& path, const QString& adminPassword)
+{
+    if (path.isEmpty() || QFileInfo::exists(path))
+        return false;
+    const QString password = adminPassword.isEmpty() ? Installation::defaultAdminPassword() : adminPassword;
+    if (password.isEmpty() || !openConnection(path, true))
+        return false;
+
+    // Each statement stands alone: one that fails does not stop the others.
+    for (const QString& statement : Schema::creationScript()) {
+        if (!statement.trimmed().isEmpty())
+            QSqlQuery().exec(statement);
+    }
+    QSqlQuery admin;
+    admin.prepare(
+        QStringLiteral("INSERT INTO acces (pseudo, password, actif, administrator) VALUES (:pseudo, :password, 1, 1)"));
+    admin.bindValue(QStringLiteral(":pseudo"), QStringLiteral("admin"));
+    admin.bindValue(QStringLiteral(":password"), Password::hash(password));
+    admin.exec();
+    return true;
+}
+
+QString myDatabase::backupFileName(const QString& path, const QDateTime& when)
+{
+    QString name = QFileInfo(path).fileName();
+    name.remove(QStringLiteral(".ldg"));
+    return name + QLatin1Char('.') + when.toString(QStringLiteral("yyyyMMddhhmmss")) + QStringLiteral(".save.ldg");
+}
+
+void myDatabase::backupDataFile(const QString& path)
+{
+    const QString dataFolder = userDataFolder();
+    QDir().mkpath(dataFolder + QStringLiteral("save/"));
+    if (!QFileInfo(path).isFile())
+        return;
+
+    const QString saveFolder = dataFolder + QStringLiteral("save/");
+    copyUnderReadLock(path, saveFolder + backupFileName(path, QDateTime::currentDateTime()),
+                      Installation::dataFileKey());
+
+    const QDate today = QDate::currentDate();
+    const QFileInfoList backups
+        = QDir(saveFolder).entryInfoList({QStringLiteral("*.save.ldg")}, QDir::Files | QDir::NoDotAndDotDot);
+    for (const QFileInfo& backup : backups) {
+        if (backupDay(backup).daysTo(today) >= 366)
+            QFile::remove(backup.absoluteFilePath());
+    }
+}
+
+int myDatabase::schemaVersion()
+{
+    int version = 100;
+    QSqlQuery query;
+    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='config'")))
+        return version;
+    if (!query.exec(QStringLiteral("select value from config where name = 'version'")))
+        return version;
+    while (query.next()) {
+        const int value = query.value(0).toInt();
+        if (value != 0)
+            version = value;
+    }
+    return version;
+}
+
+bool myDatabase::checkVersion()
+{
+    const int version = schemaVersion();
+    // A step that fails leaves the file at its former version; the next ones
+    // would assume a schema that is not there.
+    if (version < 110)
+        migrateTo110();
+    if (version < 120 && schemaVersion() >= 110)
+        migrateTo120();
+    if (version < 130 && schemaVersion() >= 120)
+        migrateTo130();
+    return true;
+}
+
+bool myDatabase::runStep(const QStringList& statements)
+{
+    QSqlQuery query;
+    for (const QString& statement : statements) {
+        if (!query.exec(statement)) {
+            m_lastError = query.lastError().text();
+            query.finish();
+            QSqlQuery().exec(QStringLiteral("ROLLBACK"));
+            return false;
+        }
+        query.finish();
+    }
+    return true;
+}
+
+void myDatabase::migrateTo110()
+{
+    runStep(Schema::stepTo110());
+}
+
+void myDatabase::migrateTo120()
+{
+    runStep(Schema::stepTo120());
+}
+
+void myDatabase::migrateTo130()
+{
+    runStep(Schema::stepTo130());
+}

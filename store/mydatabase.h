@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+using FieldMap = QMap<QString, QString>;
+using FieldMapList = QList<FieldMap>;
+
+// Which readers of person lists get the former values of each entry.
+enum class History {
+    None, // rows only (first hire, permit alerts)
+    Attached, // row map followed by its history maps, newest day first (lists, registers)
+    Folded // history folded into the row map with " << " (person search)
+};
+
+// The one owner of the connection to the data file. Windows and dialogs fetch
+// it with getInstance() and share the session state kept in its public members.
+class myDatabase : public QObject
+{
+public:
+    static myDatabase* getInstance();
+
+    // Data file, schema and backups.
+    bool openDataFile(const QString& path);
+    bool createDataFile(const QString& path, const QString& adminPassword);
+    static void backupDataFile(const QString& path);
+    static QString backupFileName(const QString& path, const QDateTime& when);
+    bool checkVersion();
+    int schemaVersion();
+    void migrateTo110();
+    void migrateTo120();
+    void migrateTo130();
+    QString dataFilePassword() const;
+    bool isOpen() const;
+    QString lastError() const { return m_lastError; }
+
+    // Person entries and their history.
+    int insertPersonne(FieldMap data);
+    bool updatePersonne(int id, FieldMap data);
+    bool validatePersonne(int id);
+    bool deletePersonne(int id);
+    int countBrouillonsAnterieurs(int id);
+    FieldMap getPersonne(int id);
+    FieldMapList getPersonnesByBrouillon(int brouillon);
+    FieldMapList getPersonnesFromSql(const QString& sql, History history, const QVariantList& values = {});
+    QStringList getPostes();
+    QStringList getServices();
+    QStringList getTypesContrat() const;
+
+    static const QStringList& personneFields(); // the 34 writable columns, in table order
+    static const QStringList& personneDateFields();
+    static QString toStoredDate(const QString& date);
+
+    // Companies.
+    int insertSociete(const FieldMap& data);
+    void updateSociete(int id, const FieldMap& data);
+    bool deleteSociete(int id);
+    FieldMapList getSocietes(int active);
+    FieldMapList getSocietesActives();
+    FieldMap getSociete(int id);
+
+    // Temporary-work agencies, employer groups, schools.
+    int insertInterim(const FieldMap& data);
+    void updateInterim(int id, const FieldMap& data);
+    bool deleteInterim(int id);
+    FieldMapList getInterims(int active);
+    FieldMap getInterim(int id);
+    int insertGroupEmployeur(const FieldMap& data);
+    void updateGroupEmployeur(int id, const FieldMap& data);
+    bool deleteGroupEmployeur(int id);
+    FieldMapList getGroupEmployeurs(int active);
+    FieldMap getGroupEmployeur(int id);
+    int insertEcole(const FieldMap& data);
+    void updateEcole(int id, const FieldMap& data);
+    bool deleteEcole(int id);
+    FieldMapList getEcoles(int active);
+    FieldMap getEcole(int id);
+
+    // Accounts.
+    int insertAcces(const FieldMap& data);
+    void updateAcces(int id, const FieldMap& data);
+    bool deleteAcces(int id);
+    FieldMapList getAccesList(int actif);
+    FieldMap getAcces(int id);
+    FieldMap login(const QString& pseudo, const QString& password);
+
+    // Live sessions.
+    void insertSession(const QString& pseudo, const QString& societe);
+    void updateSession(const QString& societe);
+    void deleteSession();
+    FieldMapList getSessions();
+
+    // Attachment records.
+    int insertAttachement(const QString& personneId, const QString& name, const QString& filepath);
+    bool deleteAttachement(const QString& id);
+    FieldMapList getAttachements(const QString& personneId);
+    FieldMap getAttachement(const QString& id);
+
+    // Nationalities.
+    void loadNationalites();
+    void loadNationalites(const QString& filePath);
+
+    // Shared session state.
+    int currentSocieteId = 0;
+    QString currentSocieteName;
+    FieldMap currentUser;
+    FieldMapList nationalites;
+    FieldMapList nationalitesUE;
+    int currentSessionId = 0;
+    int nbPresents = 0;
+    int nbTotal = 0;
+    QString premiereEmbaucheSalaries;
+    QString premiereEmbaucheStagiaires;
+
+private:
+    myDatabase() = default;
+    ~myDatabase() override = default;
+
+    bool openConnection(const QString& path, bool create);
+    bool runStep(const QStringList& statements);
+    // Reference-table family: one implementation for the four tables.
+    int insertReference(const QString& table, const FieldMap& data);
+    void updateReference(const QString& table, int id, const FieldMap& data);
+    bool deleteReference(const QString& table, int id);
+    FieldMapList getReferences(const QString& table, int active);
+    FieldMap getReference(const QString& table, int id);
+
+    QString m_lastError;
+};

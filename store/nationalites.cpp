@@ -1,0 +1,29 @@
+#include "mydatabase.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+void myDatabase::loadNationalites()
+{
+    loadNationalites(QCoreApplication::applicationDirPath() + QDir::separator() + QStringLiteral("nationalites.lst"));
+}
+
+void myDatabase::loadNationalites(const QString& filePath)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    QTextStream in(&file);
+    in.setCodec("UTF-8");
+    while (!in.atEnd()) {
+        const QStringList fields = in.readLine().split(QLatin1Char('|'));
+        const bool ue = fields.size() > 1 && fields.at(1) == QLatin1String("UE");
+        const FieldMap nationalite{{QStringLiteral("label"), fields.at(0)},
+                                   {QStringLiteral("is_eu"), ue ? QStringLiteral("1") : QStringLiteral("0")}};
+        if (ue)
+            nationalitesUE.append(nationalite);
+        nationalites.append(nationalite);
+    }
+}

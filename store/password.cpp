@@ -1,0 +1,49 @@
+#include "password.h"
+
+#include <sodium.h>
+
+namespace {
+
+bool sodiumReady()
+{
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+} // namespace
+
+namespace Password {
+
+QString hash(const QString& plain)
+{
+    if (!sodiumReady())
+        return {};
+    const QByteArray utf8 = plain.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    // Interactive limits: a login stays well under a second on an office machine.
+    if (crypto_pwhash_str_alg(out, utf8.constData(), static_cast<unsigned long long>(utf8.size()),
+                              crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
+                              crypto_pwhash_ALG_ARGON2ID13)
+        != 0)
+        return {};
+    return QString::fromLatin1(out);
+}
+
+bool isHashed(const QString& stored)
+{
+    return stored.startsWith(QLatin1String("$argon2id$"));
+}
+
+bool verify(const QString& stored, const QString& plain)
+{
+    if (!isHashed(stored))
+        return stored == plain;
+    if (!sodiumReady())
+        return false;
+    const QByteArray phc = stored.toLatin1();
+    const QByteArray utf8 = plain.toUtf8();
+    return crypto_pwhash_str_verify(phc.constData(), utf8.constData(), static_cast<unsigned long long>(utf8.size()))
+        == 0;
+}
+
+} // namespace Password

@@ -1,0 +1,128 @@
+#include "mydatabase.h"
+#include "sqlrows.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString emptyMarker = QStringLiteral("[[empty]]");
+// Well under the number of parameters one statement may carry.
+constexpr int idsPerStatement = 900;
+
+struct HistoryRow
+{
+    qlonglong id;
+    QString personneId;
+    QString field;
+    QString value;
+    QString day;
+};
+
+// Every history row of the given persons, newest first.
+QList<HistoryRow> readHistory(const QStringList& ids)
+{
+    QList<HistoryRow> rows;
+    for (int start = 0; start < ids.size(); start += idsPerStatement) {
+        const QStringList chunk = ids.mid(start, idsPerStatement);
+        QVariantList bound;
+        for (const QString& id : chunk)
+            bound << id.toLongLong();
+        const QString marks = QStringLiteral("?,").repeated(chunk.size()).chopped(1);
+        QSqlQuery query;
+        query.setForwardOnly(true);
+        if (!execBound(query,
+                       QStringLiteral("SELECT id, personne_id, field_name, field_value,"
+                                      " strftime('%d-%m-%Y', date) AS sdate FROM personnes_updates"
+                                      " WHERE personne_id IN (%1) ORDER BY id DESC")
+                           .arg(marks),
+                       bound))
+            return {};
+        while (query.next())
+            rows.append({query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
+                         query.value(3).toString(), query.value(4).toString()});
+    }
+    if (ids.size() > idsPerStatement)
+        std::sort(rows.begin(), rows.end(), [](const HistoryRow& a, const HistoryRow& b) { return a.id > b.id; });
+    return rows;
+}
+
+// Groups history rows into runs (in practice one calendar day each) and
+// gives each person its former values, most recent run first. Former values
+// that were empty are not shown.
+QHash<QString, FieldMapList> historyByPerson(const QList<HistoryRow>& rows)
+{
+    QHash<QString, FieldMapList> byPerson;
+    QMap<QString, FieldMap> run;
+    QString runDay;
+    bool anyTaken = false;
+    auto closeRun = [&] {
+        for (auto it = run.cbegin(); it != run.cend(); ++it)
+            byPerson[it.key()].append(it.value());
+        run.clear();
+    };
+    for (const HistoryRow& row : rows) {
+        if (anyTaken && row.day != runDay)
+            closeRun();
+        FieldMap& changes = run[row.personneId];
+        if (changes.contains(row.field) || row.value == emptyMarker) {
+            if (changes.isEmpty())
+                run.remove(row.personneId);
+            continue;
+        }
+        changes.insert(QStringLiteral("type"), QStringLiteral("update"));
+        changes.insert(QStringLiteral("id"), row.personneId);
+        changes.insert(QStringLiteral("sDate"), row.day);
+        changes.insert(row.field, row.value);
+        runDay = row.day;
+        anyTaken = true;
+    }
+    closeRun();
+    return byPerson;
+}
+
+// "current << former << older former" for every changed column.
+void foldInto(FieldMap& row, const FieldMapList& history)
+{
+    for (const FieldMap& changes : history) {
+        for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+            QString& value = row[it.key()];
+            if (value == it.value())
+                continue;
+            if (!value.isEmpty())
+                value += QStringLiteral(" << ");
+            value += it.value();
+        }
+    }
+}
+
+} // namespace
+
+FieldMapList myDatabase::getPersonnesFromSql(const QString& sql, History history, const QVariantList& values)
+{
+    const FieldMapList rows = selectMaps(sql, values);
+    if (history == History::None)
+        return rows;
+
+    QStringList ids;
+    for (const FieldMap& row : rows) {
+        if (row.value(QStringLiteral("updated")) == QLatin1String("1"))
+            ids << row.value(QStringLiteral("id"));
+    }
+    if (ids.isEmpty())
+        return rows;
+    const QHash<QString, FieldMapList> byPerson = historyByPerson(readHistory(ids));
+
+    FieldMapList result;
+    result.reserve(rows.size());
+    for (FieldMap row : rows) {
+        const FieldMapList changes = byPerson.value(row.value(QStringLiteral("id")));
+        if (history == History::Folded) {
+            foldInto(row, changes);
+            result.append(row);
+        } else {
+            result.append(row);
+            result.append(changes);
+        }
+    }
+    return result;
+}

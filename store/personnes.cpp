@@ -1,0 +1,270 @@
+#include "mydatabase.h"
+#include "sqlrows.h"
+
+#include <QDateTime>
+
+namespace {
+
+const QString emptyMarker = QStringLiteral("[[empty]]");
+
+QString nowForHistory()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+// The writable values of a person map, dates converted to the stored form.
+FieldMap storedValues(const FieldMap& data)
+{
+    FieldMap values;
+    for (const QString& field : myDatabase::personneFields())
+        values.insert(field, data.value(field));
+    for (const QString& field : myDatabase::personneDateFields())
+        values[field] = myDatabase::toStoredDate(values.value(field));
+    return values;
+}
+
+QVariantList inFieldOrder(const FieldMap& values)
+{
+    QVariantList list;
+    for (const QString& field : myDatabase::personneFields())
+        list << values.value(field);
+    return list;
+}
+
+} // namespace
+
+const QStringList& myDatabase::personneFields()
+{
+    static const QStringList fields{
+        QStringLiteral("type_contrat"),
+        QStringLiteral("poste"),
+        QStringLiteral("service"),
+        QStringLiteral("temps_partiel"),
+        QStringLiteral("cadre"),
+        QStringLiteral("date_entree"),
+        QStringLiteral("date_sortie"),
+        QStringLiteral("nom"),
+        QStringLiteral("prenom"),
+        QStringLiteral("nom_naissance"),
+        QStringLiteral("date_naissance"),
+        QStringLiteral("sexe"),
+        QStringLiteral("nationalite"),
+        QStringLiteral("numero_ss"),
+        QStringLiteral("autorisation_debut"),
+        QStringLiteral("autorisation_fin"),
+        QStringLiteral("etr_type_doc"),
+        QStringLiteral("etr_num_doc"),
+        QStringLiteral("etr_date_debut"),
+        QStringLiteral("etr_date_fin"),
+        QStringLiteral("ge_societe_id"),
+        QStringLiteral("ge_societe_text"),
+        QStringLiteral("interim_societe_id"),
+        QStringLiteral("interim_societe_text"),
+        QStringLiteral("stage_ecole_id"),
+        QStringLiteral("stage_ecole_text"),
+        QStringLiteral("stage_date_conv"),
+        QStringLiteral("stage_num_conv"),
+        QStringLiteral("stage_nom_tuteur"),
+        QStringLiteral("stage_fonction_tuteur"),
+        QStringLiteral("stage_mission"),
+        QStringLiteral("stage_remuneration"),
+        QStringLiteral("lieu"),
+        QStringLiteral("commentaire"),
+    };
+    return fields;
+}
+
+const QStringList& myDatabase::personneDateFields()
+{
+    static const QStringList fields{
+        QStringLiteral("date_entree"),        QStringLiteral("date_sortie"),      QStringLiteral("date_naissance"),
+        QStringLiteral("autorisation_debut"), QStringLiteral("autorisation_fin"), QStringLiteral("etr_date_debut"),
+        QStringLiteral("etr_date_fin"),       QStringLiteral("stage_date_conv"),
+    };
+    return fields;
+}
+
+QString myDatabase::toStoredDate(const QString& date)
+{
+    const QStringList parts = date.split(QLatin1Char('/'));
+    if (parts.size() < 3)
+        return date;
+    return parts.at(2) + QLatin1Char('-') + parts.at(1) + QLatin1Char('-') + parts.at(0);
+}
+
+QStringList myDatabase::getTypesContrat() const
+{
+    return {QStringLiteral("APPRENTI"),
+            QStringLiteral("CONTRAT PRO."),
+            QStringLiteral("CONTRAT D'ADAPTATION"),
+            QStringLiteral("CONTRAT D'INSERTION"),
+            QStringLiteral("C.D.D"),
+            QStringLiteral("C.D.I"),
+            QStringLiteral("CONTRAT SAISONNIER"),
+            QStringLiteral("TEMPORAIRE (EXTRA / VACATAIRE)"),
+            QStringLiteral("GROUPEMENT D'EMPLOYEUR"),
+            QStringLiteral("STAGIAIRE")};
+}
+
+int myDatabase::insertPersonne(FieldMap data)
+{
+    const QString columns = personneFields().join(QLatin1Char(','));
+    const QString marks = QStringLiteral("?,").repeated(personneFields().size()).chopped(1);
+    QSqlQuery query;
+    QVariantList values{currentSocieteId};
+    values << inFieldOrder(storedValues(data));
+    if (!execBound(
+            query,
+            QStringLiteral("INSERT INTO personnes (societe_id,%1,brouillon) VALUES (?,%2,1)").arg(columns, marks),
+            values))
+        return 0;
+    return query.lastInsertId().toInt();
+}
+
+bool myDatabase::updatePersonne(int id, FieldMap data)
+{
+    const FieldMap values = storedValues(data);
+    WriteTransaction transaction;
+    const FieldMap stored = getPersonne(id);
+    if (!transaction.isActive() || stored.isEmpty())
+        return false;
+
+    QSqlQuery query;
+    if (stored.value(QStringLiteral("brouillon")) == QLatin1String("1")) {
+        // Drafts are not part of the register yet: no history.
+        QStringList assignments;
+        for (const QString& field : personneFields())
+            assignments << field + QStringLiteral(" = ?");
+        QVariantList bound = inFieldOrder(values);
+        bound << id;
+        if (!execBound(query,
+                       QStringLiteral("UPDATE personnes SET %1 WHERE id = ?").arg(assignments.join(QLatin1Char(','))),
+                       bound))
+            return false;
+        return transaction.commit();
+    }
+
+    // A validated entry keeps the former value of every registered field that
+    // changes; the history rows and the row change are stored together.
+    const QString now = nowForHistory();
+    QStringList assignments;
+    QVariantList bound;
+    bool historyAdded = false;
+    for (const QString& field : personneFields()) {
+        if (field == QLatin1String("commentaire") || values.value(field) == stored.value(field))
+            continue;
+        const QString former = stored.value(field);
+        if (!execBound(query,
+                       QStringLiteral("INSERT INTO personnes_updates (personne_id, field_name, field_value, date)"
+                                      " VALUES (?,?,?,?)"),
+                       {id, field, former.isEmpty() ? emptyMarker : former, now}))
+            return false;
+        historyAdded = true;
+        assignments << field + QStringLiteral(" = ?");
+        bound << values.value(field);
+    }
+    if (historyAdded || data.value(QStringLiteral("updated")) == QLatin1String("1"))
+        assignments << QStringLiteral("updated = 1");
+    assignments << QStringLiteral("commentaire = ?") << QStringLiteral("date_last_modif = ?");
+    bound << values.value(QStringLiteral("commentaire")) << now << id;
+    if (!execBound(query,
+                   QStringLiteral("UPDATE personnes SET %1 WHERE id = ?").arg(assignments.join(QLatin1Char(','))),
+                   bound))
+        return false;
+    return transaction.commit();
+}
+
+bool myDatabase::validatePersonne(int id)
+{
+    // The count and the new number are read and written under one write lock:
+    // two programs validating at once get consecutive numbers.
+    WriteTransaction transaction;
+    QSqlQuery query;
+    if (!transaction.isActive()
+        || !execBound(query, QStringLiteral("SELECT societe_id FROM personnes WHERE id = ? AND brouillon = 1"), {id})
+        || !query.next())
+        return false;
+    const QVariant societeId = query.value(0);
+    query.finish();
+    if (!execBound(query, QStringLiteral("SELECT count(*) FROM personnes WHERE societe_id = ? AND brouillon = 0"),
+                   {societeId})
+        || !query.next())
+        return false;
+    const int validated = query.value(0).toInt();
+    query.finish();
+    if (!execBound(query, QStringLiteral("UPDATE personnes SET brouillon = 0, num_ordre = ? WHERE id = ?"),
+                   {validated + 1, id})
+        || query.numRowsAffected() != 1)
+        return false;
+    return transaction.commit();
+}
+
+bool myDatabase::deletePersonne(int id)
+{
+    WriteTransaction transaction;
+    QSqlQuery query;
+    if (!transaction.isActive()
+        || !execBound(query, QStringLiteral("SELECT brouillon FROM personnes WHERE id = ?"), {id}))
+        return false;
+    // Validated entries are part of the register and are never deleted.
+    if (query.next() && query.value(0).toInt() != 1)
+        return false;
+    query.finish();
+    // Ids of deleted drafts may be given again: the attachment records go with
+    // the draft so that they never pass to the next entry.
+    for (const QString& sql : {QStringLiteral("DELETE FROM personnes WHERE id = ? AND brouillon = 1"),
+                               QStringLiteral("DELETE FROM personnes_updates WHERE personne_id = ?"),
+                               QStringLiteral("DELETE FROM attachement WHERE personne_id = ?")}) {
+        if (!execBound(query, sql, {id}))
+            return false;
+    }
+    return transaction.commit();
+}
+
+int myDatabase::countBrouillonsAnterieurs(int id)
+{
+    const QString entree = getPersonne(id).value(QStringLiteral("date_entree"));
+    if (entree.isEmpty())
+        return 0;
+    QSqlQuery query;
+    if (!execBound(query,
+                   QStringLiteral("SELECT count(*) FROM personnes WHERE brouillon = 1 AND date_entree < ? AND id <> ?"),
+                   {entree, id})
+        || !query.next())
+        return 0;
+    return query.value(0).toInt();
+}
+
+FieldMap myDatabase::getPersonne(int id)
+{
+    return selectMap(QStringLiteral("SELECT * FROM personnes WHERE id = ?"), {id});
+}
+
+FieldMapList myDatabase::getPersonnesByBrouillon(int brouillon)
+{
+    return getPersonnesFromSql(
+        QStringLiteral("SELECT * FROM personnes WHERE societe_id = ? AND brouillon = ? ORDER BY num_ordre ASC, id ASC"),
+        brouillon == 0 ? History::Attached : History::None, {currentSocieteId, brouillon});
+}
+
+namespace {
+
+QStringList firstColumn(const QString& sql)
+{
+    QStringList texts;
+    for (const FieldMap& row : selectMaps(sql))
+        texts << row.first();
+    return texts;
+}
+
+} // namespace
+
+QStringList myDatabase::getPostes()
+{
+    return firstColumn(QStringLiteral("SELECT poste FROM personnes GROUP BY poste order by poste ASC"));
+}
+
+QStringList myDatabase::getServices()
+{
+    return firstColumn(QStringLiteral("SELECT service FROM personnes GROUP BY service order by service ASC"));
+}

@@ -1,0 +1,314 @@
+#include "mydatabase.h"
+#include "password.h"
+#include "sqlrows.h"
+
+#include <QSqlError>
+
+namespace {
+
+const QString ecoles = QStringLiteral("ecoles");
+const QString groupEmployeur = QStringLiteral("group_employeur");
+const QString interim = QStringLiteral("interim");
+
+int lastInsertIdOr(QSqlQuery& query, bool ok)
+{
+    return ok ? query.lastInsertId().toInt() : -1;
+}
+
+bool execOk(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery query;
+    return execBound(query, sql, values);
+}
+
+} // namespace
+
+// Agencies, employer groups and schools share one shape; the table names are
+// the constants above, never user input.
+
+int myDatabase::insertReference(const QString& table, const FieldMap& data)
+{
+    QSqlQuery query;
+    const bool ok = execBound(
+        query,
+        QStringLiteral("INSERT INTO %1 (nom, adresse, telephone, commentaire, active) VALUES (?,?,?,?,?)").arg(table),
+        {data.value(QStringLiteral("nom")), data.value(QStringLiteral("adresse")),
+         data.value(QStringLiteral("telephone")), data.value(QStringLiteral("commentaire")),
+         data.value(QStringLiteral("active"))});
+    return lastInsertIdOr(query, ok);
+}
+
+void myDatabase::updateReference(const QString& table, int id, const FieldMap& data)
+{
+    execOk(QStringLiteral("UPDATE %1 SET nom = ?, adresse = ?, telephone = ?, commentaire = ?, active = ? WHERE id = ?")
+               .arg(table),
+           {data.value(QStringLiteral("nom")), data.value(QStringLiteral("adresse")),
+            data.value(QStringLiteral("telephone")), data.value(QStringLiteral("commentaire")),
+            data.value(QStringLiteral("active")), id});
+}
+
+bool myDatabase::deleteReference(const QString& table, int id)
+{
+    return execOk(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table), {id});
+}
+
+FieldMapList myDatabase::getReferences(const QString& table, int active)
+{
+    if (active < 0)
+        return selectMaps(QStringLiteral("SELECT * FROM %1 ORDER BY nom ASC").arg(table));
+    return selectMaps(QStringLiteral("SELECT * FROM %1 WHERE active = ? ORDER BY nom ASC").arg(table), {active});
+}
+
+FieldMap myDatabase::getReference(const QString& table, int id)
+{
+    return selectMap(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(table), {id});
+}
+
+int myDatabase::insertInterim(const FieldMap& data)
+{
+    return insertReference(interim, data);
+}
+void myDatabase::updateInterim(int id, const FieldMap& data)
+{
+    updateReference(interim, id, data);
+}
+bool myDatabase::deleteInterim(int id)
+{
+    return deleteReference(interim, id);
+}
+FieldMapList myDatabase::getInterims(int active)
+{
+    return getReferences(interim, active);
+}
+FieldMap myDatabase::getInterim(int id)
+{
+    return getReference(interim, id);
+}
+
+int myDatabase::insertGroupEmployeur(const FieldMap& data)
+{
+    return insertReference(groupEmployeur, data);
+}
+void myDatabase::updateGroupEmployeur(int id, const FieldMap& data)
+{
+    updateReference(groupEmployeur, id, data);
+}
+bool myDatabase::deleteGroupEmployeur(int id)
+{
+    return deleteReference(groupEmployeur, id);
+}
+FieldMapList myDatabase::getGroupEmployeurs(int active)
+{
+    return getReferences(groupEmployeur, active);
+}
+FieldMap myDatabase::getGroupEmployeur(int id)
+{
+    return getReference(groupEmployeur, id);
+}
+
+int myDatabase::insertEcole(const FieldMap& data)
+{
+    return insertReference(ecoles, data);
+}
+void myDatabase::updateEcole(int id, const FieldMap& data)
+{
+    updateReference(ecoles, id, data);
+}
+bool myDatabase::deleteEcole(int id)
+{
+    return deleteReference(ecoles, id);
+}
+FieldMapList myDatabase::getEcoles(int active)
+{
+    return getReferences(ecoles, active);
+}
+FieldMap myDatabase::getEcole(int id)
+{
+    return getReference(ecoles, id);
+}
+
+// Companies: created active; deleted only while no entry refers to them,
+// deactivated for good otherwise.
+
+int myDatabase::insertSociete(const FieldMap& data)
+{
+    QSqlQuery query;
+    const bool ok
+        = execBound(query, QStringLiteral("INSERT INTO societe (nom, adresse, telephone, active) VALUES (?,?,?,1)"),
+                    {data.value(QStringLiteral("nom")), data.value(QStringLiteral("adresse")),
+                     data.value(QStringLiteral("telephone"))});
+    return lastInsertIdOr(query, ok);
+}
+
+void myDatabase::updateSociete(int id, const FieldMap& data)
+{
+    execOk(QStringLiteral("UPDATE societe SET nom = ?, adresse = ?, telephone = ? WHERE id = ?"),
+           {data.value(QStringLiteral("nom")), data.value(QStringLiteral("adresse")),
+            data.value(QStringLiteral("telephone")), id});
+}
+
+bool myDatabase::deleteSociete(int id)
+{
+    WriteTransaction transaction;
+    QSqlQuery query;
+    if (!transaction.isActive()
+        || !execBound(query, QStringLiteral("SELECT count(*) FROM personnes WHERE societe_id = ?"), {id})
+        || !query.next())
+        return false;
+    const bool hasEntries = query.value(0).toInt() > 0;
+    query.finish();
+    const QString sql = hasEntries ? QStringLiteral("UPDATE societe SET active = 0 WHERE id = ?")
+                                   : QStringLiteral("DELETE FROM societe WHERE id = ?");
+    return execBound(query, sql, {id}) && transaction.commit();
+}
+
+FieldMapList myDatabase::getSocietes(int active)
+{
+    return getReferences(QStringLiteral("societe"), active);
+}
+
+FieldMapList myDatabase::getSocietesActives()
+{
+    return getSocietes(1);
+}
+
+FieldMap myDatabase::getSociete(int id)
+{
+    return getReference(QStringLiteral("societe"), id);
+}
+
+// Accounts. Passwords are stored hashed; a legacy plain value is accepted
+// once and rewritten.
+
+int myDatabase::insertAcces(const FieldMap& data)
+{
+    const QString hashed = Password::hash(data.value(QStringLiteral("password")));
+    if (hashed.isEmpty())
+        return -1;
+    QSqlQuery query;
+    const bool ok = execBound(
+        query,
+        QStringLiteral("INSERT INTO acces (pseudo, password, actif, administrator, societe_acces) VALUES (?,?,?,?,?)"),
+        {data.value(QStringLiteral("pseudo")), hashed, data.value(QStringLiteral("actif")),
+         data.value(QStringLiteral("administrator")), data.value(QStringLiteral("societe_acces"))});
+    return lastInsertIdOr(query, ok);
+}
+
+void myDatabase::updateAcces(int id, const FieldMap& data)
+{
+    const QVariantList common{data.value(QStringLiteral("pseudo")), data.value(QStringLiteral("actif")),
+                              data.value(QStringLiteral("administrator")), data.value(QStringLiteral("societe_acces"))};
+    const QString password = data.value(QStringLiteral("password"));
+    if (password.isEmpty()) {
+        execOk(
+            QStringLiteral("UPDATE acces SET pseudo = ?, actif = ?, administrator = ?, societe_acces = ? WHERE id = ?"),
+            common + QVariantList{id});
+        return;
+    }
+    const QString hashed = Password::hash(password);
+    if (hashed.isEmpty())
+        return;
+    execOk(QStringLiteral("UPDATE acces SET pseudo = ?, actif = ?, administrator = ?, societe_acces = ?, password = ?"
+                          " WHERE id = ?"),
+           common + QVariantList{hashed, id});
+}
+
+bool myDatabase::deleteAcces(int id)
+{
+    return execOk(QStringLiteral("DELETE FROM acces WHERE id = ?"), {id});
+}
+
+FieldMapList myDatabase::getAccesList(int actif)
+{
+    if (actif < 0)
+        return selectMaps(QStringLiteral("SELECT * FROM acces ORDER BY pseudo ASC"));
+    return selectMaps(QStringLiteral("SELECT * FROM acces WHERE actif = ? ORDER BY pseudo ASC"), {actif});
+}
+
+FieldMap myDatabase::getAcces(int id)
+{
+    return selectMap(QStringLiteral("SELECT * FROM acces WHERE id = ?"), {id});
+}
+
+FieldMap myDatabase::login(const QString& pseudo, const QString& password)
+{
+    currentUser.clear();
+    FieldMap match;
+    for (const FieldMap& account : selectMaps(QStringLiteral("SELECT * FROM acces WHERE pseudo = ?"), {pseudo})) {
+        if (account.value(QStringLiteral("actif")) == QLatin1String("1")
+            && Password::verify(account.value(QStringLiteral("password")), password))
+            match = account;
+    }
+    if (match.isEmpty())
+        return {};
+
+    if (!Password::isHashed(match.value(QStringLiteral("password")))) {
+        const QString hashed = Password::hash(password);
+        if (!hashed.isEmpty()
+            && execOk(QStringLiteral("UPDATE acces SET password = ? WHERE id = ?"),
+                      {hashed, match.value(QStringLiteral("id"))}))
+            match.insert(QStringLiteral("password"), hashed);
+    }
+    currentUser = match;
+    return currentUser;
+}
+
+// Live sessions: one row per logged-in program, refreshed every minute.
+
+void myDatabase::insertSession(const QString& pseudo, const QString& societe)
+{
+    QSqlQuery query;
+    if (execBound(query, QStringLiteral("INSERT INTO sessions (pseudo, societe) VALUES (?,?)"), {pseudo, societe}))
+        currentSessionId = query.lastInsertId().toInt();
+}
+
+void myDatabase::updateSession(const QString& societe)
+{
+    if (currentSessionId <= 0)
+        return;
+    if (societe.isEmpty())
+        execOk(QStringLiteral("UPDATE sessions SET last_action_date = DateTime('now') WHERE id = ?"),
+               {currentSessionId});
+    else
+        execOk(QStringLiteral("UPDATE sessions SET last_action_date = DateTime('now'), societe = ? WHERE id = ?"),
+               {societe, currentSessionId});
+    QSqlQuery().exec(QStringLiteral("delete from sessions where last_action_date < DateTime('now','-2 minute')"));
+}
+
+void myDatabase::deleteSession()
+{
+    if (currentSessionId > 0)
+        execOk(QStringLiteral("DELETE FROM sessions WHERE id = ?"), {currentSessionId});
+}
+
+FieldMapList myDatabase::getSessions()
+{
+    return selectMaps(QStringLiteral("SELECT * FROM sessions"));
+}
+
+// Attachment records; the files themselves live in the attachments folder.
+
+int myDatabase::insertAttachement(const QString& personneId, const QString& name, const QString& filepath)
+{
+    QSqlQuery query;
+    const bool ok
+        = execBound(query, QStringLiteral("INSERT INTO attachement (personne_id, name, filepath) VALUES (?,?,?)"),
+                    {personneId.toLongLong(), name, filepath});
+    return lastInsertIdOr(query, ok);
+}
+
+bool myDatabase::deleteAttachement(const QString& id)
+{
+    return execOk(QStringLiteral("DELETE FROM attachement WHERE id = ?"), {id.toLongLong()});
+}
+
+FieldMapList myDatabase::getAttachements(const QString& personneId)
+{
+    return selectMaps(QStringLiteral("SELECT * FROM attachement WHERE personne_id = ? ORDER BY name ASC"),
+                      {personneId.toLongLong()});
+}
+
+FieldMap myDatabase::getAttachement(const QString& id)
+{
+    return selectMap(QStringLiteral("SELECT * FROM attachement WHERE id = ?"), {id.toLongLong()});
+}

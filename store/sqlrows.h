@@ -1,0 +1,78 @@
+#pragma once
+
+#include "mydatabase.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+// Reading result rows as field maps: every column under its name, NULL as
+// the empty text.
+inline FieldMap rowToMap(const QSqlQuery& query)
+{
+    const QSqlRecord record = query.record();
+    FieldMap row;
+    for (int i = 0; i < record.count(); ++i) {
+        const QVariant value = query.value(i);
+        row.insert(record.fieldName(i), value.isNull() ? QString() : value.toString());
+    }
+    return row;
+}
+
+// Prepares `sql`, binds `values` in order and runs it.
+inline bool execBound(QSqlQuery& query, const QString& sql, const QVariantList& values = {})
+{
+    if (!query.prepare(sql))
+        return false;
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    return query.exec();
+}
+
+inline FieldMapList selectMaps(const QString& sql, const QVariantList& values = {})
+{
+    QSqlQuery query;
+    query.setForwardOnly(true);
+    FieldMapList rows;
+    if (!execBound(query, sql, values))
+        return rows;
+    while (query.next())
+        rows.append(rowToMap(query));
+    return rows;
+}
+
+inline FieldMap selectMap(const QString& sql, const QVariantList& values = {})
+{
+    const FieldMapList rows = selectMaps(sql, values);
+    return rows.isEmpty() ? FieldMap() : rows.first();
+}
+
+// A write transaction taken at once (BEGIN IMMEDIATE): another program that
+// writes waits for it, and a read-then-write inside it cannot interleave with
+// theirs. Rolled back unless committed.
+class WriteTransaction
+{
+public:
+    WriteTransaction() { m_active = QSqlQuery().exec(QStringLiteral("BEGIN IMMEDIATE")); }
+    ~WriteTransaction()
+    {
+        if (m_active)
+            QSqlQuery().exec(QStringLiteral("ROLLBACK"));
+    }
+    WriteTransaction(const WriteTransaction&) = delete;
+    WriteTransaction& operator=(const WriteTransaction&) = delete;
+
+    bool isActive() const { return m_active; }
+    bool commit()
+    {
+        if (!m_active)
+            return false;
+        m_active = false;
+        if (QSqlQuery().exec(QStringLiteral("COMMIT")))
+            return true;
+        QSqlQuery().exec(QStringLiteral("ROLLBACK"));
+        return false;
+    }
+
+private:
+    bool m_active = false;
+};

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+
+// The per-user data folder ".../MIRZOL/Ledgora/" under the generic data
+// location: web-engine storage, data-file backups, temporary print files.
+QString userDataFolder();

@@ -1,0 +1,46 @@
+#include "testsupport.h"
+
+#include "installation.h"
+#include "mydatabase.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+namespace TestSupport {
+
+void useBuiltPlugins()
+{
+    QCoreApplication::addLibraryPath(QStringLiteral(LEDGORA_BIN_DIR));
+}
+
+QString testDataFileKey()
+{
+    return QStringLiteral("clé de test 'ledgora'");
+}
+
+QString testAdminPassword()
+{
+    return QStringLiteral("Adm1n-test");
+}
+
+void useTestInstallation(const QString& folder)
+{
+    useBuiltPlugins();
+    const QString path = folder + QStringLiteral("/ledgora.ini");
+    {
+        QSettings ini(path, QSettings::IniFormat);
+        ini.setValue(QStringLiteral("dataFileKey"), testDataFileKey());
+        ini.setValue(QStringLiteral("defaultAdminPassword"), QStringLiteral("défaut-test"));
+        ini.setValue(QStringLiteral("websiteUrl"), QStringLiteral("https://example.org/ledgora"));
+        ini.setValue(QStringLiteral("contactUrl"), QStringLiteral("https://example.org/contact"));
+    }
+    Installation::setFilePath(path);
+}
+
+bool createAndOpenRegister(const QString& path)
+{
+    myDatabase* db = myDatabase::getInstance();
+    return db->createDataFile(path, testAdminPassword()) && db->openDataFile(path);
+}
+
+} // namespace TestSupport

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// Shared set-up of the test programs.
+namespace TestSupport {
+
+// Makes the plug-ins built beside the program (the SQL driver) loadable.
+void useBuiltPlugins();
+
+// Key used for every data file the tests create; never the installation's.
+QString testDataFileKey();
+QString testAdminPassword();
+
+// Points the store at an installation file in `folder` holding the test key,
+// and makes the built plug-ins loadable.
+void useTestInstallation(const QString& folder);
+
+// Creates a register at `path` (account "admin" with testAdminPassword()),
+// then opens it as the program does, so that it is at the current version.
+bool createAndOpenRegister(const QString& path);
+
+} // namespace TestSupport

@@ -1,0 +1,348 @@
+// Data file: creation, version steps, backups.
+
+#include "installation.h"
+#include "mydatabase.h"
+#include "password.h"
+#include "schema.h"
+#include "testsupport.h"
+#include "userdatafolder.h"
+
+#include <QDir>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QStringList tableColumns(const QString& table)
+{
+    QStringList columns;
+    QSqlQuery query;
+    // Table names come from the tests themselves.
+    query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+    while (query.next())
+        columns << query.value(1).toString();
+    return columns;
+}
+
+QStringList schemaObjects(const QString& type)
+{
+    QStringList names;
+    QSqlQuery query;
+    query.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = ? ORDER BY name"));
+    query.addBindValue(type);
+    query.exec();
+    while (query.next())
+        names << query.value(0).toString();
+    return names;
+}
+
+QString scalar(const QString& sql)
+{
+    QSqlQuery query(sql);
+    return query.next() ? query.value(0).toString() : QStringLiteral("<none>");
+}
+
+void exec(const QString& sql)
+{
+    QSqlQuery query;
+    QVERIFY2(query.exec(sql), qPrintable(sql));
+}
+
+} // namespace
+
+class TestDataFile : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir* m_dir = nullptr;
+    myDatabase* db = nullptr;
+
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+    QString saveFolder() const { return userDataFolder() + QStringLiteral("save/"); }
+
+    // A version-100 register holding old-style data: a "STAGE" entry with
+    // history, a tutor written in lower case.
+    void makeVersion100(const QString& file)
+    {
+        QVERIFY(db->createDataFile(file, TestSupport::testAdminPassword()));
+        exec(QStringLiteral("INSERT INTO societe (nom, active) VALUES ('Société A', 1)"));
+        exec(QStringLiteral("INSERT INTO personnes (id, societe_id, num_ordre, type_contrat, nom, stage_nom_tuteur,"
+                            " brouillon, updated) VALUES (1, 1, 1, 'STAGE', 'Durand', 'mme éloïse martin', 0, 1)"));
+        exec(QStringLiteral("INSERT INTO personnes_updates (personne_id, field_name, field_value, date)"
+                            " VALUES (1, 'type_contrat', 'STAGE', '2019-05-02 10:00:00')"));
+        exec(QStringLiteral("INSERT INTO personnes_updates (personne_id, field_name, field_value, date)"
+                            " VALUES (1, 'stage_nom_tuteur', 'm. petit', '2019-05-02 10:00:00')"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        m_dir = new QTemporaryDir;
+        TestSupport::useTestInstallation(m_dir->path());
+        db = myDatabase::getInstance();
+    }
+
+    void cleanupTestCase() { delete m_dir; }
+
+    void createdFileHasVersion100AndAdmin()
+    {
+        const QString file = path(QStringLiteral("new.ldg"));
+        QVERIFY(db->createDataFile(file, QStringLiteral("s3cret")));
+        QCOMPARE(db->schemaVersion(), 100);
+        QCOMPARE(schemaObjects(QStringLiteral("table")).size(), 8 + 1); // and sqlite_sequence
+        QCOMPARE(schemaObjects(QStringLiteral("index")).size(), 17 + 1); // and the UNIQUE of acces
+
+        QSqlQuery admin(QStringLiteral("SELECT pseudo, password, actif, administrator, societe_acces FROM acces"));
+        QVERIFY(admin.next());
+        QCOMPARE(admin.value(0).toString(), QStringLiteral("admin"));
+        QVERIFY(Password::isHashed(admin.value(1).toString()));
+        QVERIFY(Password::verify(admin.value(1).toString(), QStringLiteral("s3cret")));
+        QCOMPARE(admin.value(2).toInt(), 1);
+        QCOMPARE(admin.value(3).toInt(), 1);
+        QVERIFY(admin.value(4).isNull());
+        QVERIFY(!admin.next());
+
+        QFile raw(file);
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        QVERIFY(!raw.read(16).startsWith("SQLite format 3"));
+    }
+
+    void createRefusesExistingFile()
+    {
+        const QString file = path(QStringLiteral("existing.ldg"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+        f.close();
+        QVERIFY(!db->createDataFile(file, QStringLiteral("x")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("keep me"));
+        QVERIFY(!db->createDataFile(QString(), QStringLiteral("x")));
+    }
+
+    void emptyAdminPasswordTakesInstallationDefault()
+    {
+        QVERIFY(db->createDataFile(path(QStringLiteral("default.ldg")), QString()));
+        QVERIFY(db->login(QStringLiteral("admin"), Installation::defaultAdminPassword()).value("pseudo") == "admin");
+    }
+
+    void version100ReachesVersion130()
+    {
+        const QString file = path(QStringLiteral("v100.ldg"));
+        makeVersion100(file);
+        QVERIFY(db->openDataFile(file));
+
+        QCOMPARE(db->schemaVersion(), 130);
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM config")), QStringLiteral("1"));
+        QCOMPARE(tableColumns(QStringLiteral("personnes")), Schema::personneColumns());
+        QCOMPARE(tableColumns(QStringLiteral("personnes")).size(), 41);
+        QCOMPARE(tableColumns(QStringLiteral("interim")),
+                 QStringList({"id", "nom", "adresse", "telephone", "commentaire", "active"}));
+        // Data survives the rebuilds, renamed and upper-cased.
+        QCOMPARE(scalar(QStringLiteral("SELECT type_contrat FROM personnes WHERE id = 1")),
+                 QStringLiteral("STAGIAIRE"));
+        QCOMPARE(scalar(QStringLiteral("SELECT stage_nom_tuteur FROM personnes WHERE id = 1")),
+                 QStringLiteral("MME éLOïSE MARTIN")); // SQLite's upper() changes ASCII only
+        QCOMPARE(scalar(QStringLiteral("SELECT field_value FROM personnes_updates WHERE field_name = 'type_contrat'")),
+                 QStringLiteral("STAGIAIRE"));
+        QCOMPARE(scalar(QStringLiteral("SELECT field_value FROM personnes_updates WHERE field_name = "
+                                       "'stage_nom_tuteur'")),
+                 QStringLiteral("M. PETIT"));
+        QCOMPARE(scalar(QStringLiteral("SELECT date FROM personnes_updates WHERE field_name = 'type_contrat'")),
+                 QStringLiteral("2019-05-02 10:00:00"));
+        QCOMPARE(db->login(QStringLiteral("admin"), TestSupport::testAdminPassword()).value("pseudo"),
+                 QStringLiteral("admin"));
+
+        const QStringList indexes = schemaObjects(QStringLiteral("index"));
+        for (const char* expected :
+             {"idx_personne_search", "idx_personne_poste", "idx_personne_service", "idx_personne_brouillon",
+              "idx_personne_num_ordre", "idx_personne_type_contrat", "idx_personne_cadre", "idx_personne_temps_partiel",
+              "idx_personne_date_entree", "idx_personne_date_sortie", "idx_unq_attachement", "idx_ecoles",
+              "idx_group_employeur", "idx_session_search", "idx_societe"})
+            QVERIFY2(indexes.contains(QLatin1String(expected)), expected);
+        QVERIFY(!indexes.contains(QStringLiteral("idx_acces")));
+        QVERIFY(!indexes.contains(QStringLiteral("idx_personnes_updates")));
+        // Two accounts may now share one company list.
+        exec(QStringLiteral("INSERT INTO acces (pseudo, password, actif, administrator, societe_acces)"
+                            " VALUES ('a', 'x', 1, 0, '1'), ('b', 'y', 1, 0, '1')"));
+        // Date defaults are CURRENT_TIMESTAMP after the rebuild.
+        exec(QStringLiteral("INSERT INTO personnes (societe_id, nom) VALUES (1, 'Neuf')"));
+        QVERIFY(scalar(QStringLiteral("SELECT date_creation FROM personnes WHERE nom = 'Neuf'")).startsWith("20"));
+    }
+
+    void laterVersionsGetOnlyTheirSteps_data()
+    {
+        QTest::addColumn<QString>("storedVersion");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("120 gets step 130") << "120" << 130;
+        QTest::newRow("130 gets nothing") << "130" << 130;
+        QTest::newRow("140 gets nothing") << "140" << 140;
+    }
+
+    void laterVersionsGetOnlyTheirSteps()
+    {
+        QFETCH(QString, storedVersion);
+        QFETCH(int, expected);
+        const QString file = path(QStringLiteral("later-%1.ldg").arg(storedVersion));
+        QVERIFY(TestSupport::createAndOpenRegister(file));
+        // Undo what step 130 adds, then claim the version under test.
+        for (const char* index :
+             {"idx_personne_brouillon", "idx_personne_num_ordre", "idx_personne_type_contrat", "idx_personne_cadre",
+              "idx_personne_temps_partiel", "idx_personne_date_entree", "idx_personne_date_sortie"})
+            exec(QStringLiteral("DROP INDEX %1").arg(QLatin1String(index)));
+        QSqlQuery set;
+        set.prepare(QStringLiteral("UPDATE config SET value = ? WHERE name = 'version'"));
+        set.addBindValue(storedVersion);
+        QVERIFY(set.exec());
+        const QStringList tablesBefore = schemaObjects(QStringLiteral("table"));
+
+        QVERIFY(db->openDataFile(file));
+        QCOMPARE(db->schemaVersion(), expected);
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM config")), QStringLiteral("1"));
+        QCOMPARE(schemaObjects(QStringLiteral("table")), tablesBefore);
+        const bool step130Ran = schemaObjects(QStringLiteral("index")).contains(QStringLiteral("idx_personne_cadre"));
+        QCOMPARE(step130Ran, storedVersion == QLatin1String("120"));
+    }
+
+    // A step whose statement fails is rolled back whole; later steps do not
+    // run and the file opens at its former version with its data intact.
+    void failingStepLeavesFormerVersion_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<int>("expectedVersion");
+        QTest::addColumn<int>("expectedColumns");
+        QTest::newRow("step 110 fails") << "CREATE TABLE interim (x integer)" << 100 << 39;
+        QTest::newRow("step 120 fails") << "CREATE TABLE tmpTable2 (x integer)" << 110 << 41;
+    }
+
+    void failingStepLeavesFormerVersion()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(int, expectedVersion);
+        QFETCH(int, expectedColumns);
+        const QString file = path(QStringLiteral("failing-%1.ldg").arg(expectedVersion));
+        makeVersion100(file);
+        if (expectedVersion == 110) {
+            db->migrateTo110();
+            QCOMPARE(db->schemaVersion(), 110);
+        }
+        exec(obstacle);
+
+        QVERIFY(db->openDataFile(file));
+        QCOMPARE(db->schemaVersion(), expectedVersion);
+        QCOMPARE(tableColumns(QStringLiteral("personnes")).size(), expectedColumns);
+        QCOMPARE(scalar(QStringLiteral("SELECT nom FROM personnes WHERE id = 1")), QStringLiteral("Durand"));
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM personnes_updates")), QStringLiteral("2"));
+        QCOMPARE(scalar(QStringLiteral("SELECT pseudo FROM acces")), QStringLiteral("admin"));
+        const QStringList tables = schemaObjects(QStringLiteral("table"));
+        QVERIFY(!tables.contains(QStringLiteral("tmpTable")));
+        QVERIFY(!tables.contains(QStringLiteral("acces_old")));
+        QCOMPARE(tables.contains(QStringLiteral("config")), expectedVersion >= 110);
+        // The connection is usable and outside any transaction.
+        exec(QStringLiteral("INSERT INTO societe (nom, active) VALUES ('Après', 1)"));
+    }
+
+    void backupNames_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("expected");
+        const QDateTime when(QDate(2026, 3, 7), QTime(15, 4, 9));
+        QTest::newRow("paie.ldg") << "/x/paie.ldg"
+                                  << "paie.20260307150409.save.ldg";
+        QTest::newRow("a.ldg.ldg") << "/x/a.ldg.ldg"
+                                   << "a.20260307150409.save.ldg";
+        QTest::newRow("no extension") << "C:/x/registre"
+                                      << "registre.20260307150409.save.ldg";
+    }
+
+    void backupNames()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, expected);
+        QCOMPARE(myDatabase::backupFileName(file, QDateTime(QDate(2026, 3, 7), QTime(15, 4, 9))), expected);
+    }
+
+    void openingBacksUpARestorableCopy()
+    {
+        const QString file = path(QStringLiteral("paie.ldg"));
+        QVERIFY(TestSupport::createAndOpenRegister(file));
+        QVERIFY(db->insertSociete({{"nom", "Boulangerie"}}) > 0);
+        QDir(saveFolder()).removeRecursively();
+
+        QVERIFY(db->openDataFile(file));
+        const QStringList copies = QDir(saveFolder()).entryList({QStringLiteral("paie.*")}, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^paie\\.\\d{14}\\.save\\.ldg$")).match(copies.first()).hasMatch(),
+                 qPrintable(copies.first()));
+
+        // The copy is a whole register, still encrypted.
+        QVERIFY(db->openDataFile(saveFolder() + copies.first()));
+        QCOMPARE(db->getSocietesActives().value(0).value("nom"), QStringLiteral("Boulangerie"));
+    }
+
+    void missingFileMakesNoBackupAndNoConnection()
+    {
+        QDir(saveFolder()).removeRecursively();
+        QVERIFY(!db->openDataFile(path(QStringLiteral("absent.ldg"))));
+        QVERIFY(!db->openDataFile(QString()));
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("absent.ldg"))));
+        QCOMPARE(QDir(saveFolder()).entryList(QDir::Files).size(), 0);
+    }
+
+    void rotationDeletesCopiesOlderThanAYear()
+    {
+        QDir().mkpath(saveFolder());
+        const QDateTime now = QDateTime::currentDateTime();
+        auto makeFile = [&](const QString& name, int daysAgo) {
+            QFile f(saveFolder() + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+            f.flush();
+            QVERIFY(f.setFileTime(now.addDays(-daysAgo), QFileDevice::FileModificationTime));
+        };
+        makeFile(QStringLiteral("old.20240101000000.save.ldg"), 366);
+        makeFile(QStringLiteral("kept.20240102000000.save.ldg"), 365);
+        makeFile(QStringLiteral("notes.txt"), 900);
+        makeFile(QStringLiteral("other.ldg"), 900);
+
+        const QString file = path(QStringLiteral("rotation.ldg"));
+        QVERIFY(TestSupport::createAndOpenRegister(file));
+        myDatabase::backupDataFile(file);
+
+        QVERIFY(!QFileInfo::exists(saveFolder() + QStringLiteral("old.20240101000000.save.ldg")));
+        QVERIFY(QFileInfo::exists(saveFolder() + QStringLiteral("kept.20240102000000.save.ldg")));
+        QVERIFY(QFileInfo::exists(saveFolder() + QStringLiteral("notes.txt")));
+        QVERIFY(QFileInfo::exists(saveFolder() + QStringLiteral("other.ldg")));
+    }
+
+    void wrongKeyOrForeignFileDoesNotOpen()
+    {
+        const QString file = path(QStringLiteral("keyed.ldg"));
+        QVERIFY(TestSupport::createAndOpenRegister(file));
+        const QString otherIni = path(QStringLiteral("other.ini"));
+        {
+            QSettings ini(otherIni, QSettings::IniFormat);
+            ini.setValue(QStringLiteral("dataFileKey"), QStringLiteral("une autre clé"));
+        }
+        Installation::setFilePath(otherIni);
+        QVERIFY(!db->openDataFile(file));
+        QVERIFY(!db->isOpen());
+        QVERIFY(!db->lastError().isEmpty());
+        TestSupport::useTestInstallation(m_dir->path());
+
+        const QString foreign = path(QStringLiteral("foreign.ldg"));
+        QFile f(foreign);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'z'));
+        f.close();
+        QVERIFY(!db->openDataFile(foreign));
+        QVERIFY(TestSupport::createAndOpenRegister(path(QStringLiteral("after.ldg"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataFile)
+#include "tst_datafile.moc"

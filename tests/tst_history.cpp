@@ -1,0 +1,176 @@
+// Person lists with the former values of each entry.
+
+#include "mydatabase.h"
+#include "testsupport.h"
+
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString listSql = QStringLiteral("SELECT * FROM personnes WHERE brouillon = 0 ORDER BY num_ordre ASC, id ASC");
+
+// A history row written as updatePersonne writes them, on a chosen day.
+void addHistory(int personne, const QString& field, const QString& former, const QString& date)
+{
+    QSqlQuery query;
+    query.prepare(
+        QStringLiteral("INSERT INTO personnes_updates (personne_id, field_name, field_value, date) VALUES (?,?,?,?)"));
+    query.addBindValue(personne);
+    query.addBindValue(field);
+    query.addBindValue(former);
+    query.addBindValue(date);
+    QVERIFY(query.exec());
+    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE personnes SET updated = 1 WHERE id = %1").arg(personne)));
+}
+
+} // namespace
+
+class TestHistory : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir* m_dir = nullptr;
+    myDatabase* db = nullptr;
+    int m_file = 0;
+
+    int registered(const QString& nom)
+    {
+        const int id = db->insertPersonne({{"nom", nom}, {"poste", "Serveur"}, {"type_contrat", "C.D.I"}});
+        db->validatePersonne(id);
+        return id;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        m_dir = new QTemporaryDir;
+        TestSupport::useTestInstallation(m_dir->path());
+        db = myDatabase::getInstance();
+    }
+    void cleanupTestCase() { delete m_dir; }
+    void init()
+    {
+        QVERIFY(TestSupport::createAndOpenRegister(m_dir->filePath(QStringLiteral("r%1.ldg").arg(++m_file))));
+        db->currentSocieteId = db->insertSociete({{"nom", "Alpha"}});
+    }
+
+    void noHistoryGivesRowsInOrder()
+    {
+        registered(QStringLiteral("Un"));
+        registered(QStringLiteral("Deux"));
+        const FieldMapList rows = db->getPersonnesFromSql(listSql, History::Attached);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).value("nom"), QStringLiteral("Un"));
+        QCOMPARE(rows.at(1).value("nom"), QStringLiteral("Deux"));
+        QVERIFY(!rows.at(0).contains("type"));
+        QVERIFY(db->getPersonnesFromSql(QStringLiteral("SELECT * FROM nulle_part"), History::Attached).isEmpty());
+    }
+
+    void historyIsGroupedByDay()
+    {
+        const int a = registered(QStringLiteral("Martin"));
+        const int b = registered(QStringLiteral("Sans changement"));
+        addHistory(a, QStringLiteral("nom"), QStringLiteral("Martin-1"), QStringLiteral("2024-03-01 09:00:00"));
+        addHistory(a, QStringLiteral("poste"), QStringLiteral("[[empty]]"), QStringLiteral("2024-03-01 09:00:00"));
+        addHistory(a, QStringLiteral("nom"), QStringLiteral("Martin-2"), QStringLiteral("2024-05-10 08:00:00"));
+        addHistory(a, QStringLiteral("nom"), QStringLiteral("Martin-3"), QStringLiteral("2024-05-10 17:30:00"));
+
+        const FieldMapList rows = db->getPersonnesFromSql(listSql, History::Attached);
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows.at(0).value("id"), QString::number(a));
+        // Most recent day first; the latest change of a day wins.
+        const FieldMap may = rows.at(1);
+        QCOMPARE(may.value("type"), QStringLiteral("update"));
+        QCOMPARE(may.value("id"), QString::number(a));
+        QCOMPARE(may.value("sDate"), QStringLiteral("10-05-2024"));
+        QCOMPARE(may.value("nom"), QStringLiteral("Martin-3"));
+        const FieldMap march = rows.at(2);
+        QCOMPARE(march.value("sDate"), QStringLiteral("01-03-2024"));
+        QCOMPARE(march.value("nom"), QStringLiteral("Martin-1"));
+        QVERIFY(!march.contains("poste")); // a former empty value is not shown
+        QCOMPARE(rows.at(3).value("id"), QString::number(b));
+        QVERIFY(!rows.at(3).contains("type"));
+    }
+
+    void twelveDaysGiveTwelveMaps()
+    {
+        const int id = registered(QStringLiteral("Douze"));
+        for (int day = 1; day <= 12; ++day)
+            addHistory(id, QStringLiteral("poste"), QStringLiteral("Poste %1").arg(day),
+                       QStringLiteral("2023-01-%1 10:00:00").arg(day, 2, 10, QLatin1Char('0')));
+        const FieldMapList rows = db->getPersonnesFromSql(listSql, History::Attached);
+        QCOMPARE(rows.size(), 13);
+        for (int i = 1; i <= 12; ++i)
+            QCOMPARE(rows.at(i).value("poste"), QStringLiteral("Poste %1").arg(13 - i));
+    }
+
+    void historyCanBeLeftOutOrFolded()
+    {
+        const int id = registered(QStringLiteral("Durand"));
+        addHistory(id, QStringLiteral("nom"), QStringLiteral("Petit"), QStringLiteral("2024-02-01 08:00:00"));
+        addHistory(id, QStringLiteral("nom"), QStringLiteral("Dupont"), QStringLiteral("2024-05-10 08:00:00"));
+
+        const FieldMapList plain = db->getPersonnesFromSql(
+            QStringLiteral("SELECT * FROM personnes WHERE brouillon = 0 order by date_entree ASC limit 1"),
+            History::None);
+        QCOMPARE(plain.size(), 1);
+        QCOMPARE(plain.first().value("nom"), QStringLiteral("Durand"));
+
+        const FieldMapList folded = db->getPersonnesFromSql(listSql, History::Folded);
+        QCOMPARE(folded.size(), 1);
+        QCOMPARE(folded.first().value("nom"), QStringLiteral("Durand << Dupont << Petit"));
+        QCOMPARE(folded.first().value("type"), QStringLiteral("update"));
+        QCOMPARE(folded.first().value("poste"), QStringLiteral("Serveur"));
+        QCOMPARE(folded.first().value("id"), QString::number(id));
+    }
+
+    void realChangesAreListedAndBoundValuesWork()
+    {
+        const int id = registered(QStringLiteral("Leroy"));
+        QVERIFY(db->updatePersonne(id, {{"nom", "Leroy-Martin"}, {"poste", "Chef"}, {"type_contrat", "C.D.I"}}));
+        const FieldMapList rows
+            = db->getPersonnesFromSql(QStringLiteral("SELECT * FROM personnes WHERE brouillon = 0 AND nom = ?"),
+                                      History::Attached, {QStringLiteral("Leroy-Martin")});
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(1).value("nom"), QStringLiteral("Leroy"));
+        QCOMPARE(rows.at(1).value("poste"), QStringLiteral("Serveur"));
+        QCOMPARE(rows.at(1).value("sDate"), QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")));
+        // The pending list never carries history.
+        QCOMPARE(db->getPersonnesByBrouillon(0).size(), 2);
+        QCOMPARE(db->getPersonnesByBrouillon(1).size(), 0);
+    }
+
+    // More listed persons than one statement can take parameters for.
+    void largeListsKeepEveryHistory()
+    {
+        QVERIFY(QSqlQuery().exec(QStringLiteral("BEGIN")));
+        for (int i = 1; i <= 1200; ++i) {
+            QSqlQuery insert;
+            insert.prepare(QStringLiteral("INSERT INTO personnes (id, societe_id, num_ordre, nom, brouillon, updated)"
+                                          " VALUES (?, 1, ?, ?, 0, 1)"));
+            insert.addBindValue(i);
+            insert.addBindValue(i);
+            insert.addBindValue(QStringLiteral("P%1").arg(i));
+            QVERIFY(insert.exec());
+            QSqlQuery history;
+            history.prepare(QStringLiteral("INSERT INTO personnes_updates (personne_id, field_name, field_value, date)"
+                                           " VALUES (?, 'nom', ?, '2024-01-02 03:04:05')"));
+            history.addBindValue(i);
+            history.addBindValue(QStringLiteral("Ancien %1").arg(i));
+            QVERIFY(history.exec());
+        }
+        QVERIFY(QSqlQuery().exec(QStringLiteral("COMMIT")));
+        const FieldMapList rows = db->getPersonnesFromSql(listSql, History::Attached);
+        QCOMPARE(rows.size(), 2400);
+        QCOMPARE(rows.at(1).value("nom"), QStringLiteral("Ancien 1"));
+        QCOMPARE(rows.at(2399).value("nom"), QStringLiteral("Ancien 1200"));
+        QCOMPARE(rows.at(2398).value("nom"), QStringLiteral("P1200"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHistory)
+#include "tst_history.moc"

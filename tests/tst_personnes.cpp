@@ -1,0 +1,330 @@
+// Person entries: drafts, validation numbers, history of validated entries.
+
+#include "mydatabase.h"
+#include "testsupport.h"
+
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+FieldMapList historyRows(int personneId)
+{
+    QSqlQuery query;
+    query.prepare(QStringLiteral("SELECT field_name, field_value, date FROM personnes_updates WHERE personne_id = ?"
+                                 " ORDER BY id"));
+    query.addBindValue(personneId);
+    query.exec();
+    FieldMapList rows;
+    while (query.next())
+        rows.append({{"field_name", query.value(0).toString()},
+                     {"field_value", query.value(1).toString()},
+                     {"date", query.value(2).toString()}});
+    return rows;
+}
+
+FieldMap employee(const QString& nom, const QString& entree = QStringLiteral("05/01/2021"))
+{
+    return {{"type_contrat", "C.D.I"}, {"nom", nom},   {"prenom", "Anne"},     {"date_entree", entree},
+            {"sexe", "Femme"},         {"cadre", "0"}, {"temps_partiel", "1"}, {"commentaire", "début"}};
+}
+
+} // namespace
+
+class TestPersonnes : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir* m_dir = nullptr;
+    myDatabase* db = nullptr;
+    int m_file = 0;
+
+    // Each test starts from a new register with two companies; entries go to
+    // the first.
+    void freshRegister()
+    {
+        const QString file = m_dir->filePath(QStringLiteral("r%1.ldg").arg(++m_file));
+        QVERIFY(TestSupport::createAndOpenRegister(file));
+        db->currentSocieteId = db->insertSociete({{"nom", "Alpha"}});
+        db->insertSociete({{"nom", "Beta"}});
+    }
+
+    int validated(const FieldMap& data)
+    {
+        const int id = db->insertPersonne(data);
+        db->validatePersonne(id);
+        return id;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        m_dir = new QTemporaryDir;
+        TestSupport::useTestInstallation(m_dir->path());
+        db = myDatabase::getInstance();
+    }
+    void cleanupTestCase() { delete m_dir; }
+    void init() { freshRegister(); }
+
+    void dateConversion_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("day/month/year") << "05/01/2021"
+                                        << "2021-01-05";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("too few parts") << "2021-01-05"
+                                       << "2021-01-05";
+        QTest::newRow("empty parts kept") << "//2021"
+                                          << "2021--";
+    }
+
+    void dateConversion()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, stored);
+        QCOMPARE(myDatabase::toStoredDate(given), stored);
+    }
+
+    void insertStoresADraft()
+    {
+        FieldMap data = employee(QStringLiteral("L'Hôte"));
+        data.insert(QStringLiteral("not_a_column"), QStringLiteral("ignored"));
+        const int id = db->insertPersonne(data);
+        QVERIFY(id > 0);
+        const FieldMap stored = db->getPersonne(id);
+        QCOMPARE(stored.value("nom"), QStringLiteral("L'Hôte"));
+        QCOMPARE(stored.value("date_entree"), QStringLiteral("2021-01-05"));
+        QCOMPARE(stored.value("date_sortie"), QString());
+        QCOMPARE(stored.value("brouillon"), QStringLiteral("1"));
+        QCOMPARE(stored.value("num_ordre"), QString());
+        QCOMPARE(stored.value("societe_id"), QString::number(db->currentSocieteId));
+        QCOMPARE(stored.value("updated"), QStringLiteral("0"));
+        QVERIFY(!stored.contains("not_a_column"));
+        QVERIFY(db->getPersonne(id + 100).isEmpty());
+    }
+
+    void updatingADraftKeepsNoHistory()
+    {
+        const int id = db->insertPersonne(employee(QStringLiteral("Martin")));
+        const QString before = db->getPersonne(id).value("date_last_modif");
+        FieldMap changed = employee(QStringLiteral("Martinez"), QStringLiteral("01/02/2021"));
+        changed.insert(QStringLiteral("poste"), QStringLiteral("Vendeuse"));
+        changed.remove(QStringLiteral("prenom")); // a missing key is the empty text
+        QVERIFY(db->updatePersonne(id, changed));
+
+        const FieldMap stored = db->getPersonne(id);
+        QCOMPARE(stored.value("nom"), QStringLiteral("Martinez"));
+        QCOMPARE(stored.value("prenom"), QString());
+        QCOMPARE(stored.value("date_entree"), QStringLiteral("2021-02-01"));
+        QCOMPARE(stored.value("poste"), QStringLiteral("Vendeuse"));
+        QCOMPARE(stored.value("updated"), QStringLiteral("0"));
+        QCOMPARE(stored.value("date_last_modif"), before);
+        QCOMPARE(historyRows(id).size(), 0);
+    }
+
+    void updatingAValidatedEntryKeepsFormerValues()
+    {
+        const int id = validated(employee(QStringLiteral("Martin")));
+        FieldMap changed = employee(QStringLiteral("Martinez"));
+        changed.insert(QStringLiteral("poste"), QStringLiteral("Vendeuse"));
+        changed.insert(QStringLiteral("commentaire"), QStringLiteral("nouveau commentaire"));
+        QVERIFY(db->updatePersonne(id, changed));
+
+        const FieldMapList history = historyRows(id);
+        QCOMPARE(history.size(), 2);
+        QCOMPARE(history.at(0).value("field_name"), QStringLiteral("poste")); // column order
+        QCOMPARE(history.at(0).value("field_value"), QStringLiteral("[[empty]]"));
+        QCOMPARE(history.at(1).value("field_name"), QStringLiteral("nom"));
+        QCOMPARE(history.at(1).value("field_value"), QStringLiteral("Martin"));
+        QCOMPARE(history.at(0).value("date"), history.at(1).value("date"));
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
+                    .match(history.at(0).value("date"))
+                    .hasMatch());
+
+        const FieldMap stored = db->getPersonne(id);
+        QCOMPARE(stored.value("nom"), QStringLiteral("Martinez"));
+        QCOMPARE(stored.value("poste"), QStringLiteral("Vendeuse"));
+        QCOMPARE(stored.value("commentaire"), QStringLiteral("nouveau commentaire"));
+        QCOMPARE(stored.value("updated"), QStringLiteral("1"));
+        QCOMPARE(stored.value("date_last_modif"), history.at(0).value("date"));
+        QCOMPARE(stored.value("num_ordre"), QStringLiteral("1"));
+        QCOMPARE(stored.value("brouillon"), QStringLiteral("0"));
+    }
+
+    void identicalValuesOnlyTouchCommentAndTime()
+    {
+        const int id = validated(employee(QStringLiteral("Martin")));
+        QSqlQuery().exec(QStringLiteral("UPDATE personnes SET date_last_modif = '2000-01-01 00:00:00'"));
+        FieldMap same = employee(QStringLiteral("Martin"));
+        same.insert(QStringLiteral("commentaire"), QStringLiteral("vu"));
+        QVERIFY(db->updatePersonne(id, same));
+
+        const FieldMap stored = db->getPersonne(id);
+        QCOMPARE(historyRows(id).size(), 0);
+        QCOMPARE(stored.value("updated"), QStringLiteral("0"));
+        QCOMPARE(stored.value("commentaire"), QStringLiteral("vu"));
+        QVERIFY(stored.value("date_last_modif") != QLatin1String("2000-01-01 00:00:00"));
+
+        same.insert(QStringLiteral("updated"), QStringLiteral("1"));
+        QVERIFY(db->updatePersonne(id, same));
+        QCOMPARE(db->getPersonne(id).value("updated"), QStringLiteral("1"));
+        QVERIFY(!db->updatePersonne(id + 100, same));
+        QVERIFY(db->getPersonne(id + 100).isEmpty());
+    }
+
+    // History rows and the row change are stored together or not at all.
+    void failedChangeLeavesNoHistory()
+    {
+        const int id = validated(employee(QStringLiteral("Martin")));
+        QSqlQuery().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON personnes BEGIN"
+                                        " SELECT RAISE(ABORT, 'refusé'); END"));
+        QVERIFY(!db->updatePersonne(id, employee(QStringLiteral("Autre"))));
+        QCOMPARE(historyRows(id).size(), 0);
+        QCOMPARE(db->getPersonne(id).value("nom"), QStringLiteral("Martin"));
+        QSqlQuery().exec(QStringLiteral("DROP TRIGGER refuse"));
+        QVERIFY(db->updatePersonne(id, employee(QStringLiteral("Autre"))));
+        QCOMPARE(historyRows(id).size(), 1);
+    }
+
+    void numbersRunPerCompany()
+    {
+        for (int i = 0; i < 12; ++i)
+            validated(employee(QStringLiteral("P%1").arg(i)));
+        const int alpha = db->currentSocieteId;
+        db->currentSocieteId = alpha + 1;
+        db->insertPersonne(employee(QStringLiteral("Brouillon Beta")));
+        const int firstBeta = validated(employee(QStringLiteral("Beta 1")));
+        db->currentSocieteId = alpha;
+
+        const int next = db->insertPersonne(employee(QStringLiteral("Treize")));
+        QVERIFY(db->validatePersonne(next));
+        QCOMPARE(db->getPersonne(next).value("num_ordre"), QStringLiteral("13"));
+        QCOMPARE(db->getPersonne(firstBeta).value("num_ordre"), QStringLiteral("1"));
+        // A validated entry is never numbered again.
+        QVERIFY(!db->validatePersonne(next));
+        QCOMPARE(db->getPersonne(next).value("num_ordre"), QStringLiteral("13"));
+        QVERIFY(!db->validatePersonne(next + 1000));
+    }
+
+    // Run in child processes by concurrentValidationsGetDistinctNumbers.
+    void validateChild()
+    {
+        const QString file = qEnvironmentVariable("LEDGORA_CHILD_FILE");
+        if (file.isEmpty())
+            QSKIP("only in the child process");
+        QVERIFY(db->openDataFile(file));
+        const QStringList ids = qEnvironmentVariable("LEDGORA_CHILD_IDS").split(QLatin1Char(','));
+        for (const QString& id : ids)
+            QVERIFY(db->validatePersonne(id.toInt()));
+    }
+
+    void concurrentValidationsGetDistinctNumbers()
+    {
+        const QString file = m_dir->filePath(QStringLiteral("shared.ldg"));
+        QVERIFY(TestSupport::createAndOpenRegister(file));
+        db->currentSocieteId = db->insertSociete({{"nom", "Partagée"}});
+        QStringList idsA, idsB;
+        for (int i = 0; i < 40; ++i)
+            (i % 2 ? idsA : idsB) << QString::number(db->insertPersonne(employee(QStringLiteral("N%1").arg(i))));
+
+        QList<QProcess*> children;
+        for (const QStringList& ids : {idsA, idsB}) {
+            auto* child = new QProcess(this);
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("LEDGORA_CHILD_FILE"), file);
+            env.insert(QStringLiteral("LEDGORA_CHILD_IDS"), ids.join(QLatin1Char(',')));
+            child->setProcessEnvironment(env);
+            child->setProcessChannelMode(QProcess::ForwardedChannels);
+            child->start(QCoreApplication::applicationFilePath(), {QStringLiteral("validateChild")});
+            children << child;
+        }
+        for (QProcess* child : children) {
+            QVERIFY(child->waitForFinished(120000));
+            QCOMPARE(child->exitCode(), 0);
+        }
+
+        QVERIFY(db->openDataFile(file));
+        QSqlQuery numbers(QStringLiteral("SELECT num_ordre FROM personnes WHERE brouillon = 0 ORDER BY num_ordre"));
+        QList<int> seen;
+        while (numbers.next())
+            seen << numbers.value(0).toInt();
+        QList<int> expected;
+        for (int n = 1; n <= 40; ++n)
+            expected << n;
+        QCOMPARE(seen, expected);
+    }
+
+    void earlierDraftsOfAllCompanies()
+    {
+        const int id = db->insertPersonne(employee(QStringLiteral("Cible"), QStringLiteral("10/03/2021")));
+        db->insertPersonne(employee(QStringLiteral("Avant"), QStringLiteral("09/03/2021")));
+        db->insertPersonne(employee(QStringLiteral("Même jour"), QStringLiteral("10/03/2021")));
+        db->insertPersonne(employee(QStringLiteral("Après"), QStringLiteral("11/03/2021")));
+        validated(employee(QStringLiteral("Validé avant"), QStringLiteral("01/01/2020")));
+        db->currentSocieteId += 1;
+        db->insertPersonne(employee(QStringLiteral("Autre société"), QStringLiteral("01/03/2021")));
+
+        QCOMPARE(db->countBrouillonsAnterieurs(id), 2);
+        const int noDate = db->insertPersonne(employee(QStringLiteral("Sans date"), QString()));
+        QCOMPARE(db->countBrouillonsAnterieurs(noDate), 0);
+    }
+
+    void deletingADraftTakesItsHistoryAndAttachments()
+    {
+        const int id = db->insertPersonne(employee(QStringLiteral("Brouillon")));
+        QSqlQuery().exec(QStringLiteral("INSERT INTO personnes_updates (personne_id, field_name, field_value)"
+                                        " VALUES (%1, 'nom', 'x')")
+                             .arg(id));
+        QVERIFY(db->insertAttachement(QString::number(id), QStringLiteral("Contrat"), QStringLiteral("contrat.pdf"))
+                > 0);
+
+        QVERIFY(db->deletePersonne(id));
+        QVERIFY(db->getPersonne(id).isEmpty());
+        QCOMPARE(historyRows(id).size(), 0);
+        QVERIFY(db->getAttachements(QString::number(id)).isEmpty());
+        // The next entry may get the same id: it starts without attachments.
+        const int next = db->insertPersonne(employee(QStringLiteral("Suivant")));
+        QVERIFY(db->getAttachements(QString::number(next)).isEmpty());
+
+        QVERIFY(db->deletePersonne(next + 100)); // deleting nothing succeeds
+    }
+
+    void validatedEntriesAreNeverDeleted()
+    {
+        const int id = validated(employee(QStringLiteral("Inscrit")));
+        QVERIFY(!db->deletePersonne(id));
+        QCOMPARE(db->getPersonne(id).value("nom"), QStringLiteral("Inscrit"));
+    }
+
+    void listsAndVocabularies()
+    {
+        FieldMap a = employee(QStringLiteral("B"));
+        a.insert(QStringLiteral("service"), QStringLiteral("VENTE"));
+        a.insert(QStringLiteral("poste"), QStringLiteral("Vendeuse"));
+        validated(a);
+        db->insertPersonne(employee(QStringLiteral("A")));
+        db->currentSocieteId += 1;
+        db->insertPersonne(a); // same department in another company
+        db->currentSocieteId -= 1;
+
+        QCOMPARE(db->getServices(), QStringList({"", "VENTE"}));
+        QCOMPARE(db->getPostes(), QStringList({"", "Vendeuse"}));
+        QCOMPARE(db->getTypesContrat().size(), 10);
+        QCOMPARE(db->getTypesContrat().first(), QStringLiteral("APPRENTI"));
+        QCOMPARE(db->getTypesContrat().last(), QStringLiteral("STAGIAIRE"));
+
+        const FieldMapList drafts = db->getPersonnesByBrouillon(1);
+        QCOMPARE(drafts.size(), 1);
+        QCOMPARE(drafts.first().value("nom"), QStringLiteral("A"));
+        QCOMPARE(db->getPersonnesByBrouillon(0).first().value("nom"), QStringLiteral("B"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPersonnes)
+#include "tst_personnes.moc"

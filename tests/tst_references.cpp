@@ -1,0 +1,287 @@
+// Companies, agencies, groups, schools, accounts, sessions, attachment
+// records and the nationality list.
+
+#include "mydatabase.h"
+#include "password.h"
+#include "testsupport.h"
+
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestReferences : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir* m_dir = nullptr;
+    myDatabase* db = nullptr;
+    int m_file = 0;
+
+    QString storedPassword(int id) { return db->getAcces(id).value(QStringLiteral("password")); }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        m_dir = new QTemporaryDir;
+        TestSupport::useTestInstallation(m_dir->path());
+        db = myDatabase::getInstance();
+    }
+    void cleanupTestCase() { delete m_dir; }
+    void init()
+    {
+        QVERIFY(TestSupport::createAndOpenRegister(m_dir->filePath(QStringLiteral("r%1.ldg").arg(++m_file))));
+    }
+
+    void referenceFamily_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("ecoles") << "ecoles";
+        QTest::newRow("group_employeur") << "group_employeur";
+        QTest::newRow("interim") << "interim";
+    }
+
+    void referenceFamily()
+    {
+        QFETCH(QString, table);
+        using Insert = int (myDatabase::*)(const FieldMap&);
+        using Update = void (myDatabase::*)(int, const FieldMap&);
+        using List = FieldMapList (myDatabase::*)(int);
+        using Get = FieldMap (myDatabase::*)(int);
+        using Delete = bool (myDatabase::*)(int);
+        struct Ops
+        {
+            Insert insert;
+            Update update;
+            List list;
+            Get get;
+            Delete remove;
+        };
+        const QHash<QString, Ops> ops{
+            {"ecoles",
+             {&myDatabase::insertEcole, &myDatabase::updateEcole, &myDatabase::getEcoles, &myDatabase::getEcole,
+              &myDatabase::deleteEcole}},
+            {"group_employeur",
+             {&myDatabase::insertGroupEmployeur, &myDatabase::updateGroupEmployeur, &myDatabase::getGroupEmployeurs,
+              &myDatabase::getGroupEmployeur, &myDatabase::deleteGroupEmployeur}},
+            {"interim",
+             {&myDatabase::insertInterim, &myDatabase::updateInterim, &myDatabase::getInterims, &myDatabase::getInterim,
+              &myDatabase::deleteInterim}},
+        };
+        const Ops op = ops.value(table);
+
+        const int z = (db->*op.insert)({{"nom", "Zénith"}, {"adresse", "1 rue d'Arc"}, {"active", "1"}});
+        const int a = (db->*op.insert)({{"nom", "Atelier"}, {"telephone", "01 02"}, {"active", "0"}});
+        QVERIFY(z > 0 && a > 0);
+        QCOMPARE((db->*op.get)(z).value("adresse"), QStringLiteral("1 rue d'Arc"));
+
+        const FieldMapList all = (db->*op.list)(-1);
+        QCOMPARE(all.size(), 2);
+        QCOMPARE(all.at(0).value("nom"), QStringLiteral("Atelier")); // ordered by name
+        QCOMPARE((db->*op.list)(1).size(), 1);
+        QCOMPARE((db->*op.list)(0).first().value("id"), QString::number(a));
+
+        (db->*op.update)(a, {{"nom", "Atelier 2"}, {"commentaire", "note"}, {"active", "1"}});
+        const FieldMap updated = (db->*op.get)(a);
+        QCOMPARE(updated.value("nom"), QStringLiteral("Atelier 2"));
+        QCOMPARE(updated.value("telephone"), QString());
+        QCOMPARE(updated.value("commentaire"), QStringLiteral("note"));
+        QCOMPARE(updated.value("active"), QStringLiteral("1"));
+
+        QVERIFY((db->*op.remove)(z));
+        QVERIFY((db->*op.get)(z).isEmpty());
+    }
+
+    void deleteSocieteDeletesOrDeactivates()
+    {
+        const int empty = db->insertSociete({{"nom", "Vide"}});
+        const int withDrafts = db->insertSociete({{"nom", "Brouillons"}, {"adresse", "ici"}});
+        QCOMPARE(db->getSociete(withDrafts).value("active"), QStringLiteral("1"));
+        db->currentSocieteId = withDrafts;
+        db->insertPersonne({{"nom", "Draft"}});
+
+        QVERIFY(db->deleteSociete(empty));
+        QVERIFY(db->getSociete(empty).isEmpty());
+        QVERIFY(db->deleteSociete(withDrafts));
+        QCOMPARE(db->getSociete(withDrafts).value("active"), QStringLiteral("0"));
+        QVERIFY(db->getSocietesActives().isEmpty());
+        QCOMPARE(db->getSocietes(0).size(), 1);
+
+        db->updateSociete(withDrafts, {{"nom", "Renommée"}});
+        QCOMPARE(db->getSociete(withDrafts).value("nom"), QStringLiteral("Renommée"));
+        QCOMPARE(db->getSociete(withDrafts).value("active"), QStringLiteral("0"));
+    }
+
+    void accountsStoreHashedPasswords()
+    {
+        const int id = db->insertAcces({{"pseudo", "o'brien"},
+                                        {"password", "pa'ss"},
+                                        {"actif", "1"},
+                                        {"administrator", "0"},
+                                        {"societe_acces", "3|7"}});
+        QVERIFY(id > 0);
+        QVERIFY(Password::isHashed(storedPassword(id)));
+        QCOMPARE(db->getAcces(id).value("societe_acces"), QStringLiteral("3|7"));
+        const FieldMap user = db->login(QStringLiteral("o'brien"), QStringLiteral("pa'ss"));
+        QCOMPARE(user.value("id"), QString::number(id));
+        QCOMPARE(db->currentUser, user);
+
+        // An empty password on update keeps the old one.
+        db->updateAcces(id, {{"pseudo", "o'brien"}, {"password", ""}, {"actif", "1"}, {"administrator", "1"}});
+        QCOMPARE(db->login(QStringLiteral("o'brien"), QStringLiteral("pa'ss")).value("administrator"),
+                 QStringLiteral("1"));
+        db->updateAcces(id, {{"pseudo", "o'brien"}, {"password", "neuf"}, {"actif", "1"}, {"administrator", "1"}});
+        QVERIFY(db->login(QStringLiteral("o'brien"), QStringLiteral("pa'ss")).isEmpty());
+        QVERIFY(!db->login(QStringLiteral("o'brien"), QStringLiteral("neuf")).isEmpty());
+
+        QCOMPARE(db->getAccesList(-1).first().value("pseudo"), QStringLiteral("admin"));
+        QVERIFY(db->deleteAcces(id));
+        QCOMPARE(db->getAccesList(-1).size(), 1);
+    }
+
+    void refusedLoginsLookAlike_data()
+    {
+        QTest::addColumn<QString>("pseudo");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("inactive account") << "inactif"
+                                          << "secret";
+        QTest::newRow("wrong password") << "actif"
+                                        << "Secret";
+        QTest::newRow("unknown login") << "personne"
+                                       << "secret";
+        QTest::newRow("case matters") << "ACTIF"
+                                      << "secret";
+    }
+
+    void refusedLoginsLookAlike()
+    {
+        QFETCH(QString, pseudo);
+        QFETCH(QString, password);
+        db->insertAcces({{"pseudo", "inactif"}, {"password", "secret"}, {"actif", "0"}, {"administrator", "1"}});
+        db->insertAcces({{"pseudo", "actif"}, {"password", "secret"}, {"actif", "1"}, {"administrator", "0"}});
+        QVERIFY(!db->login(QStringLiteral("actif"), QStringLiteral("secret")).isEmpty());
+        QCOMPARE(db->login(pseudo, password), FieldMap());
+        QVERIFY(db->currentUser.isEmpty());
+    }
+
+    void legacyPasswordIsRewrittenAtFirstLogin()
+    {
+        QSqlQuery legacy;
+        legacy.prepare(QStringLiteral("INSERT INTO acces (pseudo, password, actif, administrator, societe_acces)"
+                                      " VALUES ('ancien', ?, 1, 0, '1')"));
+        legacy.addBindValue(QStringLiteral("clair'1"));
+        QVERIFY(legacy.exec());
+        const int id = legacy.lastInsertId().toInt();
+
+        QVERIFY(db->login(QStringLiteral("ancien"), QStringLiteral("autre")).isEmpty());
+        QCOMPARE(storedPassword(id), QStringLiteral("clair'1"));
+        const FieldMap user = db->login(QStringLiteral("ancien"), QStringLiteral("clair'1"));
+        QCOMPARE(user.value("pseudo"), QStringLiteral("ancien"));
+        QVERIFY(Password::isHashed(storedPassword(id)));
+        QCOMPARE(user.value("password"), storedPassword(id));
+        QVERIFY(!db->login(QStringLiteral("ancien"), QStringLiteral("clair'1")).isEmpty());
+    }
+
+    void sessionsArePurgedAfterTwoMinutes()
+    {
+        db->currentSessionId = 0;
+        db->updateSession(QString()); // no own row yet: nothing happens
+        QSqlQuery stale;
+        QVERIFY(stale.exec(QStringLiteral("INSERT INTO sessions (pseudo, societe, last_action_date)"
+                                          " VALUES ('ailleurs', 'Beta', DateTime('now','-3 minute'))")));
+        QVERIFY(stale.exec(QStringLiteral("INSERT INTO sessions (pseudo, societe, last_action_date)"
+                                          " VALUES ('récent', 'Beta', DateTime('now','-1 minute'))")));
+        QCOMPARE(db->getSessions().size(), 2);
+
+        db->insertSession(QStringLiteral("admin"), QStringLiteral("Alpha"));
+        QVERIFY(db->currentSessionId > 0);
+        db->updateSession(QStringLiteral("Gamma"));
+        const FieldMapList sessions = db->getSessions();
+        QCOMPARE(sessions.size(), 2);
+        QCOMPARE(sessions.last().value("societe"), QStringLiteral("Gamma"));
+        QCOMPARE(sessions.first().value("pseudo"), QStringLiteral("récent"));
+
+        db->updateSession(QString()); // keeps the company
+        QCOMPARE(db->getSessions().last().value("societe"), QStringLiteral("Gamma"));
+        db->deleteSession();
+        QCOMPARE(db->getSessions().size(), 1);
+    }
+
+    void attachmentRecords()
+    {
+        const QString personne = QStringLiteral("12");
+        const int b = db->insertAttachement(personne, QStringLiteral("Bulletin"), QStringLiteral("bulletin.pdf"));
+        const int a = db->insertAttachement(personne, QStringLiteral("Avenant"), QStringLiteral("avenant.pdf"));
+        QVERIFY(a > 0 && b > 0);
+        QCOMPARE(db->insertAttachement(personne, QStringLiteral("Autre nom"), QStringLiteral("bulletin.pdf")), -1);
+        QVERIFY(db->insertAttachement(QStringLiteral("13"), QStringLiteral("B"), QStringLiteral("bulletin.pdf")) > 0);
+
+        const FieldMapList list = db->getAttachements(personne);
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list.first().value("name"), QStringLiteral("Avenant"));
+        QCOMPARE(db->getAttachement(QString::number(b)).value("filepath"), QStringLiteral("bulletin.pdf"));
+        QVERIFY(db->deleteAttachement(QString::number(b)));
+        QVERIFY(db->getAttachement(QString::number(b)).isEmpty());
+    }
+
+    void nationalityFile()
+    {
+        const QString file = m_dir->filePath(QStringLiteral("nationalites.lst"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Française|UE\r\nAllemande |UE\n\nAlgérienne\nBritannique|ue\nItalienne|UE|x\n");
+        f.close();
+
+        db->nationalites.clear();
+        db->nationalitesUE.clear();
+        db->loadNationalites(file);
+        QStringList labels, eu;
+        for (const FieldMap& n : db->nationalites)
+            labels << n.value("label") + QLatin1Char(':') + n.value("is_eu");
+        for (const FieldMap& n : db->nationalitesUE)
+            eu << n.value("label");
+        QCOMPARE(labels,
+                 QStringList({"Française:1", "Allemande :1", ":0", "Algérienne:0", "Britannique:0", "Italienne:1"}));
+        QCOMPARE(eu, QStringList({"Française", "Allemande ", "Italienne"}));
+
+        db->loadNationalites(m_dir->filePath(QStringLiteral("absent.lst")));
+        QCOMPARE(db->nationalites.size(), 6);
+    }
+
+    // The file shipped with the program.
+    void shippedNationalityList()
+    {
+        db->nationalites.clear();
+        db->nationalitesUE.clear();
+        db->loadNationalites(QStringLiteral(LEDGORA_BIN_DIR "/nationalites.lst"));
+        QVERIFY(db->nationalites.size() > 150);
+        QCOMPARE(db->nationalites.first().value("label"), QStringLiteral("Française"));
+        QStringList eu;
+        for (const FieldMap& n : db->nationalitesUE)
+            eu << n.value("label");
+        QCOMPARE(eu.size(), 27 + 7); // the Union and seven neighbours whose citizens need no permit
+        for (const char* label : {"Allemande", "Suisse", "Norvégienne", "Monégasque", "Andorrane"})
+            QVERIFY2(eu.contains(QString::fromUtf8(label)), label);
+        QVERIFY(!eu.contains(QStringLiteral("Britannique")));
+        QStringList labels;
+        for (const FieldMap& n : db->nationalites) {
+            QVERIFY(!n.value("label").isEmpty());
+            labels << n.value("label");
+        }
+        QStringList rest = labels.mid(1);
+        QStringList sorted = rest;
+        // French order: accents do not count.
+        auto key = [](QString s) {
+            s = s.normalized(QString::NormalizationForm_D).toLower();
+            s.remove(QRegularExpression(QStringLiteral("[^a-z ]")));
+            return s;
+        };
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [&](const QString& a, const QString& b) { return key(a) < key(b); });
+        QCOMPARE(rest, sorted);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReferences)
+#include "tst_references.moc"
