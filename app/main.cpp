@@ -1,0 +1,30 @@
+#include "mainwindow.h"
+#include "messagehandler.h"
+#include "programfolder.h"
+#include "userdatafolder.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QWebEngineProfile>
+
+int main(int argc, char* argv[])
+{
+    MessageHandler::chooseDestinationFromEnvironment();
+    MessageHandler::install();
+
+    // Plug-ins shipped beside the program (the SQL driver) come first.
+    const QString qtPlugins = QLibraryInfo::location(QLibraryInfo::PluginsPath);
+    QCoreApplication::removeLibraryPath(qtPlugins);
+    QCoreApplication::addLibraryPath(qtPlugins);
+    QCoreApplication::addLibraryPath(programFolder(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString()));
+
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QWebEngineProfile::defaultProfile()->setPersistentStoragePath(userDataFolder());
+
+    auto* window = new MainWindow(nullptr);
+    window->show();
+    const int code = app.exec();
+    delete window; // ends this program's session row
+    return code;
+}

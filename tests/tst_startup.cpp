@@ -1,0 +1,176 @@
+// Start-up pieces: message handler, settings keys, program folder, stored passwords.
+
+#include "messagehandler.h"
+#include "password.h"
+#include "programfolder.h"
+#include "settings.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void destinationFollowsQtdir_data()
+    {
+        QTest::addColumn<QByteArray>("qtdir");
+        QTest::addColumn<bool>("unset");
+        QTest::addColumn<bool>("toFile");
+        QTest::newRow("unset") << QByteArray() << true << true;
+        QTest::newRow("empty") << QByteArray("") << false << true;
+        QTest::newRow("set") << QByteArray("/opt/qt") << false << false;
+    }
+
+    void destinationFollowsQtdir()
+    {
+        QFETCH(QByteArray, qtdir);
+        QFETCH(bool, unset);
+        QFETCH(bool, toFile);
+        if (unset)
+            qunsetenv("QTDIR");
+        else
+            qputenv("QTDIR", qtdir);
+        MessageHandler::chooseDestinationFromEnvironment();
+        QCOMPARE(MessageHandler::logToFile(), toFile);
+    }
+
+    void logLineFormat_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("warning with file") << int(QtWarningMsg) << "Warning" << QByteArray("mainwindow.cpp");
+        QTest::newRow("debug without file") << int(QtDebugMsg) << "Debug" << QByteArray();
+        QTest::newRow("info") << int(QtInfoMsg) << "Info" << QByteArray("a.cpp");
+        QTest::newRow("critical") << int(QtCriticalMsg) << "Critical" << QByteArray("b.cpp");
+    }
+
+    void logLineFormat()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, word);
+        QFETCH(QByteArray, file);
+        QTemporaryDir dir;
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        MessageHandler::setLogToFile(true);
+        const QMessageLogContext context(file.isEmpty() ? nullptr : file.constData(), 12, "f()", "default");
+        MessageHandler::handle(QtMsgType(type), context, QStringLiteral("première ligne"));
+        MessageHandler::handle(QtMsgType(type), context, QStringLiteral("seconde"));
+        MessageHandler::setLogToFile(false);
+        QDir::setCurrent(previous);
+
+        QFile log(dir.filePath(QStringLiteral("debug.log")));
+        QVERIFY(log.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 3); // two lines and the final line feed
+        const QRegularExpression format(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d %1: première ligne \\(%2\\)$")
+                                            .arg(word, QRegularExpression::escape(QString::fromLatin1(file))));
+        QVERIFY2(format.match(lines.at(0)).hasMatch(), qPrintable(lines.at(0)));
+        QVERIFY(lines.at(1).endsWith(QStringLiteral("seconde (%1)").arg(QString::fromLatin1(file))));
+    }
+
+    // Run in a child process by fatalMessageIsWrittenThenAborts.
+    void fatalChild()
+    {
+        if (qEnvironmentVariable("LEDGORA_FATAL_CHILD") != QLatin1String("1"))
+            QSKIP("only in the child process");
+        MessageHandler::setLogToFile(true);
+        MessageHandler::install();
+        qFatal("arrêt demandé");
+    }
+
+    void fatalMessageIsWrittenThenAborts()
+    {
+        QTemporaryDir dir;
+        QProcess child;
+        child.setWorkingDirectory(dir.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LEDGORA_FATAL_CHILD"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("-nocrashhandler"), QStringLiteral("fatalChild")});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QFile log(dir.filePath(QStringLiteral("debug.log")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral(" Fatal: arrêt demandé (")));
+    }
+
+    void standardErrorWhenQtdirIsSet()
+    {
+        QTemporaryDir dir;
+        QProcess child;
+        child.setWorkingDirectory(dir.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LEDGORA_FATAL_CHILD"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QTDIR"), QStringLiteral("/opt/qt"));
+        child.setProcessEnvironment(env);
+        // The child decides from QTDIR itself here.
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("-nocrashhandler"), QStringLiteral("fatalChildFromEnvironment")});
+        QVERIFY(child.waitForFinished(30000));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("debug.log"))));
+        QVERIFY(QString::fromLocal8Bit(child.readAllStandardError()).contains(QStringLiteral(" Fatal: arrêt demandé")));
+    }
+
+    void fatalChildFromEnvironment()
+    {
+        if (qEnvironmentVariable("LEDGORA_FATAL_CHILD") != QLatin1String("1"))
+            QSKIP("only in the child process");
+        MessageHandler::chooseDestinationFromEnvironment();
+        MessageHandler::install();
+        qFatal("arrêt demandé");
+    }
+
+    void settingKeysIgnoreCase()
+    {
+        Settings::setValue(QStringLiteral("filepath"), QStringLiteral("/a/b.ldg"));
+        QCOMPARE(Settings::value(Settings::filePath).toString(), QStringLiteral("/a/b.ldg"));
+        Settings::setValue(Settings::filePath, QStringLiteral("/c/d.ldg"));
+        QCOMPARE(Settings::value(QStringLiteral("FILEPATH")).toString(), QStringLiteral("/c/d.ldg"));
+        QCOMPARE(Settings::value(Settings::lastLogin, QStringLiteral("défaut")).toString(), QStringLiteral("défaut"));
+    }
+
+    void programFolder_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("windows") << "C:\\Program Files\\Ledgora\\ledgora.exe"
+                                 << "C:\\Program Files\\Ledgora";
+        QTest::newRow("unix") << "/opt/ledgora/bin/ledgora"
+                              << "/opt/ledgora/bin";
+        QTest::newRow("no separator") << "ledgora"
+                                      << "ledgora";
+    }
+
+    void programFolder()
+    {
+        QFETCH(QString, argument);
+        QFETCH(QString, folder);
+        QCOMPARE(::programFolder(argument), folder);
+    }
+
+    void storedPasswords()
+    {
+        const QString stored = Password::hash(QStringLiteral("mot d'passe é"));
+        QVERIFY(Password::isHashed(stored));
+        QVERIFY(stored.size() <= 100);
+        QVERIFY(!stored.contains(QStringLiteral("passe")));
+        QVERIFY(Password::verify(stored, QStringLiteral("mot d'passe é")));
+        QVERIFY(!Password::verify(stored, QStringLiteral("mot d'passe e")));
+        QVERIFY(Password::hash(QStringLiteral("mot d'passe é")) != stored); // salted
+
+        QVERIFY(!Password::isHashed(QStringLiteral("ancien")));
+        QVERIFY(Password::verify(QStringLiteral("ancien"), QStringLiteral("ancien")));
+        QVERIFY(!Password::verify(QStringLiteral("ancien"), QStringLiteral("Ancien")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"

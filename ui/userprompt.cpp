@@ -1,0 +1,130 @@
+#include "userprompt.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QQueue>
+
+namespace {
+
+struct TestState
+{
+    bool enabled = false;
+    QQueue<QString> answers;
+    QList<UserPrompt::Shown> shown;
+};
+
+TestState& state()
+{
+    static TestState s;
+    return s;
+}
+
+// In test mode: records the prompt and hands back the queued answer, if any.
+bool testAnswer(const QString& kind, const QString& title, const QString& text, QString* answer)
+{
+    if (!state().enabled)
+        return false;
+    state().shown.append({kind, title, text});
+    *answer = state().answers.isEmpty() ? QString() : state().answers.dequeue();
+    return true;
+}
+
+} // namespace
+
+int UserPrompt::message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                        const QStringList& buttons)
+{
+    QString answer;
+    if (testAnswer(QStringLiteral("message"), title, text, &answer))
+        return buttons.indexOf(answer);
+
+    QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+    QList<QAbstractButton*> added;
+    for (const QString& label : buttons)
+        added.append(box.addButton(label, QMessageBox::AcceptRole));
+    box.exec();
+    return added.indexOf(box.clickedButton());
+}
+
+void UserPrompt::inform(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                        const QString& button)
+{
+    message(parent, icon, title, text, {button});
+}
+
+QString UserPrompt::text(QWidget* parent, const QString& title, const QString& label, const QString& okText,
+                         const QString& cancelText, bool password, bool* ok)
+{
+    QString answer;
+    if (testAnswer(QStringLiteral("text"), title, label, &answer)) {
+        // A queued null answer stands for "Annuler".
+        if (ok)
+            *ok = !answer.isNull();
+        return answer.isNull() ? QString() : answer;
+    }
+
+    QInputDialog dialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setOkButtonText(okText);
+    dialog.setCancelButtonText(cancelText);
+    dialog.setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (ok)
+        *ok = accepted;
+    return accepted ? dialog.textValue() : QString();
+}
+
+QString UserPrompt::openFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter)
+{
+    QString answer;
+    if (testAnswer(QStringLiteral("open"), title, dir, &answer))
+        return answer;
+    return QFileDialog::getOpenFileName(parent, title, dir, filter);
+}
+
+QString UserPrompt::saveFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter)
+{
+    QString answer;
+    if (testAnswer(QStringLiteral("save"), title, dir, &answer))
+        return answer;
+    return QFileDialog::getSaveFileName(parent, title, dir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+}
+
+QString UserPrompt::existingDirectory(QWidget* parent, const QString& title, const QString& dir)
+{
+    QString answer;
+    if (testAnswer(QStringLiteral("folder"), title, dir, &answer))
+        return answer;
+    return QFileDialog::getExistingDirectory(parent, title, dir, QFileDialog::ShowDirsOnly);
+}
+
+void UserPrompt::setTestMode(bool on)
+{
+    state().enabled = on;
+}
+
+bool UserPrompt::testMode()
+{
+    return state().enabled;
+}
+
+void UserPrompt::queueAnswer(const QString& answer)
+{
+    state().answers.enqueue(answer);
+}
+
+QList<UserPrompt::Shown> UserPrompt::takeShown()
+{
+    QList<Shown> shown;
+    shown.swap(state().shown);
+    return shown;
+}
+
+void UserPrompt::reset()
+{
+    state().answers.clear();
+    state().shown.clear();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// Every message box, input box and file dialog of the program goes through
+// here, so that a test can answer it instead of a person.
+//
+// In test mode a prompt never opens: it takes the next queued answer (a
+// button text, a typed text or a path) and records what it would have shown.
+// An unanswered prompt in test mode counts as cancelled.
+class UserPrompt
+{
+public:
+    struct Shown
+    {
+        QString kind; // "message", "text", "open", "save", "folder"
+        QString title;
+        QString text;
+    };
+
+    // A message box with French buttons; returns the index of the button
+    // clicked, or -1 when the box was closed otherwise.
+    static int message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                       const QStringList& buttons);
+    // Shortcut for a box with one button.
+    static void inform(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                       const QString& button = QStringLiteral("OK"));
+    // A one-line text prompt; ok tells whether it was confirmed.
+    static QString text(QWidget* parent, const QString& title, const QString& label, const QString& okText,
+                        const QString& cancelText, bool password, bool* ok);
+    static QString openFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter);
+    static QString saveFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter);
+    static QString existingDirectory(QWidget* parent, const QString& title, const QString& dir);
+
+    // Test seam.
+    static void setTestMode(bool on);
+    static bool testMode();
+    static void queueAnswer(const QString& answer);
+    static QList<Shown> takeShown();
+    static void reset();
+};
