@@ -7,13 +7,21 @@
 
 // Reading result rows as field maps: every column under its name, NULL as
 // the empty text.
-inline FieldMap rowToMap(const QSqlQuery& query)
+inline QStringList columnNames(const QSqlQuery& query)
 {
     const QSqlRecord record = query.record();
+    QStringList names;
+    for (int i = 0; i < record.count(); ++i)
+        names << record.fieldName(i);
+    return names;
+}
+
+inline FieldMap rowToMap(const QSqlQuery& query, const QStringList& columns)
+{
     FieldMap row;
-    for (int i = 0; i < record.count(); ++i) {
+    for (int i = 0; i < columns.size(); ++i) {
         const QVariant value = query.value(i);
-        row.insert(record.fieldName(i), value.isNull() ? QString() : value.toString());
+        row.insert(columns.at(i), value.isNull() ? QString() : value.toString());
     }
     return row;
 }
@@ -35,8 +43,9 @@ inline FieldMapList selectMaps(const QString& sql, const QVariantList& values = 
     FieldMapList rows;
     if (!execBound(query, sql, values))
         return rows;
+    const QStringList columns = columnNames(query);
     while (query.next())
-        rows.append(rowToMap(query));
+        rows.append(rowToMap(query, columns));
     return rows;
 }
 
