@@ -1,0 +1,147 @@
+#include "configuration.h"
+#include "ui_configuration.h"
+
+#include "addsocietedialog.h"
+#include "dialogsetup.h"
+#include "mydatabase.h"
+#include "settings.h"
+#include "userprompt.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace {
+
+const QString administration = QStringLiteral("Administration");
+
+void restartOnNewFile()
+{
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), QStringList());
+    QCoreApplication::quit();
+}
+
+} // namespace
+
+Configuration::Configuration(QWidget* parent)
+    : QDialog(parent)
+    , restartProgram(restartOnNewFile)
+    , ui(new Ui::Configuration)
+    , m_db(myDatabase::getInstance())
+{
+    ui->setupUi(this);
+
+    QString attachmentDir = Settings::value(Settings::attachmentDirPath).toString();
+    if (attachmentDir.isEmpty())
+        attachmentDir = defaultAttachmentDir();
+    ui->tAttachementDir->setText(attachmentDir);
+    ui->tFilePath->setText(Settings::value(Settings::filePath).toString());
+}
+
+Configuration::~Configuration() = default;
+
+QString Configuration::defaultAttachmentDir()
+{
+    return QDir::homePath() + QStringLiteral("/Documents/Ledgora/pieces-jointes");
+}
+
+void Configuration::on_bFile_clicked()
+{
+    const QString path
+        = UserPrompt::openFileName(this, QStringLiteral("Ouvrir un fichier"),
+                                   QDir::homePath() + QStringLiteral("/Documents/"), QStringLiteral("Ledgora (*.ldg)"));
+    if (!path.isEmpty())
+        ui->tFilePath->setText(path);
+}
+
+void Configuration::on_bNouveauFichier_clicked()
+{
+    const QString path = UserPrompt::saveFileName(this, QStringLiteral("Save File"),
+                                                  QDir::homePath() + QStringLiteral("/Documents/Ledgora.ldg"),
+                                                  QStringLiteral("Files (*.ldg)"));
+    if (path.isEmpty())
+        return;
+    // A register is never created over an existing file.
+    if (QFileInfo::exists(path)) {
+        UserPrompt::inform(this, QMessageBox::Question, QStringLiteral("Erreur"),
+                           QStringLiteral("Un fichier existe déjà à cet emplacement..."), QStringLiteral("Fermer"));
+        return;
+    }
+    ui->tFilePath->setText(path);
+}
+
+void Configuration::on_bPieceJointe_clicked()
+{
+    const QString dir
+        = UserPrompt::existingDirectory(this, QStringLiteral("Dossier pièce jointe"), ui->tAttachementDir->text());
+    if (!dir.isEmpty())
+        ui->tAttachementDir->setText(dir);
+}
+
+void Configuration::on_bOK_clicked()
+{
+    Settings::setValue(Settings::attachmentDirPath, ui->tAttachementDir->text());
+
+    const QString path = ui->tFilePath->text();
+    const bool fileExists = QFileInfo(path).isFile();
+    if (path == Settings::value(Settings::filePath).toString() && fileExists) {
+        accept();
+        return;
+    }
+    if (path.isEmpty()) {
+        UserPrompt::inform(this, QMessageBox::Question, QStringLiteral("Erreur"),
+                           QStringLiteral("Choisissez un fichier existant ou créez un nouveau fichier."),
+                           QStringLiteral("Fermer"));
+        return;
+    }
+
+    if (!fileExists && !createRegister(path))
+        return; // the dialog stays open; "filePath" keeps its value
+
+    accept();
+    Settings::setValue(Settings::filePath, path);
+    if (restartProgram)
+        restartProgram();
+}
+
+bool Configuration::createRegister(const QString& path)
+{
+    bool confirmed = false;
+    const QString password = UserPrompt::text(nullptr, administration,
+                                              QStringLiteral("Choisissez un mot de passe pour le compte \"admin\" : "),
+                                              QStringLiteral("Suivant"), QStringLiteral("Annuler"), true, &confirmed);
+    if (!confirmed)
+        return false; // "Annuler": the user changed their mind, nothing is created
+    if (password.isEmpty()) {
+        UserPrompt::inform(this, QMessageBox::Information, administration,
+                           QStringLiteral("Vous n'avez pas saisie de mot de passe !"));
+        return false;
+    }
+
+    // The store leaves its connection open on the new file, so that the first
+    // company goes into it.
+    if (!m_db->createDataFile(path, password)) {
+        UserPrompt::inform(this, QMessageBox::Question, QStringLiteral("Erreur"),
+                           QStringLiteral("Impossible de créer le fichier de donnée à cet emplacement :\n%1\n\n"
+                                          "Vérifiez que le dossier existe et que vous avez le droit d'y écrire.")
+                               .arg(QDir::toNativeSeparators(path)),
+                           QStringLiteral("Fermer"));
+        return false;
+    }
+    hide();
+
+    UserPrompt::inform(this, QMessageBox::Information, QString(),
+                       QStringLiteral("Merci !\n\nNous allons maintenant créer une société"),
+                       QStringLiteral("Suivant"));
+
+    AddSocieteDialog societe(this);
+    prepareModalDialog(&societe, QStringLiteral("Ajouter une société"), false);
+    societe.exec();
+
+    UserPrompt::inform(this, QMessageBox::Information, QStringLiteral("Création d'un registre"),
+                       QStringLiteral("Merci !\n\nLe fichier a bien été créé !\n\nVous pourrez vous connecter avec le "
+                                      "compte administrateur ci-dessous :\n\nLogin : admin")
+                           + QStringLiteral("\n\nL'application va redémarrer."));
+    return true;
+}

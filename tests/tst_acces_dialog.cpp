@@ -1,0 +1,421 @@
+// Accounts dialog: logins, passwords, flags and the companies an account may open.
+
+#include "gestionacce.h"
+#include "mydatabase.h"
+#include "settings.h"
+#include "testsupport.h"
+#include "userprompt.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString bernardPassword = QStringLiteral("mot-de-passe-B");
+const QString loginMessage = QStringLiteral("Vous devez remplir les champs 'login' et 'mot de passe'");
+const QString pseudoMessage = QStringLiteral("Ce pseudo est déjà utilisé...");
+
+template <class T> T* child(QWidget* parent, const char* name)
+{
+    T* found = parent->findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no child %s", name);
+    return found;
+}
+
+QListWidgetItem* itemNamed(QListWidget* list, const QString& text)
+{
+    const auto found = list->findItems(text, Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+QListWidgetItem* itemWithId(QListWidget* list, int id)
+{
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->data(Qt::UserRole).toInt() == id)
+            return list->item(i);
+    }
+    return nullptr;
+}
+
+void clickItem(QListWidget* list, QListWidgetItem* item)
+{
+    QVERIFY(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(item).center());
+}
+
+QList<int> selectedIds(QListWidget* list)
+{
+    QList<int> ids;
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->isSelected())
+            ids << list->item(i)->data(Qt::UserRole).toInt();
+    }
+    return ids;
+}
+
+void saveScreenshot(QWidget* widget, const QString& name)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(folder));
+    const QPixmap shot = widget->grab();
+    QVERIFY(!shot.isNull());
+    QVERIFY(shot.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+} // namespace
+
+class TestAccesDialog : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_installation;
+    QScopedPointer<QTemporaryDir> m_dir;
+    myDatabase* db = nullptr;
+    int adminId = 0;
+    int bernardId = 0;
+    int zoeId = 0;
+    QList<int> societeIds;
+
+    FieldMap account(const QString& pseudo, const QString& password, const QString& actif)
+    {
+        return {{"pseudo", pseudo},
+                {"password", password},
+                {"actif", actif},
+                {"administrator", "0"},
+                {"societe_acces", ""}};
+    }
+
+    // The dialog shown and exposed, so that clicks reach the lists.
+    void open(GestionAcce& dialog)
+    {
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    }
+
+    void click(QWidget* parent, const char* name)
+    {
+        QTest::mouseClick(child<QPushButton>(parent, name), Qt::LeftButton);
+    }
+
+    void selectAccount(GestionAcce& dialog, const QString& pseudo)
+    {
+        auto* list = child<QListWidget>(&dialog, "listWidget");
+        clickItem(list, itemNamed(list, pseudo));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_installation.isValid());
+        TestSupport::useTestInstallation(m_installation.path());
+        UserPrompt::setTestMode(true);
+        db = myDatabase::getInstance();
+    }
+
+    void init()
+    {
+        Settings::setValue(Settings::filePath, QString());
+        Settings::setValue(Settings::lastLogin, QString());
+        UserPrompt::reset();
+        m_dir.reset(new QTemporaryDir);
+        QVERIFY(m_dir->isValid());
+        QVERIFY(TestSupport::createAndOpenRegister(m_dir->filePath("registre.ldg")));
+
+        adminId = db->getAccesList(-1).value(0).value("id").toInt();
+        QVERIFY(adminId > 0);
+        bernardId = db->insertAcces(account(QStringLiteral("bernard"), bernardPassword, QStringLiteral("1")));
+        zoeId = db->insertAcces(account(QStringLiteral("zoé"), QStringLiteral("zzz"), QStringLiteral("0")));
+        QVERIFY(bernardId > 0 && zoeId > 0);
+        societeIds.clear();
+        for (int i = 1; i <= 7; ++i)
+            societeIds << db->insertSociete(
+                {{"nom", QStringLiteral("Société %1").arg(i)}, {"adresse", ""}, {"telephone", ""}});
+        QCOMPARE(societeIds, (QList<int>{1, 2, 3, 4, 5, 6, 7}));
+    }
+
+    void startShowsFirstAccount()
+    {
+        GestionAcce dialog;
+        QCOMPARE(dialog.size(), QSize(510, 435));
+        open(dialog);
+        auto* list = child<QListWidget>(&dialog, "listWidget");
+        QCOMPARE(list->count(), 3);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("admin"));
+        QCOMPARE(list->item(1)->text(), QStringLiteral("bernard"));
+        QCOMPARE(list->item(2)->text(), QStringLiteral("zoé"));
+        QCOMPARE(list->item(1)->data(Qt::UserRole).toInt(), bernardId);
+
+        // An inactive account is listed in italic grey.
+        const QListWidgetItem* zoe = list->item(2);
+        QVERIFY(zoe->font().italic());
+        QCOMPARE(zoe->foreground().color(), QColor(Qt::gray));
+        QVERIFY(!list->item(1)->font().italic());
+
+        QVERIFY(child<QGroupBox>(&dialog, "groupBox")->isVisible());
+        QCOMPARE(dialog.selectedId(), adminId);
+        QCOMPARE(child<QLineEdit>(&dialog, "tPseudo")->text(), QStringLiteral("admin"));
+        auto* password = child<QLineEdit>(&dialog, "tPassword");
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        QVERIFY(password->text().isEmpty());
+        QCOMPARE(child<QListWidget>(&dialog, "listSociete")->count(), societeIds.size());
+    }
+
+    void adminIsLocked()
+    {
+        GestionAcce dialog;
+        open(dialog);
+        selectAccount(dialog, QStringLiteral("bernard"));
+        QVERIFY(child<QLineEdit>(&dialog, "tPseudo")->isEnabled());
+        QVERIFY(child<QPushButton>(&dialog, "bSupprimer")->isEnabled());
+        selectAccount(dialog, QStringLiteral("admin"));
+
+        auto* pseudo = child<QLineEdit>(&dialog, "tPseudo");
+        auto* actif = child<QCheckBox>(&dialog, "chActif");
+        auto* admin = child<QCheckBox>(&dialog, "chAdmin");
+        QCOMPARE(pseudo->text(), QStringLiteral("admin"));
+        QVERIFY(!pseudo->isEnabled());
+        QVERIFY(actif->isChecked() && !actif->isEnabled());
+        QVERIFY(admin->isChecked() && !admin->isEnabled());
+        QVERIFY(!child<QListWidget>(&dialog, "listSociete")->isEnabled());
+        QVERIFY(!child<QPushButton>(&dialog, "bSupprimer")->isEnabled());
+        QVERIFY(child<QLineEdit>(&dialog, "tPassword")->text().isEmpty());
+
+        // Only its password can change.
+        QTest::keyClicks(child<QLineEdit>(&dialog, "tPassword"), QStringLiteral("Nouveau-1"));
+        click(&dialog, "bModifier");
+        QVERIFY(UserPrompt::takeShown().isEmpty());
+        QVERIFY(!child<QGroupBox>(&dialog, "groupBox")->isVisible());
+        QVERIFY(child<QLineEdit>(&dialog, "tPassword")->text().isEmpty());
+        QVERIFY(db->login(QStringLiteral("admin"), TestSupport::testAdminPassword()).isEmpty());
+        const FieldMap logged = db->login(QStringLiteral("admin"), QStringLiteral("Nouveau-1"));
+        QCOMPARE(logged.value("id").toInt(), adminId);
+        const FieldMap stored = db->getAcces(adminId);
+        QCOMPARE(stored.value("pseudo"), QStringLiteral("admin"));
+        QCOMPARE(stored.value("actif"), QStringLiteral("1"));
+        QCOMPARE(stored.value("administrator"), QStringLiteral("1"));
+        QVERIFY(stored.value("societe_acces").isEmpty());
+        QVERIFY(stored.value("password") != QStringLiteral("Nouveau-1"));
+    }
+
+    void emptyPasswordKeepsStoredOne()
+    {
+        GestionAcce dialog;
+        open(dialog);
+        selectAccount(dialog, QStringLiteral("bernard"));
+        auto* pseudo = child<QLineEdit>(&dialog, "tPseudo");
+        QVERIFY(child<QLineEdit>(&dialog, "tPassword")->text().isEmpty());
+        pseudo->clear();
+        QTest::keyClicks(pseudo, QStringLiteral("bernard.d"));
+        click(&dialog, "bModifier");
+
+        QVERIFY(UserPrompt::takeShown().isEmpty());
+        QCOMPARE(db->getAcces(bernardId).value("pseudo"), QStringLiteral("bernard.d"));
+        QCOMPARE(db->login(QStringLiteral("bernard.d"), bernardPassword).value("id").toInt(), bernardId);
+        QVERIFY(itemNamed(child<QListWidget>(&dialog, "listWidget"), QStringLiteral("bernard.d")));
+    }
+
+    void refusedSaves_data()
+    {
+        QTest::addColumn<QString>("account"); // empty: a new account through "Ajouter"
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("new account without password") << ""
+                                                      << "claire"
+                                                      << "" << loginMessage;
+        QTest::newRow("new account without login") << ""
+                                                   << ""
+                                                   << "secret" << loginMessage;
+        QTest::newRow("new account, login taken") << ""
+                                                  << "bernard"
+                                                  << "secret" << pseudoMessage;
+        QTest::newRow("account renamed to a taken login") << "zoé"
+                                                          << "bernard"
+                                                          << "" << pseudoMessage;
+        QTest::newRow("account renamed to admin") << "bernard"
+                                                  << "admin"
+                                                  << "" << pseudoMessage;
+        QTest::newRow("account with login emptied") << "bernard"
+                                                    << ""
+                                                    << "" << loginMessage;
+    }
+
+    void refusedSaves()
+    {
+        QFETCH(QString, account);
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        const FieldMapList before = db->getAccesList(-1);
+
+        GestionAcce dialog;
+        open(dialog);
+        if (account.isEmpty())
+            click(&dialog, "bAjouter");
+        else
+            selectAccount(dialog, account);
+        auto* pseudo = child<QLineEdit>(&dialog, "tPseudo");
+        pseudo->clear();
+        QTest::keyClicks(pseudo, login);
+        QTest::keyClicks(child<QLineEdit>(&dialog, "tPassword"), password);
+        UserPrompt::takeShown();
+        click(&dialog, "bModifier");
+
+        const QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().title, QStringLiteral("Erreur"));
+        QCOMPARE(shown.first().text, message);
+        // Nothing written; the details keep what was typed.
+        QCOMPARE(db->getAccesList(-1), before);
+        QVERIFY(child<QGroupBox>(&dialog, "groupBox")->isVisible());
+        QCOMPARE(pseudo->text(), login);
+        QCOMPARE(child<QLineEdit>(&dialog, "tPassword")->text(), password);
+    }
+
+    void acceptedSaves_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<int>("accounts");
+        QTest::newRow("own unchanged login") << "bernard"
+                                             << "bernard" << 3;
+        QTest::newRow("login differing in case only") << ""
+                                                      << "Bernard" << 4;
+        QTest::newRow("login differing by an accent") << ""
+                                                      << "zoe" << 4;
+    }
+
+    void acceptedSaves()
+    {
+        QFETCH(QString, account);
+        QFETCH(QString, login);
+        QFETCH(int, accounts);
+
+        GestionAcce dialog;
+        open(dialog);
+        if (account.isEmpty()) {
+            click(&dialog, "bAjouter");
+            QCOMPARE(dialog.selectedId(), 0);
+            QVERIFY(child<QLineEdit>(&dialog, "tPseudo")->hasFocus());
+            QVERIFY(child<QCheckBox>(&dialog, "chActif")->isChecked());
+            QVERIFY(!child<QCheckBox>(&dialog, "chAdmin")->isChecked());
+            QVERIFY(!child<QPushButton>(&dialog, "bSupprimer")->isEnabled());
+            // The locks of "admin", shown first, are lifted for a new account.
+            QVERIFY(child<QCheckBox>(&dialog, "chActif")->isEnabled());
+            QVERIFY(child<QCheckBox>(&dialog, "chAdmin")->isEnabled());
+            QVERIFY(child<QListWidget>(&dialog, "listSociete")->isEnabled());
+            QVERIFY(child<QLineEdit>(&dialog, "tPassword")->text().isEmpty());
+            QTest::keyClicks(child<QLineEdit>(&dialog, "tPassword"), QStringLiteral("autre-secret"));
+        } else {
+            selectAccount(dialog, account);
+            // A visible change, to see that the save went through.
+            QTest::mouseClick(child<QCheckBox>(&dialog, "chAdmin"), Qt::LeftButton);
+        }
+        auto* pseudo = child<QLineEdit>(&dialog, "tPseudo");
+        pseudo->clear();
+        QTest::keyClicks(pseudo, login);
+        click(&dialog, "bModifier");
+
+        QVERIFY(UserPrompt::takeShown().isEmpty());
+        const FieldMapList all = db->getAccesList(-1);
+        QCOMPARE(all.size(), accounts);
+        QCOMPARE(child<QListWidget>(&dialog, "listWidget")->count(), accounts);
+        QVERIFY(!child<QGroupBox>(&dialog, "groupBox")->isVisible());
+        if (account.isEmpty()) {
+            const FieldMap created = db->login(login, QStringLiteral("autre-secret"));
+            QCOMPARE(created.value("actif"), QStringLiteral("1"));
+            QCOMPARE(created.value("administrator"), QStringLiteral("0"));
+        } else {
+            QCOMPARE(db->getAcces(bernardId).value("administrator"), QStringLiteral("1"));
+        }
+    }
+
+    void companyAccess_data()
+    {
+        QTest::addColumn<bool>("administrator");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("companies 3 and 7") << false << "3|7";
+        QTest::newRow("administrator") << true << "";
+    }
+
+    void companyAccess()
+    {
+        QFETCH(bool, administrator);
+        QFETCH(QString, stored);
+
+        GestionAcce dialog;
+        open(dialog);
+        click(&dialog, "bAjouter");
+        auto* societes = child<QListWidget>(&dialog, "listSociete");
+        QVERIFY(societes->isEnabled());
+        QVERIFY(societes->selectedItems().isEmpty());
+        QTest::keyClicks(child<QLineEdit>(&dialog, "tPseudo"), QStringLiteral("claire"));
+        QTest::keyClicks(child<QLineEdit>(&dialog, "tPassword"), QStringLiteral("c-secret"));
+        // Chosen bottom first: the stored order follows the list, not the clicks.
+        clickItem(societes, itemWithId(societes, 7));
+        clickItem(societes, itemWithId(societes, 3));
+        QCOMPARE(dialog.selectedSocietes(), QStringLiteral("3|7"));
+        auto* admin = child<QCheckBox>(&dialog, "chAdmin");
+        QTest::mouseClick(admin, Qt::LeftButton);
+        QVERIFY(!societes->isEnabled());
+        if (!administrator) {
+            QTest::mouseClick(admin, Qt::LeftButton);
+            QVERIFY(societes->isEnabled());
+        }
+        click(&dialog, "bModifier");
+        QVERIFY(UserPrompt::takeShown().isEmpty());
+
+        const FieldMap account = db->login(QStringLiteral("claire"), QStringLiteral("c-secret"));
+        QVERIFY(!account.isEmpty());
+        QCOMPARE(account.value("societe_acces"), stored);
+        QCOMPARE(account.value("administrator"), administrator ? QStringLiteral("1") : QStringLiteral("0"));
+
+        // Shown again, the account's companies are the selected ones.
+        selectAccount(dialog, QStringLiteral("claire"));
+        QCOMPARE(admin->isChecked(), administrator);
+        QCOMPARE(societes->isEnabled(), !administrator);
+        QCOMPARE(selectedIds(societes), administrator ? QList<int>() : QList<int>({3, 7}));
+        QVERIFY(child<QLineEdit>(&dialog, "tPassword")->text().isEmpty());
+        if (!administrator)
+            saveScreenshot(&dialog, QStringLiteral("gestionacce"));
+    }
+
+    void pseudoExistsIgnoresGivenAccount()
+    {
+        GestionAcce dialog;
+        QVERIFY(dialog.pseudoExists(QStringLiteral("bernard"), 0));
+        QVERIFY(dialog.pseudoExists(QStringLiteral("bernard"), zoeId));
+        QVERIFY(!dialog.pseudoExists(QStringLiteral("bernard"), bernardId));
+        QVERIFY(!dialog.pseudoExists(QStringLiteral("BERNARD"), 0));
+    }
+
+    void deleteAccountAtOnce()
+    {
+        GestionAcce dialog;
+        open(dialog);
+        selectAccount(dialog, QStringLiteral("bernard"));
+        UserPrompt::takeShown();
+        click(&dialog, "bSupprimer");
+
+        QVERIFY(UserPrompt::takeShown().isEmpty());
+        QVERIFY(db->getAcces(bernardId).isEmpty());
+        QCOMPARE(db->getAccesList(-1).size(), 2);
+        auto* list = child<QListWidget>(&dialog, "listWidget");
+        QVERIFY(!itemNamed(list, QStringLiteral("bernard")));
+        QCOMPARE(list->count(), 2);
+        QVERIFY(!child<QGroupBox>(&dialog, "groupBox")->isVisible());
+        QVERIFY(!child<QPushButton>(&dialog, "bSupprimer")->isEnabled());
+        QCOMPARE(dialog.selectedId(), 0);
+    }
+};
+
+QTEST_MAIN(TestAccesDialog)
+#include "tst_acces_dialog.moc"

@@ -1,0 +1,355 @@
+// Configuration dialog: data file choice, attachments folder, register creation.
+
+#include "addsocietedialog.h"
+#include "configuration.h"
+#include "mydatabase.h"
+#include "settings.h"
+#include "testsupport.h"
+#include "userprompt.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString passwordLabel = QStringLiteral("Choisissez un mot de passe pour le compte \"admin\" : ");
+
+template <class T> T* child(QWidget* parent, const char* name)
+{
+    T* found = parent->findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no child %s", name);
+    return found;
+}
+
+QStringList titles(const QList<UserPrompt::Shown>& shown)
+{
+    QStringList list;
+    for (const UserPrompt::Shown& s : shown)
+        list << s.kind + QLatin1Char(':') + s.title;
+    return list;
+}
+
+void saveScreenshot(QWidget* widget, const QString& name)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(folder));
+    const QPixmap shot = widget->grab();
+    QVERIFY(!shot.isNull());
+    QVERIFY(shot.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+} // namespace
+
+class TestConfiguration : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_installation;
+    QScopedPointer<QTemporaryDir> m_dir;
+    myDatabase* db = nullptr;
+    int restarts = 0;
+
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+
+    // A dialog whose restart is only counted.
+    void prepare(Configuration& dialog)
+    {
+        dialog.restartProgram = [this] { ++restarts; };
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    }
+
+    void setFields(Configuration& dialog, const QString& file, const QString& attachments)
+    {
+        child<QLineEdit>(&dialog, "tFilePath")->setText(file);
+        child<QLineEdit>(&dialog, "tAttachementDir")->setText(attachments);
+    }
+
+    void clickOk(Configuration& dialog) { QTest::mouseClick(child<QPushButton>(&dialog, "bOK"), Qt::LeftButton); }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_installation.isValid());
+        TestSupport::useTestInstallation(m_installation.path());
+        UserPrompt::setTestMode(true);
+        db = myDatabase::getInstance();
+    }
+
+    void init()
+    {
+        Settings::setValue(Settings::filePath, QString());
+        Settings::setValue(Settings::attachmentDirPath, QString());
+        UserPrompt::reset();
+        restarts = 0;
+        m_dir.reset(new QTemporaryDir);
+        QVERIFY(m_dir->isValid());
+    }
+
+    void construction_data()
+    {
+        QTest::addColumn<QString>("storedFile");
+        QTest::addColumn<QString>("storedAttachments");
+        QTest::addColumn<QString>("shownAttachments");
+        QTest::newRow("first start") << ""
+                                     << "" << QDir::homePath() + "/Documents/Ledgora/pieces-jointes";
+        QTest::newRow("configured") << "/srv/rh/registre.ldg"
+                                    << "/srv/rh/pj"
+                                    << "/srv/rh/pj";
+    }
+
+    void construction()
+    {
+        QFETCH(QString, storedFile);
+        QFETCH(QString, storedAttachments);
+        QFETCH(QString, shownAttachments);
+        Settings::setValue(Settings::filePath, storedFile);
+        Settings::setValue(Settings::attachmentDirPath, storedAttachments);
+
+        Configuration dialog;
+        QCOMPARE(dialog.size(), QSize(761, 337));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Configuration"));
+        QCOMPARE(child<QLineEdit>(&dialog, "tFilePath")->text(), storedFile);
+        QCOMPARE(child<QLineEdit>(&dialog, "tAttachementDir")->text(), shownAttachments);
+        for (const char* name : {"bNouveauFichier", "bFile", "bPieceJointe"})
+            QVERIFY(!child<QPushButton>(&dialog, name)->autoDefault());
+        if (!storedFile.isEmpty()) {
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            saveScreenshot(&dialog, QStringLiteral("configuration"));
+        }
+    }
+
+    void chooseFiles_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("answer"); // a name in the temporary folder; empty: cancelled
+        QTest::addColumn<bool>("existing"); // the answer names an existing file
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("open an existing file") << "bFile"
+                                               << "ancien.ldg" << true << "tFilePath" << true;
+        QTest::newRow("open cancelled") << "bFile"
+                                        << "" << false << "tFilePath" << false;
+        QTest::newRow("new file, free name") << "bNouveauFichier"
+                                             << "neuf.ldg" << false << "tFilePath" << true;
+        QTest::newRow("new file over an existing one") << "bNouveauFichier"
+                                                       << "ancien.ldg" << true << "tFilePath" << false;
+        QTest::newRow("new file cancelled") << "bNouveauFichier"
+                                            << "" << false << "tFilePath" << false;
+        QTest::newRow("attachments folder") << "bPieceJointe"
+                                            << "pj" << false << "tAttachementDir" << true;
+        QTest::newRow("attachments cancelled") << "bPieceJointe"
+                                               << "" << false << "tAttachementDir" << false;
+    }
+
+    void chooseFiles()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, answer);
+        QFETCH(bool, existing);
+        QFETCH(QString, field);
+        QFETCH(bool, changed);
+        const QString chosen = answer.isEmpty() ? QString() : path(answer);
+        if (existing) {
+            QFile file(chosen);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("déjà là");
+        }
+
+        Configuration dialog;
+        prepare(dialog);
+        setFields(dialog, QStringLiteral("/avant/registre.ldg"), QStringLiteral("/avant/pj"));
+        auto* edit = child<QLineEdit>(&dialog, qPrintable(field));
+        const QString before = edit->text();
+        UserPrompt::queueAnswer(chosen);
+        QTest::mouseClick(child<QPushButton>(&dialog, qPrintable(button)), Qt::LeftButton);
+
+        QCOMPARE(edit->text(), changed ? chosen : before);
+        const QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
+        QVERIFY(!shown.isEmpty());
+        if (button == QLatin1String("bFile")) {
+            QCOMPARE(titles(shown), QStringList{"open:Ouvrir un fichier"});
+            QCOMPARE(shown.first().text, QDir::homePath() + QStringLiteral("/Documents/"));
+        } else if (button == QLatin1String("bNouveauFichier")) {
+            QCOMPARE(shown.first().text, QDir::homePath() + QStringLiteral("/Documents/Ledgora.ldg"));
+            if (existing) {
+                QCOMPARE(titles(shown), (QStringList{"save:Save File", "message:Erreur"}));
+                QCOMPARE(shown.last().text, QStringLiteral("Un fichier existe déjà à cet emplacement..."));
+                QCOMPARE(QFile(chosen).size(), qint64(QByteArray("déjà là").size())); // untouched
+            } else {
+                QCOMPARE(titles(shown), QStringList{"save:Save File"});
+                if (!chosen.isEmpty())
+                    QVERIFY(!QFile::exists(chosen)); // nothing is created yet
+            }
+        } else {
+            QCOMPARE(titles(shown), QStringList{"folder:Dossier pièce jointe"});
+        }
+        // Choosing stores nothing; only OK does.
+        QVERIFY(Settings::value(Settings::filePath).toString().isEmpty());
+        QVERIFY(dialog.isVisible());
+    }
+
+    void okWithExistingFile_data()
+    {
+        QTest::addColumn<bool>("sameAsStored");
+        QTest::newRow("same file as stored") << true;
+        QTest::newRow("another existing file") << false;
+    }
+
+    void okWithExistingFile()
+    {
+        QFETCH(bool, sameAsStored);
+        const QString stored = path("actuel.ldg");
+        const QString other = path("autre.ldg");
+        QVERIFY(TestSupport::createAndOpenRegister(stored));
+        QVERIFY(TestSupport::createAndOpenRegister(other));
+        Settings::setValue(Settings::filePath, stored);
+        Settings::setValue(Settings::attachmentDirPath, path("ancien-pj"));
+
+        Configuration dialog;
+        prepare(dialog);
+        setFields(dialog, sameAsStored ? stored : other, path("nouveau-pj"));
+        clickOk(dialog);
+
+        QVERIFY(UserPrompt::takeShown().isEmpty()); // no password asked
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(Settings::value(Settings::attachmentDirPath).toString(), path("nouveau-pj"));
+        QCOMPARE(Settings::value(Settings::filePath).toString(), sameAsStored ? stored : other);
+        QCOMPARE(restarts, sameAsStored ? 0 : 1);
+    }
+
+    void creationStopped_data()
+    {
+        QTest::addColumn<QString>("file"); // relative to the temporary folder
+        QTest::addColumn<QString>("password"); // null: "Annuler"
+        QTest::addColumn<QStringList>("prompts");
+        QTest::addColumn<QString>("lastText");
+        QTest::newRow("empty password") << "neuf.ldg"
+                                        << "" << QStringList{"text:Administration", "message:Administration"}
+                                        << "Vous n'avez pas saisie de mot de passe !";
+        QTest::newRow("Annuler") << "neuf.ldg" << QString() << QStringList{"text:Administration"} << passwordLabel;
+        QTest::newRow("missing folder") << "absent/neuf.ldg"
+                                        << "Secret-1" << QStringList{"text:Administration", "message:Erreur"} << "";
+        QTest::newRow("folder is a file") << "fichier.txt/neuf.ldg"
+                                          << "Secret-1" << QStringList{"text:Administration", "message:Erreur"} << "";
+    }
+
+    void creationStopped()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, password);
+        QFETCH(QStringList, prompts);
+        QFETCH(QString, lastText);
+        {
+            QFile plain(path("fichier.txt"));
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+        }
+        const QString stored = path("actuel.ldg");
+        Settings::setValue(Settings::filePath, stored);
+
+        Configuration dialog;
+        prepare(dialog);
+        setFields(dialog, path(file), path("pj"));
+        UserPrompt::queueAnswer(password);
+        clickOk(dialog);
+
+        const QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
+        QCOMPARE(titles(shown), prompts);
+        QCOMPARE(shown.first().text, passwordLabel);
+        if (!lastText.isEmpty()) {
+            QCOMPARE(shown.last().text, lastText);
+        } else {
+            // The failure names the file and tells what to check.
+            QVERIFY(shown.last().text.contains(QDir::toNativeSeparators(path(file))));
+            QVERIFY(shown.last().text.contains(QStringLiteral("Impossible de créer")));
+        }
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!QFileInfo::exists(path(file)));
+        QCOMPARE(Settings::value(Settings::filePath).toString(), stored);
+        QCOMPARE(Settings::value(Settings::attachmentDirPath).toString(), path("pj")); // saved on every OK
+        QCOMPARE(restarts, 0);
+        QCOMPARE(child<QLineEdit>(&dialog, "tFilePath")->text(), path(file));
+    }
+
+    void emptyPathRefused()
+    {
+        Configuration dialog;
+        prepare(dialog);
+        setFields(dialog, QString(), path("pj"));
+        clickOk(dialog);
+
+        // No password is asked for a file that has no name.
+        const QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
+        QCOMPARE(titles(shown), QStringList{"message:Erreur"});
+        QVERIFY(dialog.isVisible());
+        QVERIFY(Settings::value(Settings::filePath).toString().isEmpty());
+        QCOMPARE(Settings::value(Settings::attachmentDirPath).toString(), path("pj"));
+        QCOMPARE(restarts, 0);
+    }
+
+    void createRegister()
+    {
+        const QString file = path("registre.ldg");
+        const QString password = QStringLiteral("Très-Secret 1");
+        Configuration dialog;
+        prepare(dialog);
+        setFields(dialog, file, path("pj"));
+        UserPrompt::queueAnswer(password);
+
+        // The first company is typed into the company dialog the creation opens.
+        bool companyEntered = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            AddSocieteDialog* societe = nullptr;
+            QTRY_VERIFY((societe = dialog.findChild<AddSocieteDialog*>()) != nullptr && societe->isVisible());
+            QCOMPARE(societe->windowTitle(), QStringLiteral("Ajouter une société"));
+            QVERIFY(!(societe->windowFlags() & Qt::WindowCloseButtonHint));
+            QVERIFY(!(societe->windowFlags() & Qt::WindowContextHelpButtonHint));
+            QCOMPARE(societe->minimumSize(), societe->maximumSize());
+            // The file exists with its first account before the company is entered.
+            QVERIFY(QFileInfo::exists(file));
+            QVERIFY(!dialog.isVisible());
+            QTest::keyClicks(child<QLineEdit>(societe, "tNom"), QStringLiteral("Boulangerie Durand"));
+            child<QPlainTextEdit>(societe, "tAdresse")->setPlainText(QStringLiteral("2 rue du Four\n69001 Lyon"));
+            QTest::mouseClick(child<QPushButton>(societe, "bModifier"), Qt::LeftButton);
+            companyEntered = !societe->isVisible();
+        });
+        clickOk(dialog);
+        QVERIFY(companyEntered);
+
+        const QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
+        QCOMPARE(titles(shown), (QStringList{"text:Administration", "message:", "message:Création d'un registre"}));
+        QCOMPARE(shown.at(1).text, QStringLiteral("Merci !\n\nNous allons maintenant créer une société"));
+        QCOMPARE(shown.at(2).text,
+                 QStringLiteral("Merci !\n\nLe fichier a bien été créé !\n\nVous pourrez vous connecter avec le compte "
+                                "administrateur ci-dessous :\n\nLogin : admin\n\nL'application va redémarrer."));
+        for (const UserPrompt::Shown& s : shown)
+            QVERIFY(!s.text.contains(password));
+
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(Settings::value(Settings::filePath).toString(), file);
+        QCOMPARE(Settings::value(Settings::attachmentDirPath).toString(), path("pj"));
+        QCOMPARE(restarts, 1);
+
+        // The new file, as the restarted program finds it.
+        QCOMPARE(db->schemaVersion(), 100);
+        const FieldMapList societes = db->getSocietesActives();
+        QCOMPARE(societes.size(), 1);
+        QCOMPARE(societes.first().value("nom"), QStringLiteral("Boulangerie Durand"));
+        QCOMPARE(societes.first().value("adresse"), QStringLiteral("2 rue du Four\n69001 Lyon"));
+        QVERIFY(db->openDataFile(file));
+        const FieldMap admin = db->login(QStringLiteral("admin"), password);
+        QCOMPARE(admin.value("administrator"), QStringLiteral("1"));
+        QCOMPARE(admin.value("actif"), QStringLiteral("1"));
+        QCOMPARE(db->getSocietesActives().size(), 1);
+    }
+};
+
+QTEST_MAIN(TestConfiguration)
+#include "tst_configuration.moc"

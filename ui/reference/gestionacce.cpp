@@ -1,0 +1,224 @@
+#include "gestionacce.h"
+#include "ui_gestionacce.h"
+
+#include "userprompt.h"
+
+#include <QSignalBlocker>
+
+namespace {
+
+const QString adminPseudo = QStringLiteral("admin");
+
+QString flag(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+} // namespace
+
+GestionAcce::GestionAcce(QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::GestionAcce)
+    , m_db(myDatabase::getInstance())
+{
+    ui->setupUi(this);
+    // The account list keeps its place while the details are hidden.
+    QSizePolicy detailsPolicy = ui->groupBox->sizePolicy();
+    detailsPolicy.setRetainSizeWhenHidden(true);
+    ui->groupBox->setSizePolicy(detailsPolicy);
+    ui->groupBox->hide();
+    ui->bSupprimer->setEnabled(false);
+
+    // Companies added meanwhile show up at the next opening.
+    m_societes = m_db->getSocietesActives();
+    refreshList();
+
+    if (ui->listWidget->count() > 0) {
+        {
+            const QSignalBlocker blocker(ui->listWidget);
+            ui->listWidget->setCurrentRow(0);
+        }
+        on_listWidget_itemClicked(ui->listWidget->item(0));
+    }
+}
+
+GestionAcce::~GestionAcce() = default;
+
+void GestionAcce::refreshList()
+{
+    ui->bSupprimer->setEnabled(false);
+    const QSignalBlocker blocker(ui->listWidget);
+    ui->listWidget->clear();
+    const FieldMapList accounts = m_db->getAccesList(-1);
+    for (const FieldMap& account : accounts) {
+        auto* item = new QListWidgetItem(account.value(QStringLiteral("pseudo")));
+        item->setData(Qt::UserRole, account.value(QStringLiteral("id")).toInt());
+        if (account.value(QStringLiteral("actif")) == QLatin1String("0")) {
+            QFont font = item->font();
+            font.setItalic(true);
+            item->setFont(font);
+            item->setForeground(QColor(Qt::gray));
+        }
+        ui->listWidget->addItem(item);
+    }
+}
+
+void GestionAcce::fillSocietes(const QStringList& selectedIds)
+{
+    const QSignalBlocker blocker(ui->listSociete);
+    ui->listSociete->clear();
+    for (const FieldMap& societe : qAsConst(m_societes)) {
+        const QString id = societe.value(QStringLiteral("id"));
+        auto* item = new QListWidgetItem(societe.value(QStringLiteral("nom")));
+        item->setData(Qt::UserRole, id.toInt());
+        ui->listSociete->addItem(item);
+        item->setSelected(selectedIds.contains(id));
+    }
+}
+
+QString GestionAcce::selectedSocietes() const
+{
+    QStringList ids;
+    for (int i = 0; i < ui->listSociete->count(); ++i) {
+        const QListWidgetItem* item = ui->listSociete->item(i);
+        if (item->isSelected())
+            ids.append(QString::number(item->data(Qt::UserRole).toInt()));
+    }
+    return ids.join(QLatin1Char('|'));
+}
+
+bool GestionAcce::pseudoExists(const QString& pseudo, int ignoredId)
+{
+    const FieldMapList accounts = m_db->getAccesList(-1);
+    for (const FieldMap& account : accounts) {
+        // Logins are compared exactly: case and accents make another login.
+        if (account.value(QStringLiteral("pseudo")) == pseudo
+            && account.value(QStringLiteral("id")).toInt() != ignoredId)
+            return true;
+    }
+    return false;
+}
+
+void GestionAcce::on_listWidget_itemClicked(QListWidgetItem* item)
+{
+    if (!item)
+        return;
+    ui->bSupprimer->setEnabled(true);
+    ui->groupBox->show();
+    m_selectedId = item->data(Qt::UserRole).toInt();
+    const FieldMap account = m_db->getAcces(m_selectedId);
+
+    const bool administrator = account.value(QStringLiteral("administrator")) == QLatin1String("1");
+    ui->tPseudo->setText(account.value(QStringLiteral("pseudo")));
+    ui->tPassword->clear(); // a stored password is never shown
+    {
+        const QSignalBlocker adminBlocker(ui->chAdmin);
+        ui->chAdmin->setChecked(administrator);
+    }
+    ui->chActif->setChecked(account.value(QStringLiteral("actif")) == QLatin1String("1"));
+    fillSocietes(account.value(QStringLiteral("societe_acces")).split(QLatin1Char('|'), Qt::SkipEmptyParts));
+
+    if (account.value(QStringLiteral("pseudo")) == adminPseudo) {
+        // The first account cannot be renamed, limited, deactivated or deleted.
+        ui->tPseudo->setEnabled(false);
+        ui->chAdmin->setEnabled(false);
+        ui->chActif->setEnabled(false);
+        ui->bSupprimer->setEnabled(false);
+        ui->listSociete->setEnabled(false);
+    } else {
+        ui->tPseudo->setEnabled(true);
+        ui->chAdmin->setEnabled(true);
+        ui->chActif->setEnabled(true);
+        ui->listSociete->setEnabled(!administrator);
+    }
+    ui->bModifier->setEnabled(true);
+}
+
+void GestionAcce::on_listWidget_itemChanged(QListWidgetItem* item)
+{
+    on_listWidget_itemClicked(item);
+}
+
+void GestionAcce::on_chAdmin_toggled(bool checked)
+{
+    // An administrator opens every company: no list to choose from.
+    ui->listSociete->setEnabled(!checked);
+}
+
+void GestionAcce::on_bAjouter_clicked()
+{
+    ui->tPseudo->setEnabled(true);
+    ui->chAdmin->setEnabled(true);
+    ui->chActif->setEnabled(true);
+    ui->listSociete->setEnabled(true);
+    ui->bModifier->setEnabled(true);
+    ui->bSupprimer->setEnabled(false);
+    ui->groupBox->show();
+    m_selectedId = 0;
+    {
+        const QSignalBlocker listBlocker(ui->listWidget);
+        ui->listWidget->clearSelection();
+        ui->listWidget->setCurrentItem(nullptr);
+    }
+    ui->tPseudo->clear();
+    ui->tPassword->clear();
+    ui->chActif->setChecked(true);
+    {
+        const QSignalBlocker adminBlocker(ui->chAdmin);
+        ui->chAdmin->setChecked(false);
+    }
+    ui->tPseudo->setFocus();
+    fillSocietes({});
+}
+
+void GestionAcce::showError(const QString& text)
+{
+    UserPrompt::inform(this, QMessageBox::Question, QStringLiteral("Erreur"), text, QStringLiteral("Fermer"));
+}
+
+void GestionAcce::on_bModifier_clicked()
+{
+    const QString pseudo = ui->tPseudo->text();
+    const QString password = ui->tPassword->text();
+    if (pseudo.isEmpty() || (m_selectedId == 0 && password.isEmpty())) {
+        showError(QStringLiteral("Vous devez remplir les champs 'login' et 'mot de passe'"));
+        return;
+    }
+    if (pseudoExists(pseudo, m_selectedId)) {
+        showError(QStringLiteral("Ce pseudo est déjà utilisé..."));
+        return;
+    }
+
+    const bool administrator = ui->chAdmin->isChecked();
+    FieldMap data;
+    data.insert(QStringLiteral("pseudo"), pseudo);
+    // Left empty, the store keeps the current password.
+    data.insert(QStringLiteral("password"), password);
+    data.insert(QStringLiteral("administrator"), flag(administrator));
+    data.insert(QStringLiteral("actif"), flag(ui->chActif->isChecked()));
+    data.insert(QStringLiteral("societe_acces"), administrator ? QString() : selectedSocietes());
+
+    if (m_selectedId > 0)
+        m_db->updateAcces(m_selectedId, data);
+    else
+        m_db->insertAcces(data);
+
+    ui->tPassword->clear();
+    ui->groupBox->hide();
+    refreshList();
+}
+
+void GestionAcce::on_bSupprimer_clicked()
+{
+    if (m_selectedId <= 0 || m_db->getAcces(m_selectedId).value(QStringLiteral("pseudo")) == adminPseudo)
+        return;
+    m_db->deleteAcces(m_selectedId);
+    m_selectedId = 0;
+    ui->groupBox->hide();
+    refreshList();
+}
+
+void GestionAcce::on_bFermer_clicked()
+{
+    close();
+}

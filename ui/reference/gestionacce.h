@@ -1,0 +1,49 @@
+#pragma once
+
+#include "mydatabase.h"
+
+#include <QDialog>
+#include <QScopedPointer>
+
+class QListWidgetItem;
+
+namespace Ui {
+class GestionAcce;
+}
+
+// The accounts of the data file: login, password, active and administrator
+// flags and, for the others, the companies each account may open. The
+// account "admin" keeps its login and flags; only its password can change.
+class GestionAcce : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit GestionAcce(QWidget* parent = nullptr);
+    ~GestionAcce() override;
+
+    // The ids of the selected companies, top to bottom, joined by "|".
+    QString selectedSocietes() const;
+    // Whether an account other than `ignoredId` already uses this login.
+    bool pseudoExists(const QString& pseudo, int ignoredId);
+    int selectedId() const { return m_selectedId; }
+
+private slots:
+    void on_bAjouter_clicked();
+    void on_bModifier_clicked();
+    void on_bSupprimer_clicked();
+    void on_bFermer_clicked();
+    void on_listWidget_itemClicked(QListWidgetItem* item);
+    void on_listWidget_itemChanged(QListWidgetItem* item);
+    void on_chAdmin_toggled(bool checked);
+
+private:
+    void refreshList();
+    void fillSocietes(const QStringList& selectedIds);
+    void showError(const QString& text);
+
+    QScopedPointer<Ui::GestionAcce> ui;
+    myDatabase* m_db;
+    FieldMapList m_societes;
+    int m_selectedId = 0;
+};

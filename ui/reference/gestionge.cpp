@@ -1,0 +1,32 @@
+#include "gestionge.h"
+#include "ui_gestionge.h"
+
+#include "addgedialog.h"
+
+GestionGE::GestionGE(QWidget* parent)
+    : ReferenceListDialog({QStringLiteral("Aucun groupement d'employeur"),
+                           QStringLiteral("Ajouter un groupement employeur"),
+                           QStringLiteral("Modifier un groupement d'employeur")},
+                          parent)
+    , ui(new Ui::GestionGE)
+{
+    ui->setupUi(this);
+    attachForm(ui->listWidget, ui->bModifier, ui->bSupprimer);
+}
+
+GestionGE::~GestionGE() = default;
+
+FieldMapList GestionGE::readRows()
+{
+    return m_db->getGroupEmployeurs(-1);
+}
+
+ReferenceEditDialog* GestionGE::createEditDialog()
+{
+    return new AddGEDialog(this);
+}
+
+bool GestionGE::deleteRow(int id)
+{
+    return m_db->deleteGroupEmployeur(id);
+}

@@ -1,0 +1,31 @@
+#include "gestioninterim.h"
+#include "ui_gestioninterim.h"
+
+#include "addinterimdialog.h"
+
+GestionInterim::GestionInterim(QWidget* parent)
+    : ReferenceListDialog({QStringLiteral("Aucune interim"), QStringLiteral("Ajouter une interim"),
+                           QStringLiteral("Modifier une interim")},
+                          parent)
+    , ui(new Ui::GestionInterim)
+{
+    ui->setupUi(this);
+    attachForm(ui->listWidget, ui->bModifier, ui->bSupprimer);
+}
+
+GestionInterim::~GestionInterim() = default;
+
+FieldMapList GestionInterim::readRows()
+{
+    return m_db->getInterims(-1);
+}
+
+ReferenceEditDialog* GestionInterim::createEditDialog()
+{
+    return new AddInterimDialog(this);
+}
+
+bool GestionInterim::deleteRow(int id)
+{
+    return m_db->deleteInterim(id);
+}

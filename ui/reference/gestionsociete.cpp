@@ -1,0 +1,42 @@
+#include "gestionsociete.h"
+#include "ui_gestionsociete.h"
+
+#include "addsocietedialog.h"
+#include "userprompt.h"
+
+GestionSociete::GestionSociete(QWidget* parent)
+    : ReferenceListDialog({QStringLiteral("Aucune société"), QStringLiteral("Ajouter une sociéte"),
+                           QStringLiteral("Modifier une société")},
+                          parent)
+    , ui(new Ui::GestionSociete)
+{
+    ui->setupUi(this);
+    attachForm(ui->listWidget, ui->bModifier, ui->bSupprimer);
+}
+
+GestionSociete::~GestionSociete() = default;
+
+FieldMapList GestionSociete::readRows()
+{
+    return m_db->getSocietesActives();
+}
+
+ReferenceEditDialog* GestionSociete::createEditDialog()
+{
+    return new AddSocieteDialog(this);
+}
+
+bool GestionSociete::deleteRow(int id)
+{
+    // Deactivates instead when person entries refer to the company.
+    return m_db->deleteSociete(id);
+}
+
+bool GestionSociete::confirmDelete()
+{
+    const int answer = UserPrompt::message(
+        this, QMessageBox::Question, QStringLiteral("ATTENTION !!"),
+        QStringLiteral("Etes-vous sûr de vouloir SUPPRIMER cette société ??\n(cette action est IRREVERSIBLE)"),
+        {QStringLiteral("Oui"), QStringLiteral("Non")});
+    return answer == 0;
+}
