@@ -1,0 +1,59 @@
+#include "aboutdialog.h"
+#include "ui_aboutdialog.h"
+
+#include "installation.h"
+#include "mydatabase.h"
+#include "settings.h"
+
+#include <QDesktopServices>
+#include <QSysInfo>
+#include <QUrl>
+
+namespace {
+const QString productName = QStringLiteral("Ledgora");
+const QString productVersion = QStringLiteral("1.4.0");
+} // namespace
+
+aboutDialog::aboutDialog(QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::aboutDialog)
+    , db(myDatabase::getInstance())
+{
+    ui->setupUi(this);
+    setAboutText();
+}
+
+aboutDialog::~aboutDialog()
+{
+    delete ui;
+}
+
+void aboutDialog::setAboutText()
+{
+    // Paths are user data: escaped before they go into rich text.
+    const QString filePath = Settings::value(Settings::filePath).toString();
+    const QString attachmentDir = Settings::value(Settings::attachmentDirPath).toString();
+    QString html;
+    html += QStringLiteral("Version de l'application: <b>") + productName + QLatin1Char(' ') + productVersion
+        + QStringLiteral("</b><br />");
+    html += QStringLiteral("Système: <b>") + QSysInfo::prettyProductName().toHtmlEscaped() + QStringLiteral(" (")
+        + QSysInfo::currentCpuArchitecture().toHtmlEscaped() + QStringLiteral(")</b><br />");
+    html += QStringLiteral("Fichier de travail: <b>") + filePath.toHtmlEscaped() + QStringLiteral("</b><br />");
+    html += QStringLiteral("Dossier des pièces-jointes: <b>") + attachmentDir.toHtmlEscaped() + QStringLiteral("</b>");
+    ui->aboutBrowser->setHtml(html);
+}
+
+void aboutDialog::on_btnSiteWeb_clicked()
+{
+    QDesktopServices::openUrl(QUrl(Installation::websiteUrl()));
+}
+
+void aboutDialog::on_btnOK_clicked()
+{
+    accept();
+}
+
+void aboutDialog::on_pContact_clicked()
+{
+    QDesktopServices::openUrl(QUrl(Installation::contactUrl()));
+}

@@ -1,0 +1,885 @@
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "aboutdialog.h"
+#include "addsocietedialog.h"
+#include "configuration.h"
+#include "gestionacce.h"
+#include "gestionecole.h"
+#include "gestionge.h"
+#include "gestioninterim.h"
+#include "gestionsociete.h"
+#include "settings.h"
+#include "userprompt.h"
+
+#include <QAction>
+#include <QDate>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <limits>
+
+// The images and icons live in a static library: this reference keeps them.
+static void initLedgoraResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace {
+
+const QString noDate = QStringLiteral("--/--/--");
+const QString stagiaire = QStringLiteral("STAGIAIRE");
+
+QString titleFor(const QString& societe)
+{
+    return QStringLiteral("Ledgora - ") + societe;
+}
+
+// "yyyy-MM-dd" as "dd/MM/yyyy"; anything else is not a date.
+QString displayDate(const QString& stored)
+{
+    const QStringList parts = stored.split(QLatin1Char('-'));
+    if (parts.size() != 3)
+        return QString();
+    return parts.at(2) + QLatin1Char('/') + parts.at(1) + QLatin1Char('/') + parts.at(0);
+}
+
+// Placeholders for an IN list of `count` bound values.
+QString placeholders(int count)
+{
+    return QStringLiteral("?,").repeated(count).chopped(1);
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent)
+    , ui(new Ui::MainWindow)
+{
+    initLedgoraResources();
+    ui->setupUi(this);
+    setWindowTitle(QStringLiteral("Ledgora"));
+
+    // The menu tab is 60 pixels wide: the tab texts take a size that lets its
+    // bold caption fit.
+    QFont tabFont = ui->menuTabWidget->tabBar()->font();
+    tabFont.setBold(true);
+    const QString menuCaption = ui->menuTabWidget->tabText(0);
+    while (tabFont.pointSizeF() > 6 && QFontMetrics(tabFont).horizontalAdvance(menuCaption) > 60)
+        tabFont.setPointSizeF(tabFont.pointSizeF() - 0.5);
+    tabFont.setBold(false);
+    ui->menuTabWidget->tabBar()->setFont(tabFont);
+    // The pages are hidden when the dates are written: room for a whole date
+    // is kept from the start.
+    for (QLabel* date : {ui->tDateMiseEnOeuvre, ui->lDateCreation, ui->lDateDebut}) {
+        QFont bold = date->font();
+        bold.setBold(true);
+        date->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(QStringLiteral("00/00/0000")) + 2);
+    }
+    // Headers readable before the lists are first filled.
+    ui->listUserWidget->resizeColumnsToContents();
+    ui->listUserAttenteWidget->resizeColumnsToContents();
+
+    ui->statusBar->hide();
+    ui->mainStackedWidget->setCurrentIndex(0);
+    ui->stackedWidget->setCurrentIndex(0);
+    ui->menuTabWidget->setCurrentIndex(1);
+
+    // The logo page is painted before the start-up work runs.
+    QTimer::singleShot(10, this, &MainWindow::initWindow);
+}
+
+MainWindow::~MainWindow()
+{
+    delete ui;
+    if (db && db->isOpen())
+        db->deleteSession();
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+void MainWindow::initWindow()
+{
+    QString path = Settings::value(Settings::filePath).toString();
+    const QString lastLogin = Settings::value(Settings::lastLogin).toString();
+    if (!lastLogin.isEmpty())
+        ui->tPseudo->setText(lastLogin);
+
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        on_openConfig();
+        path = Settings::value(Settings::filePath).toString();
+        if (path.isEmpty() || !QFileInfo(path).isFile()) {
+            UserPrompt::inform(this, QMessageBox::Information, QStringLiteral("Quitter"),
+                               QStringLiteral("Pas de registre... L'application va se terminer"));
+            endApplication();
+            return;
+        }
+    }
+
+    db = myDatabase::getInstance();
+    if (!openDataFileOrOfferConfiguration(path)) {
+        endApplication();
+        return;
+    }
+
+    // Print tab: this month and this year.
+    const QDate today = QDate::currentDate();
+    ui->cPrintByMonthMonth->setCurrentIndex(today.month() - 1);
+    for (QComboBox* years : {ui->cPrintByMonthYear, ui->cPrintByYearYear}) {
+        for (int i = 0; i < years->count(); ++i) {
+            if (years->itemText(i).toInt() == today.year()) {
+                years->setCurrentIndex(i);
+                break;
+            }
+        }
+    }
+
+    generalMenu = new QMenu(this);
+    generalMenu->setObjectName(QStringLiteral("generalMenu"));
+    connect(generalMenu, &QMenu::aboutToHide, this, &MainWindow::on_hideMenuGeneral);
+    menuJustHidden = false;
+    addFixedMenuEntries(false);
+
+    db->loadNationalites();
+
+    fillSocieteCombo(db->getSocietesActives(), true);
+
+    {
+        const QSignalBlocker blocker(ui->comboBoxStatContrat);
+        ui->comboBoxStatContrat->clear();
+        ui->comboBoxStatContrat->addItem(QStringLiteral("Tous"));
+        ui->comboBoxStatContrat->addItems(db->getTypesContrat());
+    }
+
+    connectedLabel = new QLabel(this);
+    connectedLabel->setObjectName(QStringLiteral("connectedLabel"));
+    // 130 pixels, or what the longest count needs in the desktop's font.
+    connectedLabel->setFixedWidth(
+        qMax(130, connectedLabel->fontMetrics().horizontalAdvance(QStringLiteral("99 personnes connectées")) + 8));
+    ui->statusBar->addPermanentWidget(connectedLabel);
+    statusButtonEtranger = new QPushButton(this);
+    statusButtonEtranger->setObjectName(QStringLiteral("statusButtonEtranger"));
+    statusButtonEtranger->setStyleSheet(QStringLiteral("color: white; background-color: orange; font-weight: bold;"));
+    ui->statusBar->addPermanentWidget(statusButtonEtranger);
+    statusButtonEtranger->hide();
+
+    sessionTimer = new QTimer(this);
+    sessionTimer->setObjectName(QStringLiteral("sessionTimer"));
+    sessionTimer->setInterval(60000);
+    connect(sessionTimer, &QTimer::timeout, this, &MainWindow::refreshSession);
+    sessionTimer->start();
+
+    // The first tab is the menu button, never a page.
+    ui->menuTabWidget->setTabEnabled(0, false);
+
+    refreshSession();
+
+    ui->mainStackedWidget->setCurrentIndex(1);
+    ui->statusBar->show();
+    if (ui->tPseudo->text().isEmpty())
+        ui->tPseudo->setFocus();
+    else
+        ui->tPassword->setFocus();
+}
+
+// A file that exists but does not open (another installation's key, a
+// damaged or foreign file) would only lead to a login page where every login
+// fails: say so, and offer to choose another file.
+bool MainWindow::openDataFileOrOfferConfiguration(const QString& path)
+{
+    if (db->openDataFile(path))
+        return true;
+
+    QString text = QStringLiteral("Le fichier de données ne peut pas être ouvert :\n") + path
+        + QStringLiteral("\n\nIl a peut-être été créé par une autre installation de Ledgora (clé différente), "
+                         "il est endommagé, ou ce n'est pas un registre Ledgora.");
+    if (!db->lastError().isEmpty())
+        text += QStringLiteral("\n\nDétail : ") + db->lastError();
+    text += QStringLiteral("\n\nVoulez-vous ouvrir la configuration pour choisir un autre fichier ?");
+    const int answer = UserPrompt::message(this, QMessageBox::Question, QStringLiteral("Erreur"), text,
+                                           {QStringLiteral("Configuration"), QStringLiteral("Quitter")});
+    if (answer != 0)
+        return false;
+
+    on_openConfig();
+    const QString chosen = Settings::value(Settings::filePath).toString();
+    if (chosen != path && QFileInfo(chosen).isFile() && db->openDataFile(chosen))
+        return true;
+    UserPrompt::inform(this, QMessageBox::Information, QStringLiteral("Quitter"),
+                       QStringLiteral("Pas de registre... L'application va se terminer"));
+    return false;
+}
+
+void MainWindow::endApplication()
+{
+    hide();
+    QCoreApplication::quit();
+}
+
+void MainWindow::prepareDialog(QDialog* dialog, const QString& title, bool removeHelpButton)
+{
+    dialog->setWindowTitle(title);
+    if (removeHelpButton)
+        dialog->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    dialog->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+// ---------------------------------------------------------------------------
+// Dialogs
+
+void MainWindow::on_openConfig()
+{
+    Configuration dialog(this);
+    prepareDialog(&dialog, QStringLiteral("Configuration"), true);
+    dialog.exec();
+}
+
+void MainWindow::on_openSociete()
+{
+    GestionSociete dialog(this);
+    prepareDialog(&dialog, QStringLiteral("Gestion des Sociétés"), true);
+    dialog.exec();
+}
+
+void MainWindow::on_openInterim()
+{
+    GestionInterim dialog(this);
+    prepareDialog(&dialog, QStringLiteral("Gestion des Interims"), true);
+    dialog.exec();
+}
+
+void MainWindow::on_openGE()
+{
+    GestionGE dialog(this);
+    prepareDialog(&dialog, QStringLiteral("Gestion des Groupements d'employeur"), true);
+    dialog.exec();
+}
+
+void MainWindow::on_openEcole()
+{
+    GestionEcole dialog(this);
+    prepareDialog(&dialog, QStringLiteral("Gestion des Etablissements scolaire"), true);
+    dialog.exec();
+}
+
+void MainWindow::on_openAcce()
+{
+    GestionAcce dialog(this);
+    prepareDialog(&dialog, QStringLiteral("Gestion des Accès"), false);
+    dialog.exec();
+}
+
+void MainWindow::on_btnOpenSociete_clicked()
+{
+    on_openSociete();
+
+    // The current company may have been deleted or deactivated meanwhile.
+    const FieldMapList societes = db->getSocietesActives();
+    const bool stillActive = std::any_of(societes.cbegin(), societes.cend(), [this](const FieldMap& societe) {
+        return societe.value(QStringLiteral("id")).toInt() == db->currentSocieteId;
+    });
+    if (stillActive)
+        return;
+    {
+        const QSignalBlocker blocker(ui->cSocieteList);
+        ui->cSocieteList->clear();
+    }
+    ui->mainStackedWidget->setCurrentIndex(1);
+    ui->stackedWidget->setCurrentIndex(0);
+    ui->menuTabWidget->setCurrentIndex(1);
+    reloadSocietes();
+}
+
+void MainWindow::on_btnOpenInterim_clicked()
+{
+    on_openInterim();
+}
+
+void MainWindow::on_btnOpenGE_clicked()
+{
+    on_openGE();
+}
+
+void MainWindow::on_btnOpenEtablissements_clicked()
+{
+    on_openEcole();
+}
+
+void MainWindow::on_btnOpenUsers_clicked()
+{
+    on_openAcce();
+}
+
+void MainWindow::on_openAbout()
+{
+    aboutDialog dialog(this);
+    prepareDialog(&dialog, QStringLiteral("A propos"), true);
+    dialog.setFixedSize(dialog.size());
+    dialog.exec();
+}
+
+// ---------------------------------------------------------------------------
+// Login, companies and sessions
+
+void MainWindow::fillSocieteCombo(const FieldMapList& societes, bool selectEvenIfEmpty)
+{
+    const int lastSocieteId = Settings::value(Settings::lastSocieteId).toInt();
+    int selected = 0;
+    {
+        const QSignalBlocker blocker(ui->cSocieteList);
+        ui->cSocieteList->clear();
+        for (int i = 0; i < societes.size(); ++i) {
+            const int id = societes.at(i).value(QStringLiteral("id")).toInt();
+            ui->cSocieteList->addItem(societes.at(i).value(QStringLiteral("nom")), id);
+            if (id == lastSocieteId)
+                selected = i;
+        }
+        if (selected > 0)
+            ui->cSocieteList->setCurrentIndex(selected);
+    }
+    if (selectEvenIfEmpty || ui->cSocieteList->count() > 0)
+        on_cSocieteList_currentIndexChanged(selected);
+}
+
+void MainWindow::on_cSocieteList_currentIndexChanged(int index)
+{
+    if (!db)
+        return;
+    db->currentSocieteId = ui->cSocieteList->itemData(index).toInt();
+    db->currentSocieteName = ui->cSocieteList->itemText(index);
+    if (ui->mainStackedWidget->currentIndex() == 1)
+        setWindowTitle(titleFor(db->currentSocieteName));
+    refreshHomeSummary();
+}
+
+void MainWindow::on_bConnexion_clicked()
+{
+    login();
+}
+
+void MainWindow::on_tPassword_returnPressed()
+{
+    login();
+}
+
+void MainWindow::on_tPseudo_returnPressed()
+{
+    login();
+}
+
+bool MainWindow::mayOpenSociete(const FieldMap& account, int societeId) const
+{
+    if (account.value(QStringLiteral("administrator")) == QLatin1String("1"))
+        return true;
+    const QStringList access = account.value(QStringLiteral("societe_acces")).split(QLatin1Char('|'));
+    for (const QString& id : access) {
+        if (id.toInt() == societeId)
+            return true;
+    }
+    return false;
+}
+
+void MainWindow::login()
+{
+    if (!db)
+        return;
+    const int index = ui->cSocieteList->currentIndex();
+    const FieldMap account = db->login(ui->tPseudo->text(), ui->tPassword->text());
+    if (account.value(QStringLiteral("pseudo")).isEmpty()) {
+        UserPrompt::message(
+            nullptr, QMessageBox::Question, QStringLiteral("Erreur de connexion"),
+            QStringLiteral("Aucun compte ne correspond aux informations saisies, veuillez recommencer..."),
+            {QStringLiteral("Fermer")});
+        ui->tPassword->clear();
+        ui->tPassword->setFocus();
+        return;
+    }
+
+    const int societeId = ui->cSocieteList->itemData(index).toInt();
+    Settings::setValue(Settings::lastLogin, ui->tPseudo->text());
+    Settings::setValue(Settings::lastSocieteId, societeId);
+
+    if (!mayOpenSociete(account, societeId)) {
+        UserPrompt::message(nullptr, QMessageBox::Question, QStringLiteral("Erreur de connexion"),
+                            QStringLiteral("Vous n'avez pas les droits pour acceder à cette société."),
+                            {QStringLiteral("Fermer")});
+        return;
+    }
+
+    reloadSocietes();
+    db->insertSession(account.value(QStringLiteral("pseudo")), ui->cSocieteList->currentText());
+    refreshSession();
+    ui->societeName->setText(db->currentSocieteName);
+
+    {
+        const QDate today = QDate::currentDate();
+        const QSignalBlocker debut(ui->dFilterDebut);
+        const QSignalBlocker fin(ui->dFilterFin);
+        ui->dFilterDebut->setDate(today.addDays(-30));
+        ui->dFilterFin->setDate(today);
+    }
+    filterQuery.clear();
+
+    ui->listUserWidget->verticalHeader()->hide();
+    ui->listUserAttenteWidget->verticalHeader()->hide();
+
+    ui->mainStackedWidget->setCurrentIndex(2);
+}
+
+void MainWindow::resetGeneralMenu()
+{
+    // The menu may be emptied from one of its own entries: what it owns goes
+    // once that entry's signal is over.
+    const QList<QAction*> actions = generalMenu->actions();
+    for (QAction* action : actions) {
+        generalMenu->removeAction(action);
+        QMenu* submenu = action->menu();
+        if (submenu && submenu->parent() == generalMenu)
+            submenu->deleteLater();
+        else if (action->parent() == generalMenu)
+            action->deleteLater();
+    }
+}
+
+void MainWindow::addFixedMenuEntries(bool loggedIn)
+{
+    connect(generalMenu->addAction(QStringLiteral("Configuration")), &QAction::triggered, this,
+            &MainWindow::on_openConfig);
+    if (loggedIn) {
+        connect(generalMenu->addAction(QStringLiteral("Fermer la session")), &QAction::triggered, this,
+                &MainWindow::on_closeSession);
+        connect(generalMenu->addAction(QStringLiteral("A propos")), &QAction::triggered, this,
+                &MainWindow::on_openAbout);
+    }
+    connect(generalMenu->addAction(QStringLiteral("Quitter")), &QAction::triggered, this, &QWidget::close);
+}
+
+void MainWindow::reloadSocietes()
+{
+    const FieldMap user = db->currentUser;
+    const bool administrator = user.value(QStringLiteral("administrator")) == QLatin1String("1");
+    const QStringList access = user.value(QStringLiteral("societe_acces")).split(QLatin1Char('|'));
+
+    resetGeneralMenu();
+
+    // An administrator cannot go on without a company: asked until one exists.
+    FieldMapList societes = db->getSocietesActives();
+    while (administrator && societes.isEmpty()) {
+        UserPrompt::inform(this, QMessageBox::Information, QStringLiteral("Aucune societe"),
+                           QStringLiteral("Vous devez créér au moins une société."));
+        AddSocieteDialog dialog(this);
+        dialog.setWindowTitle(QStringLiteral("Ajouter une société"));
+        dialog.setWindowFlags((dialog.windowFlags() | Qt::CustomizeWindowHint)
+                              & ~(Qt::WindowContextHelpButtonHint | Qt::WindowCloseButtonHint));
+        dialog.setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        dialog.exec();
+        societes = db->getSocietesActives();
+        fillSocieteCombo(societes, false);
+    }
+
+    fillSocieteCombo(societes, false);
+
+    for (const FieldMap& societe : qAsConst(societes)) {
+        if (!administrator && !access.contains(societe.value(QStringLiteral("id"))))
+            continue;
+        QAction* entry = generalMenu->addAction(societe.value(QStringLiteral("nom")));
+        entry->setData(societe.value(QStringLiteral("id")).toInt());
+        connect(entry, &QAction::triggered, this, &MainWindow::on_changeSociete);
+    }
+    addFixedMenuEntries(true);
+
+    ui->btnOpenSociete->setEnabled(administrator);
+    ui->btnOpenUsers->setEnabled(administrator);
+
+    refreshAlertButton();
+}
+
+void MainWindow::on_changeSociete()
+{
+    auto* entry = qobject_cast<QAction*>(sender());
+    if (!entry)
+        return;
+    db->currentSocieteId = entry->data().toInt();
+
+    const FieldMap societe = db->getSociete(db->currentSocieteId);
+    db->currentSocieteName = societe.value(QStringLiteral("nom"));
+    ui->societeName->setText(db->currentSocieteName);
+    setWindowTitle(titleFor(db->currentSocieteName));
+
+    refreshHomeSummary();
+    db->updateSession(ui->societeName->text());
+    ui->menuTabWidget->setCurrentIndex(1);
+}
+
+void MainWindow::refreshSession()
+{
+    if (!db)
+        return;
+    db->updateSession(QString());
+    const int count = db->getSessions().size();
+    connectedLabel->setText(
+        QString::number(count)
+        + (count > 1 ? QStringLiteral(" personnes connectées") : QStringLiteral(" personne connectée")));
+}
+
+void MainWindow::on_closeSession()
+{
+    ui->mainStackedWidget->setCurrentIndex(1);
+    ui->stackedWidget->setCurrentIndex(0);
+    statusButtonEtranger->hide();
+    ui->tPassword->clear();
+    db->deleteSession();
+    setWindowTitle(QStringLiteral("Ledgora"));
+    resetGeneralMenu();
+    addFixedMenuEntries(false);
+}
+
+// ---------------------------------------------------------------------------
+// Home summary and alerts
+
+void MainWindow::refreshHomeSummary()
+{
+    // The first hire of each register. An entry without entry date cannot be
+    // the first hire, and would otherwise sort before every dated one.
+    const QString firstHire
+        = QStringLiteral("select * from personnes where societe_id = ? and brouillon = 0 and type_contrat %1 ? "
+                         "and ifnull(date_entree, '') <> '' order by date_entree ASC limit 1");
+    const QVariantList values{db->currentSocieteId, stagiaire};
+
+    const auto firstDate = [&](const QString& comparison, QString* member) {
+        const FieldMapList rows = db->getPersonnesFromSql(firstHire.arg(comparison), History::None, values);
+        if (rows.isEmpty())
+            return std::numeric_limits<qint64>::max();
+        const QString stored = rows.first().value(QStringLiteral("date_entree"));
+        const QString shown = displayDate(stored);
+        if (!shown.isEmpty())
+            *member = shown;
+        const QDate date = QDate::fromString(stored, QStringLiteral("yyyy-MM-dd"));
+        return date.isValid() ? QDateTime(date, QTime(0, 0)).toSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+    };
+    const qint64 salarie = firstDate(QStringLiteral("<>"), &db->premiereEmbaucheSalaries);
+    const qint64 stage = firstDate(QStringLiteral("="), &db->premiereEmbaucheStagiaires);
+
+    QString shown = noDate;
+    const qint64 first = qMin(salarie, stage);
+    if (first != std::numeric_limits<qint64>::max())
+        shown = QDateTime::fromSecsSinceEpoch(first).toString(QStringLiteral("dd/MM/yyyy"));
+    ui->tDateMiseEnOeuvre->setText(shown);
+    ui->lDateCreation->setText(shown);
+    ui->lDateDebut->setText(shown);
+}
+
+void MainWindow::refreshAlertButton()
+{
+    const FieldMap user = db->currentUser;
+    const bool administrator = user.value(QStringLiteral("administrator")) == QLatin1String("1");
+    const QStringList access = user.value(QStringLiteral("societe_acces")).split(QLatin1Char('|'));
+
+    QVariantList societes;
+    for (const FieldMap& societe : db->getSocietesActives()) {
+        if (administrator || access.contains(societe.value(QStringLiteral("id"))))
+            societes << societe.value(QStringLiteral("id")).toInt();
+    }
+    QVariantList inactive;
+    for (const FieldMap& societe : db->getSocietes(0))
+        inactive << societe.value(QStringLiteral("id")).toInt();
+    QVariantList europe;
+    for (const FieldMap& nationalite : qAsConst(db->nationalitesUE))
+        europe << nationalite.value(QStringLiteral("label"));
+
+    int count = 0;
+    if (!societes.isEmpty()) {
+        QString sql
+            = QStringLiteral("select personnes.*, societe.nom as nom_societe from personnes "
+                             "inner join societe on societe.id = personnes.societe_id "
+                             "where societe.active = 1 and personnes.societe_id in (%1) and personnes.brouillon = 0 "
+                             "and ifnull(personnes.date_sortie, '') = ''")
+                  .arg(placeholders(societes.size()));
+        QVariantList values = societes;
+        if (!europe.isEmpty()) {
+            sql += QStringLiteral(" and ifnull(personnes.nationalite, '') not in (%1)")
+                       .arg(placeholders(europe.size()));
+            values << europe;
+        }
+        if (!inactive.isEmpty()) {
+            sql += QStringLiteral(" and personnes.societe_id not in (%1)").arg(placeholders(inactive.size()));
+            values << inactive;
+        }
+        sql += QStringLiteral(" and ifnull(personnes.etr_date_fin, '') <> ''"
+                              " and personnes.etr_date_fin < date('now', '+1 month')"
+                              " order by personnes.num_ordre, personnes.id");
+        count = db->getPersonnesFromSql(sql, History::None, values).size();
+    }
+
+    if (count == 0) {
+        statusButtonEtranger->hide();
+        return;
+    }
+    const QString plural = count >= 2 ? QStringLiteral("s") : QString();
+    statusButtonEtranger->setText(QStringLiteral("Carte") + plural + QStringLiteral(" étrangère") + plural
+                                  + QStringLiteral(" à vérifier (") + QString::number(count) + QLatin1Char(')'));
+    statusButtonEtranger->show();
+}
+
+// ---------------------------------------------------------------------------
+// Tabs, general menu and list buttons
+
+void MainWindow::on_menuTabWidget_tabBarClicked(int index)
+{
+    // The disabled first tab and the empty part of the bar report -1.
+    if (index != -1 || menuJustHidden || !generalMenu)
+        return;
+    const QRect tab = ui->menuTabWidget->tabBar()->tabRect(0);
+    generalMenu->exec(geometry().topLeft() + tab.bottomLeft());
+}
+
+// A click on the menu tab that closes the menu must not open it again.
+void MainWindow::on_hideMenuGeneral()
+{
+    menuJustHidden = true;
+    QTimer::singleShot(20, this, &MainWindow::clearMenuEvent);
+}
+
+void MainWindow::clearMenuEvent()
+{
+    menuJustHidden = false;
+}
+
+void MainWindow::on_menuTabWidget_currentChanged(int index)
+{
+    if (index == 4) {
+        requestChart();
+        ui->stackedWidget->setCurrentIndex(2);
+        return;
+    }
+    ui->stackedWidget->setCurrentIndex(0);
+    showRegisteredListState();
+}
+
+void MainWindow::showRegisteredListState()
+{
+    ui->btnListeActive->setChecked(true);
+    ui->btnListeActive->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    ui->btnListeEnAttente->setChecked(false);
+    ui->btnListeEnAttente->setStyleSheet(QStringLiteral("font-weight: 100;"));
+}
+
+void MainWindow::showPendingListState()
+{
+    ui->btnListeActive->setChecked(false);
+    ui->btnListeActive->setStyleSheet(QStringLiteral("font-weight: 100;"));
+    ui->btnListeEnAttente->setChecked(true);
+    ui->btnListeEnAttente->setStyleSheet(QStringLiteral("font-weight: bold;"));
+}
+
+void MainWindow::on_btnListeActive_clicked()
+{
+    ui->stackedWidget->setCurrentIndex(0);
+    showRegisteredListState();
+}
+
+void MainWindow::on_btnListeEnAttente_clicked()
+{
+    ui->stackedWidget->setCurrentIndex(1);
+    showPendingListState();
+}
+
+// ---------------------------------------------------------------------------
+// Print tab controls
+
+// The three period buttons sit in separate boxes: exclusive by hand, and a
+// click on the checked one keeps it checked.
+void MainWindow::selectPrintPeriod(QAbstractButton* clicked, bool checked)
+{
+    {
+        const QSignalBlocker blocker(clicked);
+        clicked->setChecked(true);
+    }
+    if (!checked)
+        return;
+    for (QAbstractButton* other :
+         {static_cast<QAbstractButton*>(ui->rPrintAll), static_cast<QAbstractButton*>(ui->rPrintByMonth),
+          static_cast<QAbstractButton*>(ui->rPrintByYear)}) {
+        if (other != clicked)
+            other->setChecked(false);
+    }
+}
+
+void MainWindow::on_rPrintAll_clicked(bool checked)
+{
+    selectPrintPeriod(ui->rPrintAll, checked);
+}
+
+void MainWindow::on_rPrintByMonth_clicked(bool checked)
+{
+    selectPrintPeriod(ui->rPrintByMonth, checked);
+}
+
+void MainWindow::on_rPrintByYear_clicked(bool checked)
+{
+    selectPrintPeriod(ui->rPrintByYear, checked);
+}
+
+void MainWindow::on_btnSelectSalarie_clicked()
+{
+    ui->btnSelectSalarie->setChecked(true);
+    ui->btnSelectStagiaire->setChecked(false);
+}
+
+void MainWindow::on_btnSelectStagiaire_clicked()
+{
+    ui->btnSelectStagiaire->setChecked(true);
+    ui->btnSelectSalarie->setChecked(false);
+}
+
+// ---------------------------------------------------------------------------
+// Statistics tab controls
+
+void MainWindow::requestChart()
+{
+    QString type = QStringLiteral("age");
+    if (ui->btnStatByAge->isChecked())
+        type = QStringLiteral("age");
+    else if (ui->btnStatBySexe->isChecked())
+        type = QStringLiteral("sexe");
+    else if (ui->btnStatByAnciennete->isChecked())
+        type = QStringLiteral("anciennete");
+    else if (ui->btnStatByService->isChecked())
+        type = QStringLiteral("service");
+    else if (ui->btnStatByContrat->isChecked())
+        type = QStringLiteral("contrat");
+    else if (ui->btnStatByEmbauches->isChecked())
+        type = QStringLiteral("embauches");
+
+    QString period = QStringLiteral("now");
+    if (ui->radioStatPeriodMonth->isChecked())
+        period = QStringLiteral("month");
+    else if (ui->radioStatPeriodYear->isChecked())
+        period = QStringLiteral("year");
+    else if (ui->radioStatPeriodOther->isChecked())
+        period = ui->comboStatPeriodOtherYear->currentText() + QLatin1Char('-')
+            + QStringLiteral("%1").arg(ui->comboStatPeriodOtherMonth->currentIndex() + 1, 2, 10, QLatin1Char('0'))
+            + QStringLiteral("-01");
+
+    emit updateChart(type, ui->comboBoxStatSexe->currentText(), ui->comboBoxStatContrat->currentText(),
+                     ui->comboBoxStatCadre->currentText(), ui->comboBoxStatService->currentText(), period);
+}
+
+void MainWindow::selectStatType(QAbstractButton* chosen)
+{
+    for (QAbstractButton* button :
+         {static_cast<QAbstractButton*>(ui->btnStatByAge), static_cast<QAbstractButton*>(ui->btnStatBySexe),
+          static_cast<QAbstractButton*>(ui->btnStatByContrat), static_cast<QAbstractButton*>(ui->btnStatByEmbauches),
+          static_cast<QAbstractButton*>(ui->btnStatByAnciennete), static_cast<QAbstractButton*>(ui->btnStatByService)})
+        button->setChecked(false);
+    chosen->setChecked(true);
+    requestChart();
+}
+
+void MainWindow::on_btnStatByAge_clicked()
+{
+    selectStatType(ui->btnStatByAge);
+}
+
+void MainWindow::on_btnStatBySexe_clicked()
+{
+    selectStatType(ui->btnStatBySexe);
+}
+
+void MainWindow::on_btnStatByContrat_clicked()
+{
+    selectStatType(ui->btnStatByContrat);
+}
+
+void MainWindow::on_btnStatByEmbauches_clicked()
+{
+    selectStatType(ui->btnStatByEmbauches);
+}
+
+void MainWindow::on_btnStatByAnciennete_clicked()
+{
+    selectStatType(ui->btnStatByAnciennete);
+}
+
+void MainWindow::on_btnStatByService_clicked()
+{
+    selectStatType(ui->btnStatByService);
+}
+
+void MainWindow::on_btnStatExportPDF_clicked()
+{
+    emit exportPDFCurrentStat();
+}
+
+void MainWindow::on_btnStatPrint_clicked()
+{
+    emit printCurrentStat();
+}
+
+void MainWindow::on_comboBoxStatSexe_currentTextChanged(const QString&)
+{
+    requestChart();
+}
+
+void MainWindow::on_comboBoxStatContrat_currentTextChanged(const QString&)
+{
+    requestChart();
+}
+
+void MainWindow::on_comboBoxStatCadre_currentTextChanged(const QString&)
+{
+    requestChart();
+}
+
+void MainWindow::on_comboBoxStatService_currentTextChanged(const QString&)
+{
+    requestChart();
+}
+
+void MainWindow::chooseStatPeriod(bool other)
+{
+    // The month and year lists only serve the "other" period.
+    ui->comboStatPeriodOtherMonth->setEnabled(other);
+    ui->comboStatPeriodOtherYear->setEnabled(other);
+    requestChart();
+}
+
+void MainWindow::on_radioStatPeriodNow_clicked()
+{
+    chooseStatPeriod(false);
+}
+
+void MainWindow::on_radioStatPeriodMonth_clicked()
+{
+    chooseStatPeriod(false);
+}
+
+void MainWindow::on_radioStatPeriodYear_clicked()
+{
+    chooseStatPeriod(false);
+}
+
+void MainWindow::on_radioStatPeriodOther_clicked()
+{
+    chooseStatPeriod(true);
+}
+
+void MainWindow::on_comboStatPeriodOtherMonth_currentIndexChanged(int)
+{
+    requestChart();
+}
+
+void MainWindow::on_comboStatPeriodOtherYear_currentIndexChanged(int)
+{
+    requestChart();
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "mydatabase.h"
+
+#include <QMainWindow>
+#include <QString>
+
+class QAbstractButton;
+class QDialog;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTimer;
+
+namespace Ui {
+class MainWindow;
+}
+
+// The one top-level window: loading, login and main pages, the tab bar with
+// its general menu, the status bar, and the opening of every dialog.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+signals:
+    void updateChart(QString typeStat, QString filtreStatBySexe, QString filtreStatByContrat, QString filtreStatByCadre,
+                     QString filtreStatByService, QString periodeStat);
+    void printCurrentStat();
+    void exportPDFCurrentStat();
+
+private slots:
+    void initWindow();
+
+    void on_openEcole();
+    void on_openGE();
+    void on_openInterim();
+    void on_openAcce();
+    void on_openSociete();
+    void on_openConfig();
+    void on_closeSession();
+    void on_openAbout();
+    void on_changeSociete();
+    void refreshSession();
+
+    void on_rPrintAll_clicked(bool checked);
+    void on_rPrintByMonth_clicked(bool checked);
+    void on_rPrintByYear_clicked(bool checked);
+    void on_btnSelectStagiaire_clicked();
+    void on_btnSelectSalarie_clicked();
+
+    void on_bConnexion_clicked();
+    void on_tPassword_returnPressed();
+    void on_tPseudo_returnPressed();
+    void on_cSocieteList_currentIndexChanged(int index);
+
+    void on_menuTabWidget_tabBarClicked(int index);
+    void on_hideMenuGeneral();
+    void clearMenuEvent();
+    void on_btnOpenSociete_clicked();
+    void on_btnOpenEtablissements_clicked();
+    void on_btnOpenGE_clicked();
+    void on_btnOpenInterim_clicked();
+    void on_btnOpenUsers_clicked();
+    void on_btnListeActive_clicked();
+    void on_btnListeEnAttente_clicked();
+    void on_menuTabWidget_currentChanged(int index);
+
+    void on_btnStatByAge_clicked();
+    void on_btnStatBySexe_clicked();
+    void on_btnStatByContrat_clicked();
+    void on_btnStatByEmbauches_clicked();
+    void on_btnStatByAnciennete_clicked();
+    void on_btnStatByService_clicked();
+    void on_btnStatExportPDF_clicked();
+    void on_btnStatPrint_clicked();
+    void on_comboBoxStatSexe_currentTextChanged(const QString& text);
+    void on_comboBoxStatContrat_currentTextChanged(const QString& text);
+    void on_comboBoxStatCadre_currentTextChanged(const QString& text);
+    void on_comboBoxStatService_currentTextChanged(const QString& text);
+    void on_radioStatPeriodNow_clicked();
+    void on_radioStatPeriodMonth_clicked();
+    void on_radioStatPeriodYear_clicked();
+    void on_radioStatPeriodOther_clicked();
+    void on_comboStatPeriodOtherMonth_currentIndexChanged(int index);
+    void on_comboStatPeriodOtherYear_currentIndexChanged(int index);
+
+private:
+    // Start-up helpers.
+    bool openDataFileOrOfferConfiguration(const QString& path);
+    void endApplication();
+
+    // Login, companies and sessions.
+    void login();
+    bool mayOpenSociete(const FieldMap& account, int societeId) const;
+    void fillSocieteCombo(const FieldMapList& societes, bool selectEvenIfEmpty);
+    void reloadSocietes();
+    void resetGeneralMenu();
+    void addFixedMenuEntries(bool loggedIn);
+
+    // Home summary and alerts.
+    void refreshHomeSummary();
+    void refreshAlertButton();
+
+    // Tabs and lists.
+    void showRegisteredListState();
+    void showPendingListState();
+    void selectStatType(QAbstractButton* chosen);
+    void chooseStatPeriod(bool other);
+    void selectPrintPeriod(QAbstractButton* clicked, bool checked);
+    void requestChart();
+
+    void prepareDialog(QDialog* dialog, const QString& title, bool removeHelpButton);
+
+    myDatabase* db = nullptr;
+    Ui::MainWindow* ui;
+    QString filterQuery;
+    QPushButton* statusButtonEtranger = nullptr;
+    QLabel* connectedLabel = nullptr;
+    QTimer* sessionTimer = nullptr;
+    int selectedRow = 0;
+    int selectedPendingRow = 0;
+    QMenu* generalMenu = nullptr;
+    bool menuJustHidden = false;
+};
