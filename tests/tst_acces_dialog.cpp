@@ -59,15 +59,6 @@ QList<int> selectedIds(QListWidget* list)
     return ids;
 }
 
-void saveScreenshot(QWidget* widget, const QString& name)
-{
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QVERIFY(QDir().mkpath(folder));
-    const QPixmap shot = widget->grab();
-    QVERIFY(!shot.isNull());
-    QVERIFY(shot.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
-}
-
 } // namespace
 
 class TestAccesDialog : public QObject
@@ -385,7 +376,7 @@ private slots:
         QCOMPARE(selectedIds(societes), administrator ? QList<int>() : QList<int>({3, 7}));
         QVERIFY(child<QLineEdit>(&dialog, "tPassword")->text().isEmpty());
         if (!administrator)
-            saveScreenshot(&dialog, QStringLiteral("gestionacce"));
+            TestSupport::saveScreenshot(&dialog, QStringLiteral("gestionacce"));
     }
 
     void pseudoExistsIgnoresGivenAccount()

@@ -33,15 +33,6 @@ QStringList titles(const QList<UserPrompt::Shown>& shown)
     return list;
 }
 
-void saveScreenshot(QWidget* widget, const QString& name)
-{
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QVERIFY(QDir().mkpath(folder));
-    const QPixmap shot = widget->grab();
-    QVERIFY(!shot.isNull());
-    QVERIFY(shot.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
-}
-
 } // namespace
 
 class TestConfiguration : public QObject
@@ -122,7 +113,7 @@ private slots:
         if (!storedFile.isEmpty()) {
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-            saveScreenshot(&dialog, QStringLiteral("configuration"));
+            TestSupport::saveScreenshot(&dialog, QStringLiteral("configuration"));
         }
     }
 

@@ -62,15 +62,6 @@ QStringList titles(const QList<UserPrompt::Shown>& shown)
     return list;
 }
 
-void saveScreenshot(QWidget* widget, const QString& name)
-{
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QVERIFY(QDir().mkpath(folder));
-    const QPixmap shot = widget->grab();
-    QVERIFY(!shot.isNull());
-    QVERIFY(shot.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
-}
-
 // Runs `action` on the next modal dialog of class T, once it is shown (and
 // is not `previous`). Gives up after about ten seconds.
 template <class T> void whenDialog(std::function<void(T*)> action, QPointer<QWidget> previous = {}, int tries = 1000)
@@ -1000,7 +991,7 @@ private slots:
             auto* browser = dialog->findChild<QTextBrowser*>(QStringLiteral("aboutBrowser"));
             html = browser->toHtml();
             text = browser->toPlainText();
-            saveScreenshot(dialog, QStringLiteral("about"));
+            TestSupport::saveScreenshot(dialog, QStringLiteral("about"));
             QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnSiteWeb")), Qt::LeftButton);
             QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("pContact")), Qt::LeftButton);
             QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
@@ -1287,7 +1278,7 @@ private slots:
         Settings::setValue(Settings::lastSocieteId, atelier);
         startWindow();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.data()));
-        saveScreenshot(m_window.data(), QStringLiteral("login"));
+        TestSupport::saveScreenshot(m_window.data(), QStringLiteral("login"));
 
         loginAdmin();
         QCOMPARE(page(), 2);
@@ -1295,7 +1286,7 @@ private slots:
         const QStringList names{"", "main-accueil", "main-filtres", "main-impressions", "main-statistiques"};
         for (int i = 1; i < names.size(); ++i) {
             tabs->setCurrentIndex(i);
-            saveScreenshot(m_window.data(), names.at(i));
+            TestSupport::saveScreenshot(m_window.data(), names.at(i));
         }
     }
 };

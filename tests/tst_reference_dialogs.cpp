@@ -164,15 +164,6 @@ bool whileModal(QWidget* owner, const std::function<void(T*)>& action, const std
     return ran;
 }
 
-void saveScreenshot(QWidget* widget, const QString& name)
-{
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QVERIFY(QDir().mkpath(folder));
-    const QPixmap shot = widget->grab();
-    QVERIFY(!shot.isNull());
-    QVERIFY(shot.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
-}
-
 } // namespace
 
 class TestReferenceDialogs : public QObject
@@ -647,7 +638,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(dialog.data()));
         auto* list = child<QListWidget>(dialog.data(), "listWidget");
         clickItem(list, itemNamed(list, QStringLiteral("Cabinet Lefèvre & Fils")));
-        saveScreenshot(dialog.data(), m.listClass.toLower());
+        TestSupport::saveScreenshot(dialog.data(), m.listClass.toLower());
 
         QScopedPointer<ReferenceEditDialog> edit(m.makeEdit());
         QCOMPARE(edit->size(), m.editSize);
@@ -659,7 +650,7 @@ private slots:
         edit->setWindowTitle(m.modifyTitle);
         edit->show();
         QVERIFY(QTest::qWaitForWindowExposed(edit.data()));
-        saveScreenshot(edit.data(), m.editClass.toLower());
+        TestSupport::saveScreenshot(edit.data(), m.editClass.toLower());
     }
 };
 

@@ -4,6 +4,10 @@
 #include "mydatabase.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QTest>
+#include <QWidget>
 #include <QSettings>
 
 namespace TestSupport {
@@ -41,6 +45,15 @@ bool createAndOpenRegister(const QString& path)
 {
     myDatabase* db = myDatabase::getInstance();
     return db->createDataFile(path, testAdminPassword()) && db->openDataFile(path);
+}
+
+void saveScreenshot(QWidget* widget, const QString& name)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(folder));
+    const QPixmap shot = widget->grab();
+    QVERIFY(!shot.isNull());
+    QVERIFY(shot.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
 }
 
 } // namespace TestSupport

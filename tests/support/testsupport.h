@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 // Shared set-up of the test programs.
 namespace TestSupport {
 
@@ -19,5 +21,9 @@ void useTestInstallation(const QString& folder);
 // Creates a register at `path` (account "admin" with testAdminPassword()),
 // then opens it as the program does, so that it is at the current version.
 bool createAndOpenRegister(const QString& path);
+
+// Saves a picture of `widget` as screenshots/<name>.png beside the test
+// program, so that anyone can look at every window without clicking.
+void saveScreenshot(QWidget* widget, const QString& name);
 
 } // namespace TestSupport
