@@ -136,7 +136,8 @@ bool Configuration::createRegister(const QString& path)
                        QStringLiteral("Suivant"));
 
     AddSocieteDialog societe(this);
-    prepareModalDialog(&societe, QStringLiteral("Ajouter une société"), false);
+    prepareModalDialog(&societe, QStringLiteral("Ajouter une société"), TitleButtons::NoHelpNoClose);
+    societe.setFixedSize(societe.size());
     societe.exec();
 
     UserPrompt::inform(this, QMessageBox::Information, QStringLiteral("Création d'un registre"),

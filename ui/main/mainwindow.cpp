@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "dialogsetup.h"
 #include "ui_mainwindow.h"
 
 #include "aboutdialog.h"
@@ -226,56 +227,48 @@ void MainWindow::endApplication()
     QCoreApplication::quit();
 }
 
-void MainWindow::prepareDialog(QDialog* dialog, const QString& title, bool removeHelpButton)
-{
-    dialog->setWindowTitle(title);
-    if (removeHelpButton)
-        dialog->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    dialog->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
 // ---------------------------------------------------------------------------
 // Dialogs
 
 void MainWindow::on_openConfig()
 {
     Configuration dialog(this);
-    prepareDialog(&dialog, QStringLiteral("Configuration"), true);
+    prepareModalDialog(&dialog, QStringLiteral("Configuration"));
     dialog.exec();
 }
 
 void MainWindow::on_openSociete()
 {
     GestionSociete dialog(this);
-    prepareDialog(&dialog, QStringLiteral("Gestion des Sociétés"), true);
+    prepareModalDialog(&dialog, QStringLiteral("Gestion des Sociétés"));
     dialog.exec();
 }
 
 void MainWindow::on_openInterim()
 {
     GestionInterim dialog(this);
-    prepareDialog(&dialog, QStringLiteral("Gestion des Interims"), true);
+    prepareModalDialog(&dialog, QStringLiteral("Gestion des Interims"));
     dialog.exec();
 }
 
 void MainWindow::on_openGE()
 {
     GestionGE dialog(this);
-    prepareDialog(&dialog, QStringLiteral("Gestion des Groupements d'employeur"), true);
+    prepareModalDialog(&dialog, QStringLiteral("Gestion des Groupements d'employeur"));
     dialog.exec();
 }
 
 void MainWindow::on_openEcole()
 {
     GestionEcole dialog(this);
-    prepareDialog(&dialog, QStringLiteral("Gestion des Etablissements scolaire"), true);
+    prepareModalDialog(&dialog, QStringLiteral("Gestion des Etablissements scolaire"));
     dialog.exec();
 }
 
 void MainWindow::on_openAcce()
 {
     GestionAcce dialog(this);
-    prepareDialog(&dialog, QStringLiteral("Gestion des Accès"), false);
+    prepareModalDialog(&dialog, QStringLiteral("Gestion des Accès"), TitleButtons::Unchanged);
     dialog.exec();
 }
 
@@ -323,7 +316,7 @@ void MainWindow::on_btnOpenUsers_clicked()
 void MainWindow::on_openAbout()
 {
     aboutDialog dialog(this);
-    prepareDialog(&dialog, QStringLiteral("A propos"), true);
+    prepareModalDialog(&dialog, QStringLiteral("A propos"));
     dialog.setFixedSize(dialog.size());
     dialog.exec();
 }
@@ -478,10 +471,7 @@ void MainWindow::reloadSocietes()
         UserPrompt::inform(this, QMessageBox::Information, QStringLiteral("Aucune societe"),
                            QStringLiteral("Vous devez créér au moins une société."));
         AddSocieteDialog dialog(this);
-        dialog.setWindowTitle(QStringLiteral("Ajouter une société"));
-        dialog.setWindowFlags((dialog.windowFlags() | Qt::CustomizeWindowHint)
-                              & ~(Qt::WindowContextHelpButtonHint | Qt::WindowCloseButtonHint));
-        dialog.setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        prepareModalDialog(&dialog, QStringLiteral("Ajouter une société"), TitleButtons::NoHelpNoClose);
         dialog.exec();
         societes = db->getSocietesActives();
         fillSocieteCombo(societes, false);

@@ -113,8 +113,6 @@ private:
     void selectPrintPeriod(QAbstractButton* clicked, bool checked);
     void requestChart();
 
-    void prepareDialog(QDialog* dialog, const QString& title, bool removeHelpButton);
-
     myDatabase* db = nullptr;
     Ui::MainWindow* ui;
     QString filterQuery;
