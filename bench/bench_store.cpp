@@ -30,8 +30,9 @@ private slots:
 
         QVERIFY(QSqlQuery().exec(QStringLiteral("BEGIN")));
         QSqlQuery person;
-        person.prepare(QStringLiteral("INSERT INTO personnes (id, societe_id, num_ordre, type_contrat, nom, prenom,"
-                                      " poste, service, date_entree, brouillon, updated) VALUES (?,?,?,?,?,?,?,?,?,0,?)"));
+        person.prepare(
+            QStringLiteral("INSERT INTO personnes (id, societe_id, num_ordre, type_contrat, nom, prenom,"
+                           " poste, service, date_entree, brouillon, updated) VALUES (?,?,?,?,?,?,?,?,?,0,?)"));
         QSqlQuery history;
         history.prepare(QStringLiteral(
             "INSERT INTO personnes_updates (personne_id, field_name, field_value, date) VALUES (?,?,?,?)"));
@@ -62,7 +63,8 @@ private slots:
     void registeredListWithHistory()
     {
         FieldMapList rows;
-        QBENCHMARK {
+        QBENCHMARK
+        {
             rows = db->getPersonnesByBrouillon(0);
         }
         QCOMPARE(rows.size(), entries + entries / 3 * 4);
@@ -72,7 +74,8 @@ private slots:
     {
         FieldMap data = db->getPersonne(entries / 2);
         int n = 0;
-        QBENCHMARK {
+        QBENCHMARK
+        {
             data.insert(QStringLiteral("poste"), QStringLiteral("Poste modifié %1").arg(++n));
             db->updatePersonne(entries / 2, data);
         }
@@ -80,7 +83,8 @@ private slots:
 
     void validationOfADraft()
     {
-        QBENCHMARK {
+        QBENCHMARK
+        {
             db->validatePersonne(db->insertPersonne({{"nom", "Nouveau"}, {"date_entree", "01/02/2026"}}));
         }
     }

@@ -6,9 +6,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QSettings>
 #include <QTest>
 #include <QWidget>
-#include <QSettings>
 
 namespace TestSupport {
 
