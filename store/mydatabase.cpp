@@ -121,8 +121,19 @@ bool myDatabase::createDataFile(const QString& path, const QString& adminPasswor
     if (path.isEmpty() || QFileInfo::exists(path))
         return false;
     const QString password = adminPassword.isEmpty() ? Installation::defaultAdminPassword() : adminPassword;
-    if (password.isEmpty() || !openConnection(path, true))
+    if (password.isEmpty())
         return false;
+    // A register that cannot be created (folder missing or read-only) must not
+    // leave the program without the file it was working on.
+    const QSqlDatabase previous = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+    const QString previousPath = previous.isOpen() ? previous.databaseName() : QString();
+    if (!openConnection(path, true)) {
+        const QString error = m_lastError;
+        if (!previousPath.isEmpty())
+            openConnection(previousPath, false);
+        m_lastError = error;
+        return false;
+    }
 
     // Each statement stands alone: one that fails does not stop the others.
     for (const QString& statement : Schema::creationScript()) {

@@ -124,6 +124,17 @@ private slots:
         QVERIFY(!db->createDataFile(QString(), QStringLiteral("x")));
     }
 
+    void failedCreationKeepsTheOpenFile()
+    {
+        QVERIFY(TestSupport::createAndOpenRegister(path(QStringLiteral("current.ldg"))));
+        QVERIFY(db->insertSociete({{"nom", "En cours"}}) > 0);
+        const QString unreachable = path(QStringLiteral("absent-folder/new.ldg"));
+        QVERIFY(!db->createDataFile(unreachable, QStringLiteral("x")));
+        QVERIFY(!QFileInfo::exists(unreachable));
+        QVERIFY(!db->lastError().isEmpty());
+        QCOMPARE(db->getSocietesActives().value(0).value("nom"), QStringLiteral("En cours"));
+    }
+
     void emptyAdminPasswordTakesInstallationDefault()
     {
         QVERIFY(db->createDataFile(path(QStringLiteral("default.ldg")), QString()));
