@@ -33,16 +33,18 @@ QDate backupDay(const QFileInfo& file)
 
 // Copies `path` to `target` while holding a shared lock on the data file, so
 // that no other program can be half-way through writing it. A file that
-// cannot be opened with the installation key is copied as it stands.
+// cannot be opened with the installation key is copied as it stands; one
+// whose lock cannot be had in time is not copied, rather than copied torn.
 void copyUnderReadLock(const QString& path, const QString& target, const QString& key)
 {
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(driverName, backupConnection);
         db.setDatabaseName(path);
         db.setPassword(key);
-        const bool locked = db.open() && db.transaction()
-            && QSqlQuery(QStringLiteral("SELECT count(*) FROM sqlite_master"), db).next();
-        if (QFile::copy(path, target)) {
+        const bool opened = db.open();
+        const bool locked
+            = opened && db.transaction() && QSqlQuery(QStringLiteral("SELECT count(*) FROM sqlite_master"), db).next();
+        if ((locked || !opened) && QFile::copy(path, target)) {
             QFile copy(target);
             if (copy.open(QIODevice::ReadWrite))
                 copy.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);

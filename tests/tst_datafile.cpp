@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <future>
+#include <thread>
+
 namespace {
 
 QStringList tableColumns(const QString& table)
@@ -293,6 +296,47 @@ private slots:
         // The copy is a whole register, still encrypted.
         QVERIFY(db->openDataFile(saveFolder() + copies.first()));
         QCOMPARE(db->getSocietesActives().value(0).value("nom"), QStringLiteral("Boulangerie"));
+    }
+
+    // The copy waits for another program's write to end instead of taking the
+    // file in the middle of it: here the writer spills uncommitted pages into
+    // the file, then rolls back; only a copy taken after that is sound.
+    void backupWaitsForAWriterToFinish()
+    {
+        const QString file = path(QStringLiteral("busy.ldg"));
+        QVERIFY(TestSupport::createAndOpenRegister(file));
+        QVERIFY(db->insertSociete({{"nom", "Avant"}}) > 0);
+        QDir(saveFolder()).removeRecursively();
+
+        std::promise<void> writing;
+        std::thread writer([&] {
+            {
+                QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("SQLITECIPHER"), QStringLiteral("w"));
+                other.setDatabaseName(file);
+                other.setPassword(TestSupport::testDataFileKey());
+                other.open();
+                QSqlQuery query(other);
+                query.exec(QStringLiteral("PRAGMA cache_size = 2"));
+                query.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+                for (int i = 0; i < 300; ++i)
+                    query.exec(QStringLiteral("INSERT INTO societe (nom, active) VALUES (hex(randomblob(400)), 1)"));
+                writing.set_value();
+                QThread::msleep(500);
+                query.exec(QStringLiteral("ROLLBACK"));
+                query.finish();
+                other.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("w"));
+        });
+        writing.get_future().wait();
+        myDatabase::backupDataFile(file);
+        writer.join();
+
+        const QStringList copies = QDir(saveFolder()).entryList({QStringLiteral("busy.*")}, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        QVERIFY(db->openDataFile(saveFolder() + copies.first()));
+        QCOMPARE(scalar(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM societe")), QStringLiteral("1"));
     }
 
     void missingFileMakesNoBackupAndNoConnection()
