@@ -60,10 +60,10 @@ class TestDataFile : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir* m_dir = nullptr;
-    myDatabase* db = nullptr;
+    TestSupport::TestRegisters registers;
+    myDatabase* db = myDatabase::getInstance();
 
-    QString path(const QString& name) const { return m_dir->filePath(name); }
+    QString path(const QString& name) const { return registers.filePath(name); }
     QString saveFolder() const { return userDataFolder() + QStringLiteral("save/"); }
 
     // A version-100 register holding old-style data: a "STAGE" entry with
@@ -81,15 +81,6 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        m_dir = new QTemporaryDir;
-        TestSupport::useTestInstallation(m_dir->path());
-        db = myDatabase::getInstance();
-    }
-
-    void cleanupTestCase() { delete m_dir; }
 
     void createdFileHasVersion100AndAdmin()
     {
@@ -387,7 +378,7 @@ private slots:
         QVERIFY(!db->openDataFile(file));
         QVERIFY(!db->isOpen());
         QVERIFY(!db->lastError().isEmpty());
-        TestSupport::useTestInstallation(m_dir->path());
+        TestSupport::useTestInstallation(registers.folder());
 
         const QString foreign = path(QStringLiteral("foreign.ldg"));
         QFile f(foreign);

@@ -32,9 +32,8 @@ class TestHistory : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir* m_dir = nullptr;
-    myDatabase* db = nullptr;
-    int m_file = 0;
+    TestSupport::TestRegisters registers;
+    myDatabase* db = myDatabase::getInstance();
 
     int registered(const QString& nom)
     {
@@ -44,17 +43,9 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        m_dir = new QTemporaryDir;
-        TestSupport::useTestInstallation(m_dir->path());
-        db = myDatabase::getInstance();
-    }
-    void cleanupTestCase() { delete m_dir; }
     void init()
     {
-        QVERIFY(TestSupport::createAndOpenRegister(m_dir->filePath(QStringLiteral("r%1.ldg").arg(++m_file))));
+        QVERIFY(registers.openNew());
         db->currentSocieteId = db->insertSociete({{"nom", "Alpha"}});
     }
 

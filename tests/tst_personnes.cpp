@@ -38,16 +38,14 @@ class TestPersonnes : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir* m_dir = nullptr;
-    myDatabase* db = nullptr;
-    int m_file = 0;
+    TestSupport::TestRegisters registers;
+    myDatabase* db = myDatabase::getInstance();
 
     // Each test starts from a new register with two companies; entries go to
     // the first.
     void freshRegister()
     {
-        const QString file = m_dir->filePath(QStringLiteral("r%1.ldg").arg(++m_file));
-        QVERIFY(TestSupport::createAndOpenRegister(file));
+        QVERIFY(registers.openNew());
         db->currentSocieteId = db->insertSociete({{"nom", "Alpha"}});
         db->insertSociete({{"nom", "Beta"}});
     }
@@ -60,14 +58,6 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        m_dir = new QTemporaryDir;
-        TestSupport::useTestInstallation(m_dir->path());
-        db = myDatabase::getInstance();
-    }
-    void cleanupTestCase() { delete m_dir; }
     void init() { freshRegister(); }
 
     void dateConversion_data()
@@ -226,7 +216,7 @@ private slots:
 
     void concurrentValidationsGetDistinctNumbers()
     {
-        const QString file = m_dir->filePath(QStringLiteral("shared.ldg"));
+        const QString file = registers.filePath(QStringLiteral("shared.ldg"));
         QVERIFY(TestSupport::createAndOpenRegister(file));
         db->currentSocieteId = db->insertSociete({{"nom", "Partagée"}});
         QStringList idsA, idsB;

@@ -14,25 +14,13 @@ class TestReferences : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir* m_dir = nullptr;
-    myDatabase* db = nullptr;
-    int m_file = 0;
+    TestSupport::TestRegisters registers;
+    myDatabase* db = myDatabase::getInstance();
 
     QString storedPassword(int id) { return db->getAcces(id).value(QStringLiteral("password")); }
 
 private slots:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        m_dir = new QTemporaryDir;
-        TestSupport::useTestInstallation(m_dir->path());
-        db = myDatabase::getInstance();
-    }
-    void cleanupTestCase() { delete m_dir; }
-    void init()
-    {
-        QVERIFY(TestSupport::createAndOpenRegister(m_dir->filePath(QStringLiteral("r%1.ldg").arg(++m_file))));
-    }
+    void init() { QVERIFY(registers.openNew()); }
 
     void referenceFamily_data()
     {
@@ -227,7 +215,7 @@ private slots:
 
     void nationalityFile()
     {
-        const QString file = m_dir->filePath(QStringLiteral("nationalites.lst"));
+        const QString file = registers.filePath(QStringLiteral("nationalites.lst"));
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("Française|UE\r\nAllemande |UE\n\nAlgérienne\nBritannique|ue\nItalienne|UE|x\n");
@@ -245,7 +233,7 @@ private slots:
                  QStringList({"Française:1", "Allemande :1", ":0", "Algérienne:0", "Britannique:0", "Italienne:1"}));
         QCOMPARE(eu, QStringList({"Française", "Allemande ", "Italienne"}));
 
-        db->loadNationalites(m_dir->filePath(QStringLiteral("absent.lst")));
+        db->loadNationalites(registers.filePath(QStringLiteral("absent.lst")));
         QCOMPARE(db->nationalites.size(), 6);
     }
 

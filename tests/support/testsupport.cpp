@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QPixmap>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
 
@@ -45,6 +46,17 @@ bool createAndOpenRegister(const QString& path)
 {
     myDatabase* db = myDatabase::getInstance();
     return db->createDataFile(path, testAdminPassword()) && db->openDataFile(path);
+}
+
+TestRegisters::TestRegisters()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    useTestInstallation(m_dir.path());
+}
+
+bool TestRegisters::openNew()
+{
+    return createAndOpenRegister(m_dir.filePath(QStringLiteral("r%1.ldg").arg(++m_count)));
 }
 
 void saveScreenshot(QWidget* widget, const QString& name)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTemporaryDir>
 
 class QWidget;
 
@@ -21,6 +22,21 @@ void useTestInstallation(const QString& folder);
 // Creates a register at `path` (account "admin" with testAdminPassword()),
 // then opens it as the program does, so that it is at the current version.
 bool createAndOpenRegister(const QString& path);
+
+// A temporary folder holding the test installation, with the standard paths
+// in test mode; each openNew() creates and opens a new register in it.
+class TestRegisters
+{
+public:
+    TestRegisters();
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+    QString folder() const { return m_dir.path(); }
+    bool openNew();
+
+private:
+    QTemporaryDir m_dir;
+    int m_count = 0;
+};
 
 // Saves a picture of `widget` as screenshots/<name>.png beside the test
 // program, so that anyone can look at every window without clicking.
