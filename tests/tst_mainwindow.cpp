@@ -674,8 +674,10 @@ private slots:
         const QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().text, noRights);
-        // The choice is remembered even when refused.
+        // The choice is remembered even when refused; the account is not logged in.
         QCOMPARE(Settings::value(Settings::lastLogin).toString(), QStringLiteral("limite"));
+        QVERIFY(db->currentUser.isEmpty());
+        QCOMPARE(page(), 1);
     }
 
     void returnInLoginFieldAndRestart()

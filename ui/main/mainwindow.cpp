@@ -403,6 +403,7 @@ void MainWindow::login()
     Settings::setValue(Settings::lastSocieteId, societeId);
 
     if (!mayOpenSociete(account, societeId)) {
+        db->currentUser.clear(); // a refused account is not the logged-in user
         UserPrompt::message(nullptr, QMessageBox::Question, QStringLiteral("Erreur de connexion"),
                             QStringLiteral("Vous n'avez pas les droits pour acceder à cette société."),
                             {QStringLiteral("Fermer")});
