@@ -66,7 +66,7 @@ class TestAccesDialog : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_installation;
+    TestSupport::TestRegisters m_installation; // test key and standard paths
     QScopedPointer<QTemporaryDir> m_dir;
     myDatabase* db = nullptr;
     int adminId = 0;
@@ -104,9 +104,6 @@ private:
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(m_installation.isValid());
-        TestSupport::useTestInstallation(m_installation.path());
         UserPrompt::setTestMode(true);
         db = myDatabase::getInstance();
     }

@@ -115,7 +115,7 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_installation;
+    TestSupport::TestRegisters m_installation; // test key and standard paths
     QScopedPointer<QTemporaryDir> m_dir;
     QScopedPointer<MainWindow> m_window;
     myDatabase* db = nullptr;
@@ -249,13 +249,10 @@ private:
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
         // The desktop's usual 9-point text (the offscreen platform's default is 12).
         QFont desktop = QApplication::font();
         desktop.setPointSize(9);
         QApplication::setFont(desktop);
-        QVERIFY(m_installation.isValid());
-        TestSupport::useTestInstallation(m_installation.path());
         UserPrompt::setTestMode(true);
         db = myDatabase::getInstance();
     }
@@ -1147,7 +1144,7 @@ private slots:
             }
             Installation::setFilePath(otherInstallation.filePath(QStringLiteral("ledgora.ini")));
             const bool created = db->createDataFile(bad, QStringLiteral("autre"));
-            TestSupport::useTestInstallation(m_installation.path());
+            TestSupport::useTestInstallation(m_installation.folder());
             QVERIFY(created);
         }
         Settings::setValue(Settings::filePath, file == QLatin1String("none") ? QString() : bad);

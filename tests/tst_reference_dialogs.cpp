@@ -171,7 +171,7 @@ class TestReferenceDialogs : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_installation;
+    TestSupport::TestRegisters m_installation; // test key and standard paths
     QScopedPointer<QTemporaryDir> m_dir;
     myDatabase* db = nullptr;
 
@@ -187,9 +187,6 @@ private:
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(m_installation.isValid());
-        TestSupport::useTestInstallation(m_installation.path());
         UserPrompt::setTestMode(true);
         db = myDatabase::getInstance();
     }
