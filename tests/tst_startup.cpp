@@ -6,6 +6,7 @@
 #include "settings.h"
 
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -75,51 +76,9 @@ private slots:
         QVERIFY(lines.at(1).endsWith(QStringLiteral("seconde (%1)").arg(QString::fromLatin1(file))));
     }
 
-    // Run in a child process by fatalMessageIsWrittenThenAborts.
+    // Run in a child process by runFatalChild: starts as the program does,
+    // then stops on a fatal message.
     void fatalChild()
-    {
-        if (qEnvironmentVariable("LEDGORA_FATAL_CHILD") != QLatin1String("1"))
-            QSKIP("only in the child process");
-        MessageHandler::setLogToFile(true);
-        MessageHandler::install();
-        qFatal("arrêt demandé");
-    }
-
-    void fatalMessageIsWrittenThenAborts()
-    {
-        QTemporaryDir dir;
-        QProcess child;
-        child.setWorkingDirectory(dir.path());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LEDGORA_FATAL_CHILD"), QStringLiteral("1"));
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("-nocrashhandler"), QStringLiteral("fatalChild")});
-        QVERIFY(child.waitForFinished(30000));
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-        QFile log(dir.filePath(QStringLiteral("debug.log")));
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral(" Fatal: arrêt demandé (")));
-    }
-
-    void standardErrorWhenQtdirIsSet()
-    {
-        QTemporaryDir dir;
-        QProcess child;
-        child.setWorkingDirectory(dir.path());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LEDGORA_FATAL_CHILD"), QStringLiteral("1"));
-        env.insert(QStringLiteral("QTDIR"), QStringLiteral("/opt/qt"));
-        child.setProcessEnvironment(env);
-        // The child decides from QTDIR itself here.
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("-nocrashhandler"), QStringLiteral("fatalChildFromEnvironment")});
-        QVERIFY(child.waitForFinished(30000));
-        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("debug.log"))));
-        QVERIFY(QString::fromLocal8Bit(child.readAllStandardError()).contains(QStringLiteral(" Fatal: arrêt demandé")));
-    }
-
-    void fatalChildFromEnvironment()
     {
         if (qEnvironmentVariable("LEDGORA_FATAL_CHILD") != QLatin1String("1"))
             QSKIP("only in the child process");
@@ -128,8 +87,46 @@ private slots:
         qFatal("arrêt demandé");
     }
 
+    void fatalMessageIsWrittenThenAborts_data()
+    {
+        QTest::addColumn<QString>("qtdir");
+        QTest::addColumn<bool>("toFile");
+        QTest::newRow("QTDIR unset: debug.log") << QString() << true;
+        QTest::newRow("QTDIR set: standard error") << "/opt/qt" << false;
+    }
+
+    void fatalMessageIsWrittenThenAborts()
+    {
+        QFETCH(QString, qtdir);
+        QFETCH(bool, toFile);
+        QTemporaryDir dir;
+        QProcess child;
+        child.setWorkingDirectory(dir.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LEDGORA_FATAL_CHILD"), QStringLiteral("1"));
+        if (qtdir.isEmpty())
+            env.remove(QStringLiteral("QTDIR"));
+        else
+            env.insert(QStringLiteral("QTDIR"), qtdir);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("-nocrashhandler"), QStringLiteral("fatalChild")});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        QFile log(dir.filePath(QStringLiteral("debug.log")));
+        QCOMPARE(log.exists(), toFile);
+        const QString written = toFile && log.open(QIODevice::ReadOnly)
+            ? QString::fromUtf8(log.readAll())
+            : QString::fromLocal8Bit(child.readAllStandardError());
+        QVERIFY2(written.contains(QStringLiteral(" Fatal: arrêt demandé")), qPrintable(written));
+        if (toFile)
+            QVERIFY(written.contains(QStringLiteral(" Fatal: arrêt demandé (")));
+    }
+
     void settingKeysIgnoreCase()
     {
+        QSettings(QStringLiteral("MIRZOL"), QStringLiteral("Ledgora")).clear(); // whatever earlier runs left
         Settings::setValue(QStringLiteral("filepath"), QStringLiteral("/a/b.ldg"));
         QCOMPARE(Settings::value(Settings::filePath).toString(), QStringLiteral("/a/b.ldg"));
         Settings::setValue(Settings::filePath, QStringLiteral("/c/d.ldg"));
