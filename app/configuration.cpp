@@ -2,6 +2,7 @@
 #include "ui_configuration.h"
 
 #include "addsocietedialog.h"
+#include "detachedstart.h"
 #include "dialogsetup.h"
 #include "mydatabase.h"
 #include "settings.h"
@@ -10,7 +11,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 
 namespace {
 
@@ -18,7 +18,7 @@ const QString administration = QStringLiteral("Administration");
 
 void restartOnNewFile()
 {
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), QStringList());
+    startDetachedWithoutOpenFiles(QCoreApplication::applicationFilePath());
     QCoreApplication::quit();
 }
 

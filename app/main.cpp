@@ -1,3 +1,4 @@
+#include "applicationsetup.h"
 #include "mainwindow.h"
 #include "messagehandler.h"
 #include "programfolder.h"
@@ -20,6 +21,7 @@ int main(int argc, char* argv[])
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    ApplicationSetup::apply(&app);
     QWebEngineProfile::defaultProfile()->setPersistentStoragePath(userDataFolder());
 
     auto* window = new MainWindow(nullptr);

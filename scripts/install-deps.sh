@@ -9,7 +9,7 @@ packages=(
     build-essential cmake pkg-config
     qtbase5-dev qtbase5-dev-tools qtwebengine5-dev libqt5sql5 libqt5svg5
     libsqlcipher-dev sqlcipher libsodium-dev
-    fonts-dejavu-core
+    fonts-dejavu-core qttranslations5-l10n
 )
 
 missing=()

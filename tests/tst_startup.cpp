@@ -1,5 +1,6 @@
 // Start-up pieces: message handler, settings keys, program folder, stored passwords.
 
+#include "detachedstart.h"
 #include "messagehandler.h"
 #include "password.h"
 #include "programfolder.h"
@@ -9,6 +10,10 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 class TestStartup : public QObject
 {
@@ -166,6 +171,32 @@ private slots:
         QVERIFY(!Password::isHashed(QStringLiteral("ancien")));
         QVERIFY(Password::verify(QStringLiteral("ancien"), QStringLiteral("ancien")));
         QVERIFY(!Password::verify(QStringLiteral("ancien"), QStringLiteral("Ancien")));
+    }
+    // The restart on a new register hands the new process none of this one's
+    // files: an inherited socket would keep the web engine's helper processes
+    // of the old program alive as long as the new one runs.
+    void restartPassesNoOpenFile()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("Reads /proc");
+#else
+        int ends[2];
+        QCOMPARE(pipe(ends), 0); // inheritable, as the web engine's sockets are
+        QTemporaryDir dir;
+        const QString listing = dir.filePath(QStringLiteral("fd"));
+        QVERIFY(startDetachedWithoutOpenFiles(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("ls /proc/self/fd > \"$0.tmp\" && mv \"$0.tmp\" \"$0\""), listing}));
+        QTRY_VERIFY(QFileInfo::exists(listing));
+        QFile file(listing);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList open = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        close(ends[0]);
+        close(ends[1]);
+        QVERIFY(open.contains(QStringLiteral("1"))); // the listing itself
+        QVERIFY2(!open.contains(QString::number(ends[0])), qPrintable(open.join(QLatin1Char(' '))));
+        QVERIFY2(!open.contains(QString::number(ends[1])), qPrintable(open.join(QLatin1Char(' '))));
+#endif
     }
 };
 
