@@ -80,6 +80,24 @@ private slots:
         QVERIFY(m_dir->isValid());
     }
 
+    // A long path shows its end (the file or folder name), not only its start.
+    void longPathsShowTheirEnd()
+    {
+        const QString deep = QStringLiteral("/srv/partages/ressources-humaines/archives/registres-du-personnel/"
+                                            "etablissement-principal/2024/");
+        Settings::setValue(Settings::filePath, deep + QStringLiteral("registre-unique.ldg"));
+        Settings::setValue(Settings::attachmentDirPath, deep + QStringLiteral("pieces-jointes"));
+        Configuration dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        for (const char* name : {"tFilePath", "tAttachementDir"}) {
+            auto* field = child<QLineEdit>(&dialog, name);
+            QVERIFY2(field->fontMetrics().horizontalAdvance(field->text()) > field->width(), name);
+            QCOMPARE(field->cursorPosition(), field->text().size());
+            QVERIFY2(field->inputMethodQuery(Qt::ImCursorRectangle).toRect().right() <= field->width(), name);
+        }
+    }
+
     void construction_data()
     {
         QTest::addColumn<QString>("storedFile");

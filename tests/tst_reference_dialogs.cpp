@@ -4,6 +4,7 @@
 #include "addgedialog.h"
 #include "addinterimdialog.h"
 #include "addsocietedialog.h"
+#include "dialogsetup.h"
 #include "gestionecole.h"
 #include "gestionge.h"
 #include "gestioninterim.h"
@@ -13,9 +14,11 @@
 #include "testsupport.h"
 #include "userprompt.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -137,6 +140,19 @@ QListWidgetItem* itemNamed(QListWidget* list, const QString& text)
 void clickItem(QListWidget* list, QListWidgetItem* item)
 {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(item).center());
+}
+
+// "Modifier" and "Supprimer" act on the highlighted row, and only when one is.
+void checkButtonsFollowHighlight(ReferenceListDialog* dialog, QListWidget* list)
+{
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    const bool rowChosen = selected.size() == 1 && selected.first()->data(Qt::UserRole).toInt() > 0;
+    QCOMPARE(button(dialog, "bModifier")->isEnabled(), rowChosen);
+    QCOMPARE(button(dialog, "bSupprimer")->isEnabled(), rowChosen);
+    if (rowChosen) {
+        QCOMPARE(list->currentItem(), selected.first());
+        QCOMPARE(dialog->selectedId(), selected.first()->data(Qt::UserRole).toInt());
+    }
 }
 
 bool isDimmed(const QListWidgetItem* item)
@@ -274,7 +290,8 @@ private slots:
                 QCOMPARE(edit->metaObject()->className(), qPrintable(m.editClass));
                 QCOMPARE(edit->windowTitle(), m.addTitle);
                 QVERIFY(!(edit->windowFlags() & Qt::WindowContextHelpButtonHint));
-                QCOMPARE(edit->size(), m.editSize);
+                // The form's size, wider only when the title would be cut.
+                QCOMPARE(edit->size(), QSize(qMax(m.editSize.width(), widthForTitle(m.addTitle)), m.editSize.height()));
                 connect(edit, &ReferenceEditDialog::itemUpdated, [&](int id) { emitted = id; });
                 child<QLineEdit>(edit, "tNom")->insert(nom); // keyClicks types ASCII only
                 child<QPlainTextEdit>(edit, "tAdresse")
@@ -494,6 +511,90 @@ private slots:
         } else {
             QCOMPARE(dialog.selectedId(), target);
         }
+    }
+
+    void highlightedRowIsTheOneActedOn_data()
+    {
+        addMemberColumn();
+        addMemberRows();
+    }
+
+    void highlightedRowIsTheOneActedOn()
+    {
+        QFETCH(QString, name);
+        const Member m = member(name);
+        const int alphaId = m.insert(row(QStringLiteral("Alpha")));
+        QVERIFY(m.insert(row(QStringLiteral("Beta"))) > 0);
+        QScopedPointer<ReferenceListDialog> dialog(m.makeList());
+        prepareModalDialog(dialog.data(), QStringLiteral("Liste"));
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.data()));
+        auto* list = child<QListWidget>(dialog.data(), "listWidget");
+
+        // The highlight moved by the keyboard is what "Modifier" opens.
+        clickItem(list, itemNamed(list, QStringLiteral("Beta")));
+        QTest::keyClick(list, Qt::Key_Up);
+        QCOMPARE(list->currentItem(), itemNamed(list, QStringLiteral("Alpha")));
+        checkButtonsFollowHighlight(dialog.data(), list);
+        QString opened;
+        QVERIFY(whileModal<ReferenceEditDialog>(
+            dialog.data(),
+            [&](ReferenceEditDialog* edit) {
+                opened = child<QLineEdit>(edit, "tNom")->text();
+                QTest::mouseClick(button(edit, "bModifier"), Qt::LeftButton);
+            },
+            [&] { QTest::mouseClick(button(dialog.data(), "bModifier"), Qt::LeftButton); }));
+        QCOMPARE(opened, QStringLiteral("Alpha"));
+        // After the save, the buttons still act on what is highlighted, if anything.
+        checkButtonsFollowHighlight(dialog.data(), list);
+        if (!m.company)
+            QCOMPARE(dialog->selectedId(), alphaId);
+
+        // After an add, the new row is highlighted and can be modified at once.
+        QVERIFY(whileModal<ReferenceEditDialog>(
+            dialog.data(),
+            [&](ReferenceEditDialog* edit) {
+                child<QLineEdit>(edit, "tNom")->setText(QStringLiteral("Gamma"));
+                QTest::mouseClick(button(edit, "bModifier"), Qt::LeftButton);
+            },
+            [&] { QTest::mouseClick(button(dialog.data(), "bAjouter"), Qt::LeftButton); }));
+        checkButtonsFollowHighlight(dialog.data(), list);
+        if (!m.company) {
+            QCOMPARE(list->currentItem(), itemNamed(list, QStringLiteral("Gamma")));
+            QVERIFY(button(dialog.data(), "bModifier")->isEnabled());
+        }
+    }
+
+    // Return on the deletion question keeps the company: "Non" is the default.
+    void companyDeletionDefaultsToNon()
+    {
+        const int target = db->insertSociete(row(QStringLiteral("Menuiserie Roux")));
+        GestionSociete dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* list = child<QListWidget>(&dialog, "listWidget");
+        clickItem(list, itemNamed(list, QStringLiteral("Menuiserie Roux")));
+
+        UserPrompt::setTestMode(false); // the real box this time
+        QString defaultText;
+        QString title;
+        bool ran = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            QMessageBox* box = nullptr;
+            QTRY_VERIFY((box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) != nullptr);
+            title = box->windowTitle();
+            defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
+            QTest::keyClick(box, Qt::Key_Return);
+            ran = true;
+        });
+        QTest::mouseClick(button(&dialog, "bSupprimer"), Qt::LeftButton);
+        UserPrompt::setTestMode(true);
+        QVERIFY(ran);
+
+        QCOMPARE(title, QStringLiteral("ATTENTION !!"));
+        QCOMPARE(defaultText, QStringLiteral("Non"));
+        QCOMPARE(db->getSociete(target).value("active"), QStringLiteral("1"));
+        QVERIFY(itemNamed(list, QStringLiteral("Menuiserie Roux")));
     }
 
     void deleteWithoutQuestion_data()

@@ -22,11 +22,12 @@ TestState& state()
 }
 
 // In test mode: records the prompt and hands back the queued answer, if any.
-bool testAnswer(const QString& kind, const QString& title, const QString& text, QString* answer)
+bool testAnswer(const QString& kind, const QString& title, const QString& text, QString* answer,
+                const QString& defaultButton = QString())
 {
     if (!state().enabled)
         return false;
-    state().shown.append({kind, title, text});
+    state().shown.append({kind, title, text, defaultButton});
     *answer = state().answers.isEmpty() ? QString() : state().answers.dequeue();
     return true;
 }
@@ -34,16 +35,22 @@ bool testAnswer(const QString& kind, const QString& title, const QString& text, 
 } // namespace
 
 int UserPrompt::message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
-                        const QStringList& buttons)
+                        const QStringList& buttons, const QString& defaultButton)
 {
     QString answer;
-    if (testAnswer(QStringLiteral("message"), title, text, &answer))
+    if (testAnswer(QStringLiteral("message"), title, text, &answer, defaultButton))
         return buttons.indexOf(answer);
 
     QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
     QList<QAbstractButton*> added;
-    for (const QString& label : buttons)
-        added.append(box.addButton(label, QMessageBox::AcceptRole));
+    for (const QString& label : buttons) {
+        QPushButton* button = box.addButton(label, QMessageBox::AcceptRole);
+        added.append(button);
+        if (label == defaultButton) {
+            box.setDefaultButton(button);
+            box.setEscapeButton(button);
+        }
+    }
     box.exec();
     return added.indexOf(box.clickedButton());
 }

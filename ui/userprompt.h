@@ -20,12 +20,15 @@ public:
         QString kind; // "message", "text", "open", "save", "folder"
         QString title;
         QString text;
+        QString defaultButton; // of a message box: what Return chooses
     };
 
     // A message box with French buttons; returns the index of the button
-    // clicked, or -1 when the box was closed otherwise.
+    // clicked, or -1 when the box was closed otherwise. `defaultButton`, one of
+    // `buttons`, is what Return and Escape choose: a question whose "Oui"
+    // destroys something names its "Non" here.
     static int message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
-                       const QStringList& buttons);
+                       const QStringList& buttons, const QString& defaultButton = QString());
     // Shortcut for a box with one button.
     static void inform(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
                        const QString& button = QStringLiteral("OK"));

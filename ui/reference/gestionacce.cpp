@@ -52,6 +52,7 @@ void GestionAcce::refreshList()
     const FieldMapList accounts = m_db->getAccesList(-1);
     for (const FieldMap& account : accounts) {
         auto* item = new QListWidgetItem(account.value(QStringLiteral("pseudo")));
+        item->setToolTip(item->text()); // long logins are cut in the narrow list
         item->setData(Qt::UserRole, account.value(QStringLiteral("id")).toInt());
         if (account.value(QStringLiteral("actif")) == QLatin1String("0")) {
             QFont font = item->font();
@@ -70,6 +71,7 @@ void GestionAcce::fillSocietes(const QStringList& selectedIds)
     for (const FieldMap& societe : qAsConst(m_societes)) {
         const QString id = societe.value(QStringLiteral("id"));
         auto* item = new QListWidgetItem(societe.value(QStringLiteral("nom")));
+        item->setToolTip(item->text());
         item->setData(Qt::UserRole, id.toInt());
         ui->listSociete->addItem(item);
         item->setSelected(selectedIds.contains(id));

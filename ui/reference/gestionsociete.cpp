@@ -37,6 +37,6 @@ bool GestionSociete::confirmDelete()
     const int answer = UserPrompt::message(
         this, QMessageBox::Question, QStringLiteral("ATTENTION !!"),
         QStringLiteral("Etes-vous sûr de vouloir SUPPRIMER cette société ??\n(cette action est IRREVERSIBLE)"),
-        {QStringLiteral("Oui"), QStringLiteral("Non")});
+        {QStringLiteral("Oui"), QStringLiteral("Non")}, QStringLiteral("Non"));
     return answer == 0;
 }

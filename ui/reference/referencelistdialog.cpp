@@ -35,6 +35,8 @@ void ReferenceListDialog::attachForm(QListWidget* list, QPushButton* modifier, Q
     m_supprimer = supprimer;
     m_selectedId = 0;
     setRowButtonsEnabled(false);
+    // Keys move the highlight too: the buttons act on the highlighted row.
+    connect(m_list, &QListWidget::itemSelectionChanged, this, &ReferenceListDialog::followSelection);
     reload();
 }
 
@@ -70,20 +72,28 @@ void ReferenceListDialog::reload()
         return;
     }
 
-    if (!highlightsSelection()) {
-        m_supprimer->setEnabled(false);
+    // No row highlighted, nothing for "Modifier" and "Supprimer" to act on.
+    if (!highlightsSelection() || m_selectedId <= 0) {
+        if (m_selectedId < 0)
+            m_selectedId = 0;
+        setRowButtonsEnabled(false);
         return;
     }
-    if (m_selectedId > 0) {
-        int row = 0;
-        for (int i = 0; i < m_list->count(); ++i) {
-            if (m_list->item(i)->data(Qt::UserRole).toInt() == m_selectedId) {
-                row = i;
-                break;
-            }
+    int row = 0;
+    for (int i = 0; i < m_list->count(); ++i) {
+        if (m_list->item(i)->data(Qt::UserRole).toInt() == m_selectedId) {
+            row = i;
+            break;
         }
-        m_list->setCurrentRow(row);
     }
+    m_list->setCurrentRow(row);
+    on_listWidget_itemClicked(m_list->item(row));
+}
+
+void ReferenceListDialog::followSelection()
+{
+    const QList<QListWidgetItem*> selected = m_list->selectedItems();
+    on_listWidget_itemClicked(selected.isEmpty() ? nullptr : selected.first());
 }
 
 void ReferenceListDialog::setRowButtonsEnabled(bool enabled)

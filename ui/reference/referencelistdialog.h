@@ -61,6 +61,7 @@ private slots:
     void on_listWidget_itemClicked(QListWidgetItem* item);
     void on_listWidget_itemChanged(QListWidgetItem* item);
     void on_listWidget_itemDoubleClicked(QListWidgetItem* item);
+    void followSelection();
 
 private:
     void reload();
