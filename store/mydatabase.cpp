@@ -95,7 +95,8 @@ bool myDatabase::openConnection(const QString& path, bool create)
         return false;
     }
     if (!db.open()) {
-        m_lastError = db.lastError().text();
+        // The driver's own French explanation; SQLite's English text stays out.
+        m_lastError = db.lastError().driverText();
         if (!QSqlDatabase::isDriverAvailable(driverName))
             m_lastError = QStringLiteral("Pilote SQLITECIPHER introuvable.");
         return false;

@@ -4,6 +4,7 @@
 #include "aboutdialog.h"
 #include "addsocietedialog.h"
 #include "configuration.h"
+#include "dialogsetup.h"
 #include "gestionacce.h"
 #include "gestionsociete.h"
 #include "installation.h"
@@ -341,6 +342,186 @@ private slots:
         QCOMPARE(child<QDateEdit>("dFilterFin")->date(), QDate::currentDate());
         QVERIFY(child<MyTableWidget>("listUserWidget")->verticalHeader()->isHidden());
         QVERIFY(child<MyTableWidget>("listUserAttenteWidget")->verticalHeader()->isHidden());
+    }
+
+    // Names from the data are shown as typed: "&" is no shortcut mark in the
+    // menu, markup is no markup in labels, and a cut name can be read whole.
+    void companyNamesShownAsTyped()
+    {
+        const QString balisee = QStringLiteral("Dupont & Fils <b>SA</b>");
+        const QString boulangerie = QStringLiteral("Boulangerie Dupont & Fils");
+        newRegister();
+        addSociete(balisee);
+        addSociete(boulangerie);
+        startWindow();
+        loginAdmin(balisee);
+        QCOMPARE(page(), 2);
+
+        // The menu shows what iconText() gives: the text without shortcut marks.
+        QStringList shown;
+        for (QAction* action : menu()->actions())
+            shown << action->iconText();
+        QCOMPARE(shown.mid(0, 2), QStringList({boulangerie, balisee}));
+        QCOMPARE(menu()->actions().first()->text(), QStringLiteral("Boulangerie Dupont && Fils"));
+
+        auto* societeName = child<QLabel>("societeName");
+        QCOMPARE(societeName->text(), balisee);
+        QCOMPARE(societeName->toolTip(), balisee);
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Ledgora - ") + balisee);
+        int dataLabels = 0;
+        for (QLabel* label : m_window->findChildren<QLabel*>()) {
+            if (!label->text().contains(QStringLiteral("Dupont")))
+                continue;
+            ++dataLabels;
+            QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+        }
+        QVERIFY(dataLabels >= 1);
+        // Dates and counts are data too.
+        for (const char* name : {"lDateCreation", "lNbSalarie", "tDateMiseEnOeuvre", "lDateDebut", "connectedLabel"})
+            QVERIFY2(child<QLabel>(name)->textFormat() == Qt::PlainText, name);
+        TestSupport::saveScreenshot(m_window.data(), QStringLiteral("main-accueil-nom-balise"));
+
+        // Chosen from the menu, the other name is shown as typed too.
+        menu()->actions().first()->trigger();
+        QCOMPARE(societeName->text(), boulangerie);
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Ledgora - ") + boulangerie);
+    }
+
+    // Companies added, renamed or hidden in "Sociétés" reach the menu, the
+    // login list, the home tab and the title as soon as the dialog closes.
+    void companyChangesReachEveryList()
+    {
+        newRegister();
+        const int atelier = addSociete(QStringLiteral("Atelier"));
+        const int ancienne = addSociete(QStringLiteral("Ancienne"));
+        startWindow();
+        loginAdmin(QStringLiteral("Atelier"));
+        QCOMPARE(page(), 2);
+
+        int nouvelle = 0;
+        bool ran = false;
+        whenDialog<GestionSociete>([&](GestionSociete* dialog) {
+            nouvelle = addSociete(QStringLiteral("Nouvelle"));
+            db->updateSociete(atelier,
+                              {{QStringLiteral("nom"), QStringLiteral("Atelier Martin")},
+                               {QStringLiteral("adresse"), QString()},
+                               {QStringLiteral("telephone"), QString()}});
+            db->deleteSociete(ancienne);
+            addAccount(QStringLiteral("limite"), QStringLiteral("secret"), false, QString::number(nouvelle));
+            ran = true;
+            dialog->reject();
+        });
+        QTest::mouseClick(child<QPushButton>("btnOpenSociete"), Qt::LeftButton);
+        QVERIFY(ran);
+
+        QCOMPARE(page(), 2);
+        QCOMPARE(db->currentSocieteId, atelier);
+        QCOMPARE(menuTexts(),
+                 QStringList({QStringLiteral("Atelier Martin"), QStringLiteral("Nouvelle")}) + fixedEntries);
+        auto* combo = child<QComboBox>("cSocieteList");
+        QCOMPARE(combo->count(), 2);
+        QCOMPARE(combo->findText(QStringLiteral("Ancienne")), -1);
+        QCOMPARE(combo->currentText(), QStringLiteral("Atelier Martin"));
+        QCOMPARE(child<QLabel>("societeName")->text(), QStringLiteral("Atelier Martin"));
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Ledgora - Atelier Martin"));
+        QCOMPARE(db->currentSocieteName, QStringLiteral("Atelier Martin"));
+
+        // An account limited to the new company logs in after "Fermer la session".
+        menuEntry(QStringLiteral("Fermer la session"))->trigger();
+        login(QStringLiteral("limite"), QStringLiteral("secret"), QStringLiteral("Nouvelle"));
+        QVERIFY(UserPrompt::takeShown().isEmpty());
+        QCOMPARE(page(), 2);
+        QCOMPARE(db->currentSocieteId, nouvelle);
+    }
+
+    // A company created elsewhere meanwhile is offered on the login page after
+    // "Fermer la session", with the count of connected people at once right.
+    void closingSessionRefreshesLoginPage()
+    {
+        newRegister();
+        addSociete(QStringLiteral("Atelier"));
+        startWindow();
+        loginAdmin();
+        QCOMPARE(connectedText(), QStringLiteral("1 personne connectée"));
+        const int ailleurs = addSociete(QStringLiteral("Créée ailleurs"));
+
+        menuEntry(QStringLiteral("Fermer la session"))->trigger();
+        QCOMPARE(connectedText(), QStringLiteral("0 personne connectée"));
+        QCOMPARE(sessionRows(), 0);
+        auto* combo = child<QComboBox>("cSocieteList");
+        QVERIFY(combo->findData(ailleurs) >= 0);
+        QCOMPARE(combo->currentText(), QStringLiteral("Atelier"));
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Ledgora"));
+
+        refreshSession(); // the heartbeat counts no row of this program
+        QCOMPARE(connectedText(), QStringLiteral("0 personne connectée"));
+        loginAdmin(QStringLiteral("Créée ailleurs"));
+        QCOMPARE(page(), 2);
+        QCOMPARE(connectedText(), QStringLiteral("1 personne connectée"));
+        QCOMPARE(sessionRows(), 1);
+    }
+
+    void blankTabRowOpensMenu()
+    {
+        newRegister();
+        addSociete(QStringLiteral("Atelier"));
+        startWindow();
+        loginAdmin();
+        auto* tabs = child<QTabWidget>("menuTabWidget");
+        const QRect bar = tabs->tabBar()->geometry();
+        const QPoint blank(bar.right() + 40, bar.center().y());
+        QVERIFY(blank.x() < tabs->width());
+        QCOMPARE(tabs->childAt(blank), static_cast<QWidget*>(nullptr)); // the tab widget's own strip
+
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            opened = menu()->isVisible();
+            menu()->hide();
+        });
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, blank);
+        QVERIFY(opened);
+        QCOMPARE(tabs->currentIndex(), 1);
+
+        // Below the tab row, the page is no menu button.
+        QTest::qWait(60);
+        bool openedByPage = false;
+        QTimer::singleShot(0, [&] {
+            if (menu()->isVisible()) {
+                openedByPage = true;
+                menu()->hide();
+            }
+        });
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, QPoint(tabs->width() - 5, tabs->height() - 5));
+        QTest::qWait(20);
+        QVERIFY(!openedByPage);
+    }
+
+    // Before login, "Configuration" and "Quitter" are on the login page too.
+    void loginPageOffersConfigurationAndQuit()
+    {
+        newRegister();
+        addSociete(QStringLiteral("Atelier"));
+        startWindow();
+        auto* configuration = child<QPushButton>("bConfiguration");
+        auto* quitter = child<QPushButton>("bQuitter");
+        QVERIFY(configuration->isVisible());
+        QCOMPARE(configuration->text(), QStringLiteral("Configuration"));
+        QCOMPARE(quitter->text(), QStringLiteral("Quitter"));
+        QVERIFY(!configuration->autoDefault() && !quitter->autoDefault());
+
+        bool ran = false;
+        QString title;
+        whenDialog<Configuration>([&](Configuration* dialog) {
+            title = dialog->windowTitle();
+            ran = true;
+            dialog->reject();
+        });
+        QTest::mouseClick(configuration, Qt::LeftButton);
+        QVERIFY(ran);
+        QCOMPARE(title, QStringLiteral("Configuration"));
+
+        QTest::mouseClick(quitter, Qt::LeftButton);
+        QVERIFY(!m_window->isVisible());
     }
 
     void switchingCompanyFromTheMenu()
@@ -759,9 +940,16 @@ private slots:
         auto* combo = child<QComboBox>("cSocieteList");
         QCOMPARE(combo->count(), 1);
         QCOMPARE(combo->currentText(), QStringLiteral("Boulangerie"));
-        // Session row and password are left as they are.
+        // The session row is left as it is; the password is never left behind.
         QCOMPARE(sessionRows(), 1);
-        QCOMPARE(child<QLineEdit>("tPassword")->text(), password);
+        QVERIFY(!password.isEmpty());
+        QCOMPARE(child<QLineEdit>("tPassword")->text(), QString());
+
+        // Logging in again replaces this program's row: it is counted once.
+        loginAdmin(QStringLiteral("Boulangerie"));
+        QCOMPARE(page(), 2);
+        QCOMPARE(sessionRows(), 1);
+        QCOMPARE(connectedText(), QStringLiteral("1 personne connectée"));
     }
 
     void keepingCurrentCompany()
@@ -1066,7 +1254,9 @@ private slots:
             Qt::WindowFlags flags;
             QSizePolicy policy;
             QWidget* parent = nullptr;
+            int width = 0;
             whenDialog<QDialog>([&](QDialog* dialog) {
+                width = dialog->width();
                 shownClass = QString::fromLatin1(dialog->metaObject()->className());
                 shownTitle = dialog->windowTitle();
                 flags = dialog->windowFlags();
@@ -1083,6 +1273,7 @@ private slots:
             QCOMPARE(shownClass, className);
             QCOMPARE(shownTitle, title);
             QCOMPARE(parent, static_cast<QWidget*>(m_window.data()));
+            QVERIFY2(width >= widthForTitle(title), "the title bar cuts the title");
             QCOMPARE(policy.horizontalPolicy(), QSizePolicy::Fixed);
             QCOMPARE(policy.verticalPolicy(), QSizePolicy::Fixed);
             if (helpRemoved)
@@ -1176,6 +1367,11 @@ private slots:
         if (file != QLatin1String("none")) {
             QVERIFY(shown.first().text.contains(bad));
             QVERIFY(shown.first().text.contains(QStringLiteral("ne peut pas être ouvert")));
+            // The driver's reason in French, on a line of its own.
+            const QStringList detail
+                = shown.first().text.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^Détail : ")));
+            QCOMPARE(detail.size(), 1);
+            QVERIFY2(!detail.first().contains(QStringLiteral("database")), qPrintable(detail.first()));
         }
         if (expected.last() == QLatin1String("Quitter"))
             QCOMPARE(shown.last().text, noRegister);

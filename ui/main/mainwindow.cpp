@@ -11,6 +11,7 @@
 #include "gestioninterim.h"
 #include "gestionsociete.h"
 #include "settings.h"
+#include "tabbarblankarea.h"
 #include "userprompt.h"
 
 #include <QAction>
@@ -43,6 +44,13 @@ const QString stagiaire = QStringLiteral("STAGIAIRE");
 QString titleFor(const QString& societe)
 {
     return QStringLiteral("Ledgora - ") + societe;
+}
+
+// A menu reads "&" as the mark of a shortcut letter: a name from the data
+// shows it doubled.
+QString menuText(QString name)
+{
+    return name.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 // "yyyy-MM-dd" as "dd/MM/yyyy"; anything else is not a date.
@@ -86,6 +94,12 @@ MainWindow::MainWindow(QWidget* parent)
         bold.setBold(true);
         date->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(QStringLiteral("00/00/0000")) + 2);
     }
+    // Names from the data are shown as they are, never read as markup.
+    for (QLabel* data : {ui->societeName, ui->lDateCreation, ui->lNbSalarie, ui->tDateMiseEnOeuvre, ui->lDateDebut})
+        data->setTextFormat(Qt::PlainText);
+    // The empty part of the tab row opens the general menu, as the menu tab does.
+    connect(new TabBarBlankArea(ui->menuTabWidget), &TabBarBlankArea::pressed, this,
+            [this] { on_menuTabWidget_tabBarClicked(-1); });
     // Headers readable before the lists are first filled.
     ui->listUserWidget->resizeColumnsToContents();
     ui->listUserAttenteWidget->resizeColumnsToContents();
@@ -164,6 +178,7 @@ void MainWindow::initWindow()
 
     connectedLabel = new QLabel(this);
     connectedLabel->setObjectName(QStringLiteral("connectedLabel"));
+    connectedLabel->setTextFormat(Qt::PlainText);
     // 130 pixels, or what the longest count needs in the desktop's font.
     connectedLabel->setFixedWidth(
         qMax(130, connectedLabel->fontMetrics().horizontalAdvance(QStringLiteral("99 personnes connectées")) + 8));
@@ -275,22 +290,52 @@ void MainWindow::on_openAcce()
 void MainWindow::on_btnOpenSociete_clicked()
 {
     on_openSociete();
+    refreshSocietes();
+}
 
-    // The current company may have been deleted or deactivated meanwhile.
+// Companies were added, renamed or hidden: every place that names them
+// follows at once, or the login page comes back when the current one is gone.
+void MainWindow::refreshSocietes()
+{
     const FieldMapList societes = db->getSocietesActives();
-    const bool stillActive = std::any_of(societes.cbegin(), societes.cend(), [this](const FieldMap& societe) {
+    const auto current = std::find_if(societes.cbegin(), societes.cend(), [this](const FieldMap& societe) {
         return societe.value(QStringLiteral("id")).toInt() == db->currentSocieteId;
     });
-    if (stillActive)
+    if (current == societes.cend()) {
+        {
+            const QSignalBlocker blocker(ui->cSocieteList);
+            ui->cSocieteList->clear();
+        }
+        showLoginPage();
+        ui->menuTabWidget->setCurrentIndex(1);
+        reloadSocietes();
         return;
-    {
-        const QSignalBlocker blocker(ui->cSocieteList);
-        ui->cSocieteList->clear();
     }
-    ui->mainStackedWidget->setCurrentIndex(1);
-    ui->stackedWidget->setCurrentIndex(0);
-    ui->menuTabWidget->setCurrentIndex(1);
-    reloadSocietes();
+
+    refillSocieteCombo(societes);
+    resetGeneralMenu();
+    addSocieteMenuEntries(societes);
+    addFixedMenuEntries(true);
+    showCurrentSociete(current->value(QStringLiteral("nom")));
+    db->updateSession(db->currentSocieteName);
+}
+
+void MainWindow::showCurrentSociete(const QString& nom)
+{
+    db->currentSocieteName = nom;
+    ui->societeName->setText(nom);
+    ui->societeName->setToolTip(nom); // a long name is cut in the home tab
+    setWindowTitle(titleFor(nom));
+}
+
+void MainWindow::on_bConfiguration_clicked()
+{
+    on_openConfig();
+}
+
+void MainWindow::on_bQuitter_clicked()
+{
+    close();
 }
 
 void MainWindow::on_btnOpenInterim_clicked()
@@ -342,6 +387,20 @@ void MainWindow::fillSocieteCombo(const FieldMapList& societes, bool selectEvenI
     }
     if (selectEvenIfEmpty || ui->cSocieteList->count() > 0)
         on_cSocieteList_currentIndexChanged(selected);
+}
+
+// The login page's list follows the companies and keeps its choice; the
+// company in use does not change.
+void MainWindow::refillSocieteCombo(const FieldMapList& societes)
+{
+    const QSignalBlocker blocker(ui->cSocieteList);
+    const QVariant chosen = ui->cSocieteList->currentData();
+    ui->cSocieteList->clear();
+    for (const FieldMap& societe : societes)
+        ui->cSocieteList->addItem(societe.value(QStringLiteral("nom")), societe.value(QStringLiteral("id")).toInt());
+    const int kept = ui->cSocieteList->findData(chosen);
+    const int last = ui->cSocieteList->findData(Settings::value(Settings::lastSocieteId).toInt());
+    ui->cSocieteList->setCurrentIndex(kept >= 0 ? kept : qMax(last, 0));
 }
 
 void MainWindow::on_cSocieteList_currentIndexChanged(int index)
@@ -411,9 +470,11 @@ void MainWindow::login()
     }
 
     reloadSocietes();
+    // A row left from an earlier login of this program is replaced, not counted twice.
+    db->deleteSession();
     db->insertSession(account.value(QStringLiteral("pseudo")), ui->cSocieteList->currentText());
     refreshSession();
-    ui->societeName->setText(db->currentSocieteName);
+    showCurrentSociete(db->currentSocieteName);
 
     {
         const QDate today = QDate::currentDate();
@@ -460,9 +521,7 @@ void MainWindow::addFixedMenuEntries(bool loggedIn)
 
 void MainWindow::reloadSocietes()
 {
-    const FieldMap user = db->currentUser;
-    const bool administrator = user.value(QStringLiteral("administrator")) == QLatin1String("1");
-    const QStringList access = user.value(QStringLiteral("societe_acces")).split(QLatin1Char('|'));
+    const bool administrator = db->currentUser.value(QStringLiteral("administrator")) == QLatin1String("1");
 
     resetGeneralMenu();
 
@@ -480,19 +539,28 @@ void MainWindow::reloadSocietes()
 
     fillSocieteCombo(societes, false);
 
-    for (const FieldMap& societe : qAsConst(societes)) {
-        if (!administrator && !access.contains(societe.value(QStringLiteral("id"))))
-            continue;
-        QAction* entry = generalMenu->addAction(societe.value(QStringLiteral("nom")));
-        entry->setData(societe.value(QStringLiteral("id")).toInt());
-        connect(entry, &QAction::triggered, this, &MainWindow::on_changeSociete);
-    }
+    addSocieteMenuEntries(societes);
     addFixedMenuEntries(true);
 
     ui->btnOpenSociete->setEnabled(administrator);
     ui->btnOpenUsers->setEnabled(administrator);
 
     refreshAlertButton();
+}
+
+// The companies the logged-in account may open, as entries of the general menu.
+void MainWindow::addSocieteMenuEntries(const FieldMapList& societes)
+{
+    const FieldMap user = db->currentUser;
+    const bool administrator = user.value(QStringLiteral("administrator")) == QLatin1String("1");
+    const QStringList access = user.value(QStringLiteral("societe_acces")).split(QLatin1Char('|'));
+    for (const FieldMap& societe : societes) {
+        if (!administrator && !access.contains(societe.value(QStringLiteral("id"))))
+            continue;
+        QAction* entry = generalMenu->addAction(menuText(societe.value(QStringLiteral("nom"))));
+        entry->setData(societe.value(QStringLiteral("id")).toInt());
+        connect(entry, &QAction::triggered, this, &MainWindow::on_changeSociete);
+    }
 }
 
 void MainWindow::on_changeSociete()
@@ -502,10 +570,7 @@ void MainWindow::on_changeSociete()
         return;
     db->currentSocieteId = entry->data().toInt();
 
-    const FieldMap societe = db->getSociete(db->currentSocieteId);
-    db->currentSocieteName = societe.value(QStringLiteral("nom"));
-    ui->societeName->setText(db->currentSocieteName);
-    setWindowTitle(titleFor(db->currentSocieteName));
+    showCurrentSociete(db->getSociete(db->currentSocieteId).value(QStringLiteral("nom")));
 
     refreshHomeSummary();
     db->updateSession(ui->societeName->text());
@@ -525,14 +590,30 @@ void MainWindow::refreshSession()
 
 void MainWindow::on_closeSession()
 {
-    ui->mainStackedWidget->setCurrentIndex(1);
-    ui->stackedWidget->setCurrentIndex(0);
+    showLoginPage();
     statusButtonEtranger->hide();
-    ui->tPassword->clear();
-    db->deleteSession();
+    endOwnSession();
     setWindowTitle(QStringLiteral("Ledgora"));
     resetGeneralMenu();
     addFixedMenuEntries(false);
+    // Companies added meanwhile can be chosen for the next login.
+    refillSocieteCombo(db->getSocietesActives());
+}
+
+// Every way back to the login page leaves the password field empty.
+void MainWindow::showLoginPage()
+{
+    ui->mainStackedWidget->setCurrentIndex(1);
+    ui->stackedWidget->setCurrentIndex(0);
+    ui->tPassword->clear();
+}
+
+// Removes this program's session row and shows the count without it.
+void MainWindow::endOwnSession()
+{
+    db->deleteSession();
+    db->currentSessionId = 0;
+    refreshSession();
 }
 
 // ---------------------------------------------------------------------------

@@ -61,6 +61,8 @@ private slots:
     void on_hideMenuGeneral();
     void clearMenuEvent();
     void on_btnOpenSociete_clicked();
+    void on_bConfiguration_clicked();
+    void on_bQuitter_clicked();
     void on_btnOpenEtablissements_clicked();
     void on_btnOpenGE_clicked();
     void on_btnOpenInterim_clicked();
@@ -97,7 +99,13 @@ private:
     void login();
     bool mayOpenSociete(const FieldMap& account, int societeId) const;
     void fillSocieteCombo(const FieldMapList& societes, bool selectEvenIfEmpty);
+    void refillSocieteCombo(const FieldMapList& societes);
     void reloadSocietes();
+    void refreshSocietes();
+    void addSocieteMenuEntries(const FieldMapList& societes);
+    void showCurrentSociete(const QString& nom);
+    void showLoginPage();
+    void endOwnSession();
     void resetGeneralMenu();
     void addFixedMenuEntries(bool loggedIn);
 
