@@ -3,6 +3,7 @@
 #include "installation.h"
 #include "password.h"
 #include "schema.h"
+#include "sqlrows.h"
 #include "userdatafolder.h"
 
 #include <QDateTime>
@@ -78,6 +79,66 @@ QString myDatabase::dataFilePassword() const
 bool myDatabase::isOpen() const
 {
     return QSqlDatabase::database(QSqlDatabase::defaultConnection, false).isOpen();
+}
+
+QString myDatabase::failureReason(const QSqlError& error)
+{
+    if (error.type() == QSqlError::ConnectionError)
+        return QStringLiteral("Aucun registre n'est ouvert : la modification n'a pas pu être enregistrée.");
+    bool coded = false;
+    const int code = error.nativeErrorCode().toInt(&coded) & 0xff; // primary code of an extended one
+    switch (coded ? code : -1) {
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
+        return QStringLiteral("Le registre est occupé par un autre poste depuis trop longtemps : l'opération n'a pas"
+                              " pu se faire. Réessayez dans quelques instants.");
+    case 8: // SQLITE_READONLY
+        return QStringLiteral("Le registre est en lecture seule (fichier ou dossier protégé en écriture) : aucune"
+                              " modification ne peut y être enregistrée.");
+    case 13: // SQLITE_FULL
+        return QStringLiteral("Le disque du registre est plein : la modification n'a pas pu être enregistrée.");
+    case 10: // SQLITE_IOERR
+    case 14: // SQLITE_CANTOPEN
+        return QStringLiteral("Le fichier du registre n'a pas pu être lu ou écrit (disque ou partage réseau"
+                              " inaccessible) : l'opération n'a pas pu se faire.");
+    case 11: // SQLITE_CORRUPT
+    case 26: // SQLITE_NOTADB
+        return QStringLiteral("Le fichier du registre est endommagé : l'opération n'a pas pu se faire.");
+    case 19: // SQLITE_CONSTRAINT
+        return QStringLiteral("Le registre refuse cette modification : une valeur obligatoire manque ou existe"
+                              " déjà.");
+    default:
+        return QStringLiteral("Erreur du registre : %1 (%2)").arg(error.driverText(), error.databaseText());
+    }
+}
+
+bool myDatabase::failed()
+{
+    return failed(failureReason(statementFailure()));
+}
+
+bool myDatabase::failed(const QString& reason)
+{
+    m_lastError = reason;
+    statementFailure() = QSqlError();
+    return false;
+}
+
+QString myDatabase::passwordNotHashed()
+{
+    return QStringLiteral("Le mot de passe n'a pas pu être chiffré : la bibliothèque de chiffrement est indisponible.");
+}
+
+QString myDatabase::entryMissing()
+{
+    return QStringLiteral("Cette fiche n'existe plus dans le registre : elle a pu être supprimée depuis un autre"
+                          " poste.");
+}
+
+bool myDatabase::succeeded()
+{
+    m_lastError.clear();
+    return true;
 }
 
 bool myDatabase::openConnection(const QString& path, bool create)

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -20,6 +21,8 @@ enum class History {
 
 // The one owner of the connection to the data file. Windows and dialogs fetch
 // it with getInstance() and share the session state kept in its public members.
+class QSqlQuery;
+
 class myDatabase : public QObject
 {
 public:
@@ -37,7 +40,11 @@ public:
     void migrateTo130();
     QString dataFilePassword() const;
     bool isOpen() const;
+    // Why the last operation that failed did so, in French for the user:
+    // every write reports failure by its result (false, -1, or 0 for a
+    // person) and leaves its reason here.
     QString lastError() const { return m_lastError; }
+    static QString failureReason(const QSqlError& error);
 
     // Person entries and their history.
     int insertPersonne(FieldMap data);
@@ -58,7 +65,7 @@ public:
 
     // Companies.
     int insertSociete(const FieldMap& data);
-    void updateSociete(int id, const FieldMap& data);
+    bool updateSociete(int id, const FieldMap& data);
     bool deleteSociete(int id);
     FieldMapList getSocietes(int active);
     FieldMapList getSocietesActives();
@@ -66,33 +73,33 @@ public:
 
     // Temporary-work agencies, employer groups, schools.
     int insertInterim(const FieldMap& data);
-    void updateInterim(int id, const FieldMap& data);
+    bool updateInterim(int id, const FieldMap& data);
     bool deleteInterim(int id);
     FieldMapList getInterims(int active);
     FieldMap getInterim(int id);
     int insertGroupEmployeur(const FieldMap& data);
-    void updateGroupEmployeur(int id, const FieldMap& data);
+    bool updateGroupEmployeur(int id, const FieldMap& data);
     bool deleteGroupEmployeur(int id);
     FieldMapList getGroupEmployeurs(int active);
     FieldMap getGroupEmployeur(int id);
     int insertEcole(const FieldMap& data);
-    void updateEcole(int id, const FieldMap& data);
+    bool updateEcole(int id, const FieldMap& data);
     bool deleteEcole(int id);
     FieldMapList getEcoles(int active);
     FieldMap getEcole(int id);
 
     // Accounts.
     int insertAcces(const FieldMap& data);
-    void updateAcces(int id, const FieldMap& data);
+    bool updateAcces(int id, const FieldMap& data);
     bool deleteAcces(int id);
     FieldMapList getAccesList(int actif);
     FieldMap getAcces(int id);
     FieldMap login(const QString& pseudo, const QString& password);
 
     // Live sessions.
-    void insertSession(const QString& pseudo, const QString& societe);
-    void updateSession(const QString& societe);
-    void deleteSession();
+    bool insertSession(const QString& pseudo, const QString& societe);
+    bool updateSession(const QString& societe);
+    bool deleteSession();
     FieldMapList getSessions();
 
     // Attachment records.
@@ -125,10 +132,24 @@ private:
     bool runStep(const QStringList& statements);
     // Reference-table family: one implementation for the four tables.
     int insertReference(const QString& table, const FieldMap& data);
-    void updateReference(const QString& table, int id, const FieldMap& data);
+    bool updateReference(const QString& table, int id, const FieldMap& data);
     bool deleteReference(const QString& table, int id);
     FieldMapList getReferences(const QString& table, int active);
     FieldMap getReference(const QString& table, int id);
+
+    // Set lastError() from the statement failure just met, or from a reason
+    // of the store's own; both return false.
+    bool failed();
+    bool failed(const QString& reason);
+    bool succeeded();
+    static QString passwordNotHashed();
+    static QString entryMissing();
+    // Result of an insert: the new id, or -1 with lastError() set.
+    int insertedId(const QSqlQuery& query, bool ok);
+    // Result of an update of one row by id: false also when no row has it.
+    bool changedRow(const QSqlQuery& query, bool ok);
+    // Runs a write statement and reports its failure.
+    bool execWrite(const QString& sql, const QVariantList& values = {});
 
     QString m_lastError;
 };

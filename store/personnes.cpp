@@ -117,7 +117,8 @@ int myDatabase::insertPersonne(FieldMap data)
             query,
             QStringLiteral("INSERT INTO personnes (societe_id,%1,brouillon) VALUES (?,%2,1)").arg(columns, marks),
             values))
-        return 0;
+        return failed(), 0;
+    succeeded();
     return query.lastInsertId().toInt();
 }
 
@@ -125,9 +126,11 @@ bool myDatabase::updatePersonne(int id, FieldMap data)
 {
     const FieldMap values = storedValues(data);
     WriteTransaction transaction;
+    if (!transaction.isActive())
+        return failed();
     const FieldMap stored = getPersonne(id);
-    if (!transaction.isActive() || stored.isEmpty())
-        return false;
+    if (stored.isEmpty())
+        return statementFailure().isValid() ? failed() : failed(entryMissing());
 
     QSqlQuery query;
     if (stored.value(QStringLiteral("brouillon")) == QLatin1String("1")) {
@@ -139,9 +142,10 @@ bool myDatabase::updatePersonne(int id, FieldMap data)
         bound << id;
         if (!execBound(query,
                        QStringLiteral("UPDATE personnes SET %1 WHERE id = ?").arg(assignments.join(QLatin1Char(','))),
-                       bound))
-            return false;
-        return transaction.commit();
+                       bound)
+            || !transaction.commit())
+            return failed();
+        return succeeded();
     }
 
     // A validated entry keeps the former value of every registered field that
@@ -158,7 +162,7 @@ bool myDatabase::updatePersonne(int id, FieldMap data)
                        QStringLiteral("INSERT INTO personnes_updates (personne_id, field_name, field_value, date)"
                                       " VALUES (?,?,?,?)"),
                        {id, field, former.isEmpty() ? emptyMarker : former, now}))
-            return false;
+            return failed();
         historyAdded = true;
         assignments << field + QStringLiteral(" = ?");
         bound << values.value(field);
@@ -169,9 +173,10 @@ bool myDatabase::updatePersonne(int id, FieldMap data)
     bound << values.value(QStringLiteral("commentaire")) << now << id;
     if (!execBound(query,
                    QStringLiteral("UPDATE personnes SET %1 WHERE id = ?").arg(assignments.join(QLatin1Char(','))),
-                   bound))
-        return false;
-    return transaction.commit();
+                   bound)
+        || !transaction.commit())
+        return failed();
+    return succeeded();
 }
 
 bool myDatabase::validatePersonne(int id)
@@ -181,22 +186,24 @@ bool myDatabase::validatePersonne(int id)
     WriteTransaction transaction;
     QSqlQuery query;
     if (!transaction.isActive()
-        || !execBound(query, QStringLiteral("SELECT societe_id FROM personnes WHERE id = ? AND brouillon = 1"), {id})
-        || !query.next())
-        return false;
+        || !execBound(query, QStringLiteral("SELECT societe_id FROM personnes WHERE id = ? AND brouillon = 1"), {id}))
+        return failed();
+    if (!query.next())
+        return failed(QStringLiteral("Cette fiche n'est plus en attente de validation : elle a pu être validée ou"
+                                     " supprimée depuis un autre poste."));
     const QVariant societeId = query.value(0);
     query.finish();
     if (!execBound(query, QStringLiteral("SELECT count(*) FROM personnes WHERE societe_id = ? AND brouillon = 0"),
                    {societeId})
         || !query.next())
-        return false;
+        return failed();
     const int validated = query.value(0).toInt();
     query.finish();
     if (!execBound(query, QStringLiteral("UPDATE personnes SET brouillon = 0, num_ordre = ? WHERE id = ?"),
                    {validated + 1, id})
-        || query.numRowsAffected() != 1)
-        return false;
-    return transaction.commit();
+        || !transaction.commit())
+        return failed();
+    return succeeded();
 }
 
 bool myDatabase::deletePersonne(int id)
@@ -205,10 +212,10 @@ bool myDatabase::deletePersonne(int id)
     QSqlQuery query;
     if (!transaction.isActive()
         || !execBound(query, QStringLiteral("SELECT brouillon FROM personnes WHERE id = ?"), {id}))
-        return false;
+        return failed();
     // Validated entries are part of the register and are never deleted.
     if (query.next() && query.value(0).toInt() != 1)
-        return false;
+        return failed(QStringLiteral("Une fiche validée fait partie du registre : elle ne peut pas être supprimée."));
     query.finish();
     // Ids of deleted drafts may be given again: the attachment records go with
     // the draft so that they never pass to the next entry.
@@ -216,9 +223,9 @@ bool myDatabase::deletePersonne(int id)
                                QStringLiteral("DELETE FROM personnes_updates WHERE personne_id = ?"),
                                QStringLiteral("DELETE FROM attachement WHERE personne_id = ?")}) {
         if (!execBound(query, sql, {id}))
-            return false;
+            return failed();
     }
-    return transaction.commit();
+    return transaction.commit() ? succeeded() : failed();
 }
 
 int myDatabase::countBrouillonsAnterieurs(int id)

@@ -10,18 +10,30 @@ const QString ecoles = QStringLiteral("ecoles");
 const QString groupEmployeur = QStringLiteral("group_employeur");
 const QString interim = QStringLiteral("interim");
 
-int lastInsertIdOr(QSqlQuery& query, bool ok)
+} // namespace
+
+int myDatabase::insertedId(const QSqlQuery& query, bool ok)
 {
-    return ok ? query.lastInsertId().toInt() : -1;
+    if (!ok)
+        return failed(), -1;
+    succeeded();
+    return query.lastInsertId().toInt();
 }
 
-bool execOk(const QString& sql, const QVariantList& values)
+bool myDatabase::changedRow(const QSqlQuery& query, bool ok)
+{
+    if (!ok)
+        return failed();
+    if (query.numRowsAffected() == 0)
+        return failed(entryMissing());
+    return succeeded();
+}
+
+bool myDatabase::execWrite(const QString& sql, const QVariantList& values)
 {
     QSqlQuery query;
-    return execBound(query, sql, values);
+    return execBound(query, sql, values) ? succeeded() : failed();
 }
-
-} // namespace
 
 // Agencies, employer groups and schools share one shape; the table names are
 // the constants above, never user input.
@@ -35,21 +47,25 @@ int myDatabase::insertReference(const QString& table, const FieldMap& data)
         {data.value(QStringLiteral("nom")), data.value(QStringLiteral("adresse")),
          data.value(QStringLiteral("telephone")), data.value(QStringLiteral("commentaire")),
          data.value(QStringLiteral("active"))});
-    return lastInsertIdOr(query, ok);
+    return insertedId(query, ok);
 }
 
-void myDatabase::updateReference(const QString& table, int id, const FieldMap& data)
+bool myDatabase::updateReference(const QString& table, int id, const FieldMap& data)
 {
-    execOk(QStringLiteral("UPDATE %1 SET nom = ?, adresse = ?, telephone = ?, commentaire = ?, active = ? WHERE id = ?")
-               .arg(table),
-           {data.value(QStringLiteral("nom")), data.value(QStringLiteral("adresse")),
-            data.value(QStringLiteral("telephone")), data.value(QStringLiteral("commentaire")),
-            data.value(QStringLiteral("active")), id});
+    QSqlQuery query;
+    const bool ok = execBound(
+        query,
+        QStringLiteral("UPDATE %1 SET nom = ?, adresse = ?, telephone = ?, commentaire = ?, active = ? WHERE id = ?")
+            .arg(table),
+        {data.value(QStringLiteral("nom")), data.value(QStringLiteral("adresse")),
+         data.value(QStringLiteral("telephone")), data.value(QStringLiteral("commentaire")),
+         data.value(QStringLiteral("active")), id});
+    return changedRow(query, ok);
 }
 
 bool myDatabase::deleteReference(const QString& table, int id)
 {
-    return execOk(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table), {id});
+    return execWrite(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table), {id});
 }
 
 FieldMapList myDatabase::getReferences(const QString& table, int active)
@@ -68,9 +84,9 @@ int myDatabase::insertInterim(const FieldMap& data)
 {
     return insertReference(interim, data);
 }
-void myDatabase::updateInterim(int id, const FieldMap& data)
+bool myDatabase::updateInterim(int id, const FieldMap& data)
 {
-    updateReference(interim, id, data);
+    return updateReference(interim, id, data);
 }
 bool myDatabase::deleteInterim(int id)
 {
@@ -89,9 +105,9 @@ int myDatabase::insertGroupEmployeur(const FieldMap& data)
 {
     return insertReference(groupEmployeur, data);
 }
-void myDatabase::updateGroupEmployeur(int id, const FieldMap& data)
+bool myDatabase::updateGroupEmployeur(int id, const FieldMap& data)
 {
-    updateReference(groupEmployeur, id, data);
+    return updateReference(groupEmployeur, id, data);
 }
 bool myDatabase::deleteGroupEmployeur(int id)
 {
@@ -110,9 +126,9 @@ int myDatabase::insertEcole(const FieldMap& data)
 {
     return insertReference(ecoles, data);
 }
-void myDatabase::updateEcole(int id, const FieldMap& data)
+bool myDatabase::updateEcole(int id, const FieldMap& data)
 {
-    updateReference(ecoles, id, data);
+    return updateReference(ecoles, id, data);
 }
 bool myDatabase::deleteEcole(int id)
 {
@@ -137,14 +153,17 @@ int myDatabase::insertSociete(const FieldMap& data)
         = execBound(query, QStringLiteral("INSERT INTO societe (nom, adresse, telephone, active) VALUES (?,?,?,1)"),
                     {data.value(QStringLiteral("nom")), data.value(QStringLiteral("adresse")),
                      data.value(QStringLiteral("telephone"))});
-    return lastInsertIdOr(query, ok);
+    return insertedId(query, ok);
 }
 
-void myDatabase::updateSociete(int id, const FieldMap& data)
+bool myDatabase::updateSociete(int id, const FieldMap& data)
 {
-    execOk(QStringLiteral("UPDATE societe SET nom = ?, adresse = ?, telephone = ? WHERE id = ?"),
-           {data.value(QStringLiteral("nom")), data.value(QStringLiteral("adresse")),
-            data.value(QStringLiteral("telephone")), id});
+    QSqlQuery query;
+    const bool ok
+        = execBound(query, QStringLiteral("UPDATE societe SET nom = ?, adresse = ?, telephone = ? WHERE id = ?"),
+                    {data.value(QStringLiteral("nom")), data.value(QStringLiteral("adresse")),
+                     data.value(QStringLiteral("telephone")), id});
+    return changedRow(query, ok);
 }
 
 bool myDatabase::deleteSociete(int id)
@@ -154,12 +173,12 @@ bool myDatabase::deleteSociete(int id)
     if (!transaction.isActive()
         || !execBound(query, QStringLiteral("SELECT count(*) FROM personnes WHERE societe_id = ?"), {id})
         || !query.next())
-        return false;
+        return failed();
     const bool hasEntries = query.value(0).toInt() > 0;
     query.finish();
     const QString sql = hasEntries ? QStringLiteral("UPDATE societe SET active = 0 WHERE id = ?")
                                    : QStringLiteral("DELETE FROM societe WHERE id = ?");
-    return execBound(query, sql, {id}) && transaction.commit();
+    return execBound(query, sql, {id}) && transaction.commit() ? succeeded() : failed();
 }
 
 FieldMapList myDatabase::getSocietes(int active)
@@ -184,38 +203,43 @@ int myDatabase::insertAcces(const FieldMap& data)
 {
     const QString hashed = Password::hash(data.value(QStringLiteral("password")));
     if (hashed.isEmpty())
-        return -1;
+        return failed(passwordNotHashed()), -1;
     QSqlQuery query;
     const bool ok = execBound(
         query,
         QStringLiteral("INSERT INTO acces (pseudo, password, actif, administrator, societe_acces) VALUES (?,?,?,?,?)"),
         {data.value(QStringLiteral("pseudo")), hashed, data.value(QStringLiteral("actif")),
          data.value(QStringLiteral("administrator")), data.value(QStringLiteral("societe_acces"))});
-    return lastInsertIdOr(query, ok);
+    return insertedId(query, ok);
 }
 
-void myDatabase::updateAcces(int id, const FieldMap& data)
+bool myDatabase::updateAcces(int id, const FieldMap& data)
 {
     const QVariantList common{data.value(QStringLiteral("pseudo")), data.value(QStringLiteral("actif")),
                               data.value(QStringLiteral("administrator")), data.value(QStringLiteral("societe_acces"))};
     const QString password = data.value(QStringLiteral("password"));
+    QSqlQuery query;
     if (password.isEmpty()) {
-        execOk(
+        const bool ok = execBound(
+            query,
             QStringLiteral("UPDATE acces SET pseudo = ?, actif = ?, administrator = ?, societe_acces = ? WHERE id = ?"),
             common + QVariantList{id});
-        return;
+        return changedRow(query, ok);
     }
     const QString hashed = Password::hash(password);
     if (hashed.isEmpty())
-        return;
-    execOk(QStringLiteral("UPDATE acces SET pseudo = ?, actif = ?, administrator = ?, societe_acces = ?, password = ?"
-                          " WHERE id = ?"),
-           common + QVariantList{hashed, id});
+        return failed(passwordNotHashed());
+    const bool ok
+        = execBound(query,
+                    QStringLiteral("UPDATE acces SET pseudo = ?, actif = ?, administrator = ?, societe_acces = ?,"
+                                   " password = ? WHERE id = ?"),
+                    common + QVariantList{hashed, id});
+    return changedRow(query, ok);
 }
 
 bool myDatabase::deleteAcces(int id)
 {
-    return execOk(QStringLiteral("DELETE FROM acces WHERE id = ?"), {id});
+    return execWrite(QStringLiteral("DELETE FROM acces WHERE id = ?"), {id});
 }
 
 FieldMapList myDatabase::getAccesList(int actif)
@@ -244,9 +268,11 @@ FieldMap myDatabase::login(const QString& pseudo, const QString& password)
 
     if (!Password::isHashed(match.value(QStringLiteral("password")))) {
         const QString hashed = Password::hash(password);
+        // Failing to rewrite it does not refuse the login: the next one retries.
+        QSqlQuery rewrite;
         if (!hashed.isEmpty()
-            && execOk(QStringLiteral("UPDATE acces SET password = ? WHERE id = ?"),
-                      {hashed, match.value(QStringLiteral("id"))}))
+            && execBound(rewrite, QStringLiteral("UPDATE acces SET password = ? WHERE id = ?"),
+                         {hashed, match.value(QStringLiteral("id"))}))
             match.insert(QStringLiteral("password"), hashed);
     }
     currentUser = match;
@@ -255,30 +281,33 @@ FieldMap myDatabase::login(const QString& pseudo, const QString& password)
 
 // Live sessions: one row per logged-in program, refreshed every minute.
 
-void myDatabase::insertSession(const QString& pseudo, const QString& societe)
+bool myDatabase::insertSession(const QString& pseudo, const QString& societe)
 {
     QSqlQuery query;
-    if (execBound(query, QStringLiteral("INSERT INTO sessions (pseudo, societe) VALUES (?,?)"), {pseudo, societe}))
-        currentSessionId = query.lastInsertId().toInt();
+    if (!execBound(query, QStringLiteral("INSERT INTO sessions (pseudo, societe) VALUES (?,?)"), {pseudo, societe}))
+        return failed();
+    currentSessionId = query.lastInsertId().toInt();
+    return succeeded();
 }
 
-void myDatabase::updateSession(const QString& societe)
+bool myDatabase::updateSession(const QString& societe)
 {
     if (currentSessionId <= 0)
-        return;
-    if (societe.isEmpty())
-        execOk(QStringLiteral("UPDATE sessions SET last_action_date = DateTime('now') WHERE id = ?"),
-               {currentSessionId});
-    else
-        execOk(QStringLiteral("UPDATE sessions SET last_action_date = DateTime('now'), societe = ? WHERE id = ?"),
-               {societe, currentSessionId});
-    QSqlQuery().exec(QStringLiteral("delete from sessions where last_action_date < DateTime('now','-2 minute')"));
+        return succeeded();
+    const bool beat = societe.isEmpty()
+        ? execWrite(QStringLiteral("UPDATE sessions SET last_action_date = DateTime('now') WHERE id = ?"),
+                    {currentSessionId})
+        : execWrite(QStringLiteral("UPDATE sessions SET last_action_date = DateTime('now'), societe = ? WHERE id = ?"),
+                    {societe, currentSessionId});
+    return beat
+        && execWrite(QStringLiteral("delete from sessions where last_action_date < DateTime('now','-2 minute')"));
 }
 
-void myDatabase::deleteSession()
+bool myDatabase::deleteSession()
 {
-    if (currentSessionId > 0)
-        execOk(QStringLiteral("DELETE FROM sessions WHERE id = ?"), {currentSessionId});
+    if (currentSessionId <= 0)
+        return succeeded();
+    return execWrite(QStringLiteral("DELETE FROM sessions WHERE id = ?"), {currentSessionId});
 }
 
 FieldMapList myDatabase::getSessions()
@@ -294,12 +323,12 @@ int myDatabase::insertAttachement(const QString& personneId, const QString& name
     const bool ok
         = execBound(query, QStringLiteral("INSERT INTO attachement (personne_id, name, filepath) VALUES (?,?,?)"),
                     {personneId.toLongLong(), name, filepath});
-    return lastInsertIdOr(query, ok);
+    return insertedId(query, ok);
 }
 
 bool myDatabase::deleteAttachement(const QString& id)
 {
-    return execOk(QStringLiteral("DELETE FROM attachement WHERE id = ?"), {id.toLongLong()});
+    return execWrite(QStringLiteral("DELETE FROM attachement WHERE id = ?"), {id.toLongLong()});
 }
 
 FieldMapList myDatabase::getAttachements(const QString& personneId)

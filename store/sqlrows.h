@@ -2,8 +2,17 @@
 
 #include "mydatabase.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+// The error of the last statement of the store that failed. The operation
+// that met it turns it into the French reason of myDatabase::lastError().
+inline QSqlError& statementFailure()
+{
+    static QSqlError error;
+    return error;
+}
 
 // Reading result rows as field maps: every column under its name, NULL as
 // the empty text.
@@ -29,11 +38,25 @@ inline FieldMap rowToMap(const QSqlQuery& query, const QStringList& columns)
 // Prepares `sql`, binds `values` in order and runs it.
 inline bool execBound(QSqlQuery& query, const QString& sql, const QVariantList& values = {})
 {
-    if (!query.prepare(sql))
-        return false;
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    return query.exec();
+    bool ok = query.prepare(sql);
+    if (ok) {
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        ok = query.exec();
+    }
+    if (!ok)
+        statementFailure() = query.lastError();
+    return ok;
+}
+
+// Runs a statement that takes no values, such as a transaction command.
+inline bool execPlain(const QString& sql)
+{
+    QSqlQuery query;
+    if (query.exec(sql))
+        return true;
+    statementFailure() = query.lastError();
+    return false;
 }
 
 inline FieldMapList selectMaps(const QString& sql, const QVariantList& values = {})
@@ -61,7 +84,7 @@ inline FieldMap selectMap(const QString& sql, const QVariantList& values = {})
 class WriteTransaction
 {
 public:
-    WriteTransaction() { m_active = QSqlQuery().exec(QStringLiteral("BEGIN IMMEDIATE")); }
+    WriteTransaction() { m_active = execPlain(QStringLiteral("BEGIN IMMEDIATE")); }
     ~WriteTransaction()
     {
         if (m_active)
@@ -76,7 +99,7 @@ public:
         if (!m_active)
             return false;
         m_active = false;
-        if (QSqlQuery().exec(QStringLiteral("COMMIT")))
+        if (execPlain(QStringLiteral("COMMIT")))
             return true;
         QSqlQuery().exec(QStringLiteral("ROLLBACK"));
         return false;

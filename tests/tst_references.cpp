@@ -34,7 +34,7 @@ private slots:
     {
         QFETCH(QString, table);
         using Insert = int (myDatabase::*)(const FieldMap&);
-        using Update = void (myDatabase::*)(int, const FieldMap&);
+        using Update = bool (myDatabase::*)(int, const FieldMap&);
         using List = FieldMapList (myDatabase::*)(int);
         using Get = FieldMap (myDatabase::*)(int);
         using Delete = bool (myDatabase::*)(int);

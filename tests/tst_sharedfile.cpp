@@ -1,0 +1,216 @@
+// A register shared with other programs: what the store does when another
+// program keeps the file locked.
+
+#include "mydatabase.h"
+#include "testsupport.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+const QString busyReason = QStringLiteral("Le registre est occupé par un autre poste");
+
+// Another connection to the same file holding the write lock, as another
+// program does in the middle of a change.
+class WriteLockHolder
+{
+public:
+    explicit WriteLockHolder(const QString& file)
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("SQLITECIPHER"), name());
+        other.setDatabaseName(file);
+        other.setPassword(TestSupport::testDataFileKey());
+        m_locked = other.open() && QSqlQuery(QStringLiteral("BEGIN IMMEDIATE"), other).isActive()
+            && QSqlQuery(QStringLiteral("INSERT INTO sessions (pseudo) VALUES ('autre poste')"), other).isActive();
+    }
+    ~WriteLockHolder()
+    {
+        {
+            QSqlDatabase other = QSqlDatabase::database(name(), false);
+            QSqlQuery(QStringLiteral("ROLLBACK"), other);
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(name());
+    }
+    bool isLocked() const { return m_locked; }
+
+private:
+    static QString name() { return QStringLiteral("other-program"); }
+    bool m_locked = false;
+};
+
+int rowCount(const QString& table)
+{
+    QSqlQuery query(QStringLiteral("SELECT count(*) FROM %1").arg(table)); // table names come from the test
+    return query.next() ? query.value(0).toInt() : -1;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QSqlError)
+
+class TestSharedFile : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestSupport::TestRegisters registers;
+    myDatabase* db = myDatabase::getInstance();
+
+    // One register for the write tests: a refused write changes nothing.
+    int societe = 0, draft = 0, registered = 0, interim = 0, group = 0, ecole = 0, acces = 0, attachement = 0;
+
+    // How long the store waits for another program's lock in these tests.
+    static void shortenBusyTimeout() { QVERIFY(QSqlQuery(QStringLiteral("PRAGMA busy_timeout = 100")).isActive()); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(registers.openNew());
+        societe = db->insertSociete({{"nom", "Alpha"}});
+        db->currentSocieteId = societe;
+        draft = db->insertPersonne({{"nom", "Brouillon"}});
+        registered = db->insertPersonne({{"nom", "Inscrit"}});
+        QVERIFY(db->validatePersonne(registered));
+        interim = db->insertInterim({{"nom", "Agence"}, {"active", "1"}});
+        group = db->insertGroupEmployeur({{"nom", "Groupe"}, {"active", "1"}});
+        ecole = db->insertEcole({{"nom", "École"}, {"active", "1"}});
+        acces = db->insertAcces({{"pseudo", "marie"}, {"password", "x"}, {"actif", "1"}, {"administrator", "0"}});
+        attachement
+            = db->insertAttachement(QString::number(draft), QStringLiteral("Contrat"), QStringLiteral("contrat.pdf"));
+        QVERIFY(attachement > 0);
+        QVERIFY(db->insertSession(QStringLiteral("admin"), QStringLiteral("Alpha")));
+    }
+
+    // Every write refused because another program holds the lock past the
+    // wait reports failure with its reason, and writes nothing.
+    void writesRefusedUnderLockReportFailure_data()
+    {
+        QTest::addColumn<QString>("operation");
+        for (const char* operation : {"insertPersonne",
+                                      "updatePersonne (draft)",
+                                      "updatePersonne (validated)",
+                                      "validatePersonne",
+                                      "deletePersonne",
+                                      "insertSociete",
+                                      "updateSociete",
+                                      "deleteSociete",
+                                      "insertInterim",
+                                      "updateInterim",
+                                      "deleteInterim",
+                                      "insertGroupEmployeur",
+                                      "updateGroupEmployeur",
+                                      "deleteGroupEmployeur",
+                                      "insertEcole",
+                                      "updateEcole",
+                                      "deleteEcole",
+                                      "insertAcces",
+                                      "updateAcces",
+                                      "deleteAcces",
+                                      "insertSession",
+                                      "updateSession",
+                                      "deleteSession",
+                                      "insertAttachement",
+                                      "deleteAttachement"})
+            QTest::newRow(operation) << QString::fromLatin1(operation);
+    }
+
+    void writesRefusedUnderLockReportFailure()
+    {
+        QFETCH(QString, operation);
+        const FieldMap changed{{"nom", "Changé"}, {"active", "1"}, {"pseudo", "marie"}, {"actif", "1"}};
+
+        // Each operation gives its failure as its result: false, or -1 (0 for a person).
+        const QHash<QString, std::function<bool()>> refused{
+            {"insertPersonne", [&] { return db->insertPersonne(changed) == 0; }},
+            {"updatePersonne (draft)", [&] { return !db->updatePersonne(draft, changed); }},
+            {"updatePersonne (validated)", [&] { return !db->updatePersonne(registered, changed); }},
+            {"validatePersonne", [&] { return !db->validatePersonne(draft); }},
+            {"deletePersonne", [&] { return !db->deletePersonne(draft); }},
+            {"insertSociete", [&] { return db->insertSociete(changed) == -1; }},
+            {"updateSociete", [&] { return !db->updateSociete(societe, changed); }},
+            {"deleteSociete", [&] { return !db->deleteSociete(societe); }},
+            {"insertInterim", [&] { return db->insertInterim(changed) == -1; }},
+            {"updateInterim", [&] { return !db->updateInterim(interim, changed); }},
+            {"deleteInterim", [&] { return !db->deleteInterim(interim); }},
+            {"insertGroupEmployeur", [&] { return db->insertGroupEmployeur(changed) == -1; }},
+            {"updateGroupEmployeur", [&] { return !db->updateGroupEmployeur(group, changed); }},
+            {"deleteGroupEmployeur", [&] { return !db->deleteGroupEmployeur(group); }},
+            {"insertEcole", [&] { return db->insertEcole(changed) == -1; }},
+            {"updateEcole", [&] { return !db->updateEcole(ecole, changed); }},
+            {"deleteEcole", [&] { return !db->deleteEcole(ecole); }},
+            {"insertAcces", [&] { return db->insertAcces(changed) == -1; }},
+            {"updateAcces", [&] { return !db->updateAcces(acces, changed); }},
+            {"deleteAcces", [&] { return !db->deleteAcces(acces); }},
+            {"insertSession", [&] { return !db->insertSession(QStringLiteral("admin"), QStringLiteral("Alpha")); }},
+            {"updateSession", [&] { return !db->updateSession(QStringLiteral("Beta")); }},
+            {"deleteSession", [&] { return !db->deleteSession(); }},
+            {"insertAttachement",
+             [&] {
+                 return db->insertAttachement(QString::number(draft), QStringLiteral("Avenant"),
+                                              QStringLiteral("avenant.pdf"))
+                     == -1;
+             }},
+            {"deleteAttachement", [&] { return !db->deleteAttachement(QString::number(attachement)); }},
+        };
+        QVERIFY(refused.contains(operation));
+
+        const QStringList tables{"personnes", "personnes_updates", "societe",    "interim", "group_employeur", "ecoles",
+                                 "acces",     "sessions",          "attachement"};
+        QStringList before;
+        for (const QString& table : tables)
+            before << QString::number(rowCount(table));
+        const FieldMap draftBefore = db->getPersonne(draft);
+        {
+            WriteLockHolder other(QSqlDatabase::database().databaseName());
+            QVERIFY(other.isLocked());
+            shortenBusyTimeout();
+            QVERIFY2(refused.value(operation)(), "the write was not reported as failed");
+            QVERIFY2(db->lastError().startsWith(busyReason), qPrintable(db->lastError()));
+        }
+
+        // Nothing of the refused write reached the file.
+        QStringList after;
+        for (const QString& table : tables)
+            after << QString::number(rowCount(table));
+        QCOMPARE(after, before);
+        QCOMPARE(db->getPersonne(draft), draftBefore);
+    }
+
+    // The reason given for each kind of failure.
+    void failureReasons_data()
+    {
+        QTest::addColumn<QSqlError>("error");
+        QTest::addColumn<QString>("reason");
+        const auto coded = [](const char* code) {
+            return QSqlError(QStringLiteral("Impossible d'exécuter la requête"), QStringLiteral("detail"),
+                             QSqlError::StatementError, QString::fromLatin1(code));
+        };
+        QTest::newRow("busy") << coded("5") << busyReason;
+        QTest::newRow("locked table") << coded("6") << busyReason;
+        QTest::newRow("read-only file") << coded("8") << "Le registre est en lecture seule";
+        QTest::newRow("read-only folder (extended code)") << coded("1544") << "Le registre est en lecture seule";
+        QTest::newRow("disk full") << coded("13") << "Le disque du registre est plein";
+        QTest::newRow("I/O error") << coded("266") << "Le fichier du registre n'a pas pu être lu ou écrit";
+        QTest::newRow("duplicate") << coded("2067") << "Le registre refuse cette modification";
+        QTest::newRow("no connection") << QSqlError(QStringLiteral("x"), QString(), QSqlError::ConnectionError)
+                                       << "Aucun registre n'est ouvert";
+        QTest::newRow("other") << coded("1") << "Erreur du registre : Impossible d'exécuter la requête";
+    }
+
+    void failureReasons()
+    {
+        QFETCH(QSqlError, error);
+        QFETCH(QString, reason);
+        const QString given = myDatabase::failureReason(error);
+        QVERIFY2(given.startsWith(reason), qPrintable(given));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSharedFile)
+#include "tst_sharedfile.moc"
