@@ -122,11 +122,12 @@ bool Configuration::createRegister(const QString& path)
     // The store leaves its connection open on the new file, so that the first
     // company goes into it.
     if (!m_db->createDataFile(path, password)) {
-        UserPrompt::inform(this, QMessageBox::Question, QStringLiteral("Erreur"),
-                           QStringLiteral("Impossible de créer le fichier de donnée à cet emplacement :\n%1\n\n"
-                                          "Vérifiez que le dossier existe et que vous avez le droit d'y écrire.")
-                               .arg(QDir::toNativeSeparators(path)),
-                           QStringLiteral("Fermer"));
+        QString text = QStringLiteral("Impossible de créer le fichier de donnée à cet emplacement :\n%1\n\n"
+                                      "Vérifiez que le dossier existe et que vous avez le droit d'y écrire.")
+                           .arg(QDir::toNativeSeparators(path));
+        if (!m_db->lastError().isEmpty())
+            text += QStringLiteral("\n\nDétail : ") + m_db->lastError();
+        UserPrompt::error(this, text);
         return false;
     }
     hide();

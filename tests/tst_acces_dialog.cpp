@@ -326,6 +326,51 @@ private slots:
         }
     }
 
+    void refusedSaveKeepsTheDetails_data()
+    {
+        QTest::addColumn<QString>("account"); // empty: a new one
+        QTest::newRow("new account") << "";
+        QTest::newRow("existing account") << "bernard";
+    }
+
+    // A save the store refuses (another program holds the register) is said in
+    // an "Erreur" box with the store's reason; the details keep what was typed.
+    void refusedSaveKeepsTheDetails()
+    {
+        QFETCH(QString, account);
+        GestionAcce dialog;
+        open(dialog);
+        if (account.isEmpty())
+            click(&dialog, "bAjouter");
+        else
+            selectAccount(dialog, account);
+        auto* pseudo = child<QLineEdit>(&dialog, "tPseudo");
+        pseudo->setText(QStringLiteral("martine"));
+        child<QLineEdit>(&dialog, "tPassword")->setText(QStringLiteral("nouveau-secret"));
+        const int before = db->getAccesList(-1).size();
+        {
+            TestSupport::OtherProgramLock lock;
+            QVERIFY(lock.isLocked());
+            click(&dialog, "bModifier");
+        }
+        const QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().title, QStringLiteral("Erreur"));
+        QVERIFY2(shown.first().text.startsWith(QStringLiteral("Le registre est occupé par un autre poste")),
+                 qPrintable(shown.first().text));
+        QVERIFY(child<QGroupBox>(&dialog, "groupBox")->isVisible());
+        QCOMPARE(pseudo->text(), QStringLiteral("martine"));
+        QCOMPARE(child<QLineEdit>(&dialog, "tPassword")->text(), QStringLiteral("nouveau-secret"));
+        QCOMPARE(db->getAccesList(-1).size(), before);
+        QVERIFY(db->login(QStringLiteral("martine"), QStringLiteral("nouveau-secret")).isEmpty());
+
+        // Free again, the same details are saved.
+        click(&dialog, "bModifier");
+        QVERIFY(UserPrompt::takeShown().isEmpty());
+        QCOMPARE(db->login(QStringLiteral("martine"), QStringLiteral("nouveau-secret")).value("pseudo"),
+                 QStringLiteral("martine"));
+    }
+
     void companyAccess_data()
     {
         QTest::addColumn<bool>("administrator");

@@ -524,6 +524,30 @@ private slots:
         QVERIFY(!m_window->isVisible());
     }
 
+    // A company switch the session row cannot record is said, with the
+    // store's reason; a heartbeat failure is not (the count shows it later).
+    void refusedSessionWriteIsSaid()
+    {
+        newRegister();
+        addSociete(QStringLiteral("Atelier"));
+        addSociete(QStringLiteral("Boulangerie"));
+        startWindow();
+        loginAdmin(QStringLiteral("Atelier"));
+        UserPrompt::takeShown();
+        {
+            TestSupport::OtherProgramLock lock;
+            QVERIFY(lock.isLocked());
+            refreshSession();
+            QVERIFY(UserPrompt::takeShown().isEmpty());
+            menuEntry(QStringLiteral("Boulangerie"))->trigger();
+        }
+        const QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
+        QCOMPARE(titles(shown), QStringList{QStringLiteral("Erreur")});
+        QVERIFY2(shown.first().text.startsWith(QStringLiteral("Le registre est occupé par un autre poste")),
+                 qPrintable(shown.first().text));
+        QCOMPARE(child<QLabel>("societeName")->text(), QStringLiteral("Boulangerie"));
+    }
+
     void switchingCompanyFromTheMenu()
     {
         newRegister();

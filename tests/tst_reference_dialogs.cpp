@@ -103,6 +103,9 @@ Member member(const QString& name)
             QSize(321, 261)};
 }
 
+// The start of the store's reason when another program holds the register.
+const QString busyReason = QStringLiteral("Le registre est occupé par un autre poste");
+
 FieldMap row(const QString& nom, const QString& active = QStringLiteral("1"))
 {
     return {{"nom", nom},
@@ -595,6 +598,83 @@ private slots:
         QCOMPARE(defaultText, QStringLiteral("Non"));
         QCOMPARE(db->getSociete(target).value("active"), QStringLiteral("1"));
         QVERIFY(itemNamed(list, QStringLiteral("Menuiserie Roux")));
+    }
+
+    void refusedWriteKeepsTheForm_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("modify");
+        QTest::newRow("company, new") << "societe" << false;
+        QTest::newRow("company, modified") << "societe" << true;
+        QTest::newRow("agency, new") << "interim" << false;
+        QTest::newRow("employer group, modified") << "ge" << true;
+        QTest::newRow("school, new") << "ecole" << false;
+    }
+
+    // A write the store refuses (another program holds the register) is said
+    // in an "Erreur" box with the store's reason; what was typed stays.
+    void refusedWriteKeepsTheForm()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, modify);
+        const Member m = member(name);
+        const int existing = m.insert(row(QStringLiteral("Existante")));
+        QVERIFY(existing > 0);
+        QScopedPointer<ReferenceEditDialog> edit(m.makeEdit());
+        if (modify)
+            edit->loadItem(existing);
+        edit->show();
+        QSignalSpy saved(edit.data(), &ReferenceEditDialog::itemUpdated);
+        auto* nom = child<QLineEdit>(edit.data(), "tNom");
+        nom->setText(QStringLiteral("Nom saisi"));
+        child<QPlainTextEdit>(edit.data(), "tAdresse")->setPlainText(QStringLiteral("Adresse saisie"));
+        {
+            TestSupport::OtherProgramLock lock;
+            QVERIFY(lock.isLocked());
+            QTest::mouseClick(button(edit.data(), "bModifier"), Qt::LeftButton);
+        }
+
+        const QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().title, QStringLiteral("Erreur"));
+        QVERIFY2(shown.first().text.startsWith(busyReason), qPrintable(shown.first().text));
+        QVERIFY(edit->isVisible());
+        QCOMPARE(saved.size(), 0);
+        QCOMPARE(nom->text(), QStringLiteral("Nom saisi"));
+        QCOMPARE(child<QPlainTextEdit>(edit.data(), "tAdresse")->toPlainText(), QStringLiteral("Adresse saisie"));
+        QCOMPARE(m.all().size(), 1);
+        QCOMPARE(m.get(existing).value("nom"), QStringLiteral("Existante"));
+
+        // Once the register is free, "OK" again saves what was kept.
+        QTest::mouseClick(button(edit.data(), "bModifier"), Qt::LeftButton);
+        QVERIFY(UserPrompt::takeShown().isEmpty());
+        QVERIFY(!edit->isVisible());
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(m.get(saved.first().first().toInt()).value("nom"), QStringLiteral("Nom saisi"));
+        QCOMPARE(m.all().size(), modify ? 1 : 2);
+    }
+
+    void refusedDeletionKeepsTheRow()
+    {
+        const int id = db->insertInterim(row(QStringLiteral("Manpower")));
+        GestionInterim dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* list = child<QListWidget>(&dialog, "listWidget");
+        clickItem(list, itemNamed(list, QStringLiteral("Manpower")));
+        {
+            TestSupport::OtherProgramLock lock;
+            QVERIFY(lock.isLocked());
+            QTest::mouseClick(button(&dialog, "bSupprimer"), Qt::LeftButton);
+        }
+        const QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().title, QStringLiteral("Erreur"));
+        QVERIFY(shown.first().text.startsWith(busyReason));
+        QVERIFY(!db->getInterim(id).isEmpty());
+        QCOMPARE(list->currentItem(), itemNamed(list, QStringLiteral("Manpower")));
+        QCOMPARE(dialog.selectedId(), id);
+        QVERIFY(button(&dialog, "bSupprimer")->isEnabled());
     }
 
     void deleteWithoutQuestion_data()

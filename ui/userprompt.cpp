@@ -61,6 +61,11 @@ void UserPrompt::inform(QWidget* parent, QMessageBox::Icon icon, const QString& 
     message(parent, icon, title, text, {button});
 }
 
+void UserPrompt::error(QWidget* parent, const QString& text)
+{
+    inform(parent, QMessageBox::Question, QStringLiteral("Erreur"), text, QStringLiteral("Fermer"));
+}
+
 QString UserPrompt::text(QWidget* parent, const QString& title, const QString& label, const QString& okText,
                          const QString& cancelText, bool password, bool* ok)
 {

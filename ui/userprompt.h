@@ -29,6 +29,9 @@ public:
     // destroys something names its "Non" here.
     static int message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
                        const QStringList& buttons, const QString& defaultButton = QString());
+    // The "Erreur" box with its one "Fermer" button, for a refusal or for a
+    // failure the store reported (its reason is the text).
+    static void error(QWidget* parent, const QString& text);
     // Shortcut for a box with one button.
     static void inform(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
                        const QString& button = QStringLiteral("OK"));

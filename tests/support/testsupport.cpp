@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QPixmap>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
@@ -57,6 +59,34 @@ TestRegisters::TestRegisters()
 bool TestRegisters::openNew()
 {
     return createAndOpenRegister(m_dir.filePath(QStringLiteral("r%1.ldg").arg(++m_count)));
+}
+
+namespace {
+const QString otherProgram = QStringLiteral("other-program-lock");
+}
+
+OtherProgramLock::OtherProgramLock(int waitMs)
+{
+    QSqlQuery wait(QStringLiteral("PRAGMA busy_timeout"));
+    m_previousWait = wait.next() ? wait.value(0).toInt() : 0;
+    wait.finish();
+    QSqlQuery(QStringLiteral("PRAGMA busy_timeout = %1").arg(waitMs));
+
+    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("SQLITECIPHER"), otherProgram);
+    other.setDatabaseName(QSqlDatabase::database().databaseName());
+    other.setPassword(testDataFileKey());
+    m_locked = other.open() && QSqlQuery(QStringLiteral("BEGIN IMMEDIATE"), other).isActive();
+}
+
+OtherProgramLock::~OtherProgramLock()
+{
+    {
+        QSqlDatabase other = QSqlDatabase::database(otherProgram, false);
+        QSqlQuery(QStringLiteral("ROLLBACK"), other);
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(otherProgram);
+    QSqlQuery(QStringLiteral("PRAGMA busy_timeout = %1").arg(m_previousWait));
 }
 
 void saveScreenshot(QWidget* widget, const QString& name)

@@ -38,6 +38,21 @@ private:
     int m_count = 0;
 };
 
+// Another connection to the register the store has open, holding its write
+// lock as another program does in the middle of a change. While it lives, the
+// store's writes wait `waitMs` and then fail; reads go on.
+class OtherProgramLock
+{
+public:
+    explicit OtherProgramLock(int waitMs = 100);
+    ~OtherProgramLock();
+    bool isLocked() const { return m_locked; }
+
+private:
+    bool m_locked = false;
+    int m_previousWait = 0;
+};
+
 // Saves a picture of `widget` as screenshots/<name>.png beside the test
 // program, so that anyone can look at every window without clicking.
 void saveScreenshot(QWidget* widget, const QString& name);

@@ -317,7 +317,8 @@ void MainWindow::refreshSocietes()
     addSocieteMenuEntries(societes);
     addFixedMenuEntries(true);
     showCurrentSociete(current->value(QStringLiteral("nom")));
-    db->updateSession(db->currentSocieteName);
+    if (!db->updateSession(db->currentSocieteName))
+        UserPrompt::error(this, db->lastError());
 }
 
 void MainWindow::showCurrentSociete(const QString& nom)
@@ -472,7 +473,8 @@ void MainWindow::login()
     reloadSocietes();
     // A row left from an earlier login of this program is replaced, not counted twice.
     db->deleteSession();
-    db->insertSession(account.value(QStringLiteral("pseudo")), ui->cSocieteList->currentText());
+    if (!db->insertSession(account.value(QStringLiteral("pseudo")), ui->cSocieteList->currentText()))
+        UserPrompt::error(this, db->lastError());
     refreshSession();
     showCurrentSociete(db->currentSocieteName);
 
@@ -573,7 +575,8 @@ void MainWindow::on_changeSociete()
     showCurrentSociete(db->getSociete(db->currentSocieteId).value(QStringLiteral("nom")));
 
     refreshHomeSummary();
-    db->updateSession(ui->societeName->text());
+    if (!db->updateSession(ui->societeName->text()))
+        UserPrompt::error(this, db->lastError());
     ui->menuTabWidget->setCurrentIndex(1);
 }
 

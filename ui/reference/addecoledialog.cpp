@@ -21,7 +21,7 @@ int AddEcoleDialog::insertRow(const FieldMap& data)
     return m_db->insertEcole(data);
 }
 
-void AddEcoleDialog::updateRow(int id, const FieldMap& data)
+bool AddEcoleDialog::updateRow(int id, const FieldMap& data)
 {
-    m_db->updateEcole(id, data);
+    return m_db->updateEcole(id, data);
 }

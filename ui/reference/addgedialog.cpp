@@ -21,7 +21,7 @@ int AddGEDialog::insertRow(const FieldMap& data)
     return m_db->insertGroupEmployeur(data);
 }
 
-void AddGEDialog::updateRow(int id, const FieldMap& data)
+bool AddGEDialog::updateRow(int id, const FieldMap& data)
 {
-    m_db->updateGroupEmployeur(id, data);
+    return m_db->updateGroupEmployeur(id, data);
 }

@@ -21,7 +21,7 @@ int AddInterimDialog::insertRow(const FieldMap& data)
     return m_db->insertInterim(data);
 }
 
-void AddInterimDialog::updateRow(int id, const FieldMap& data)
+bool AddInterimDialog::updateRow(int id, const FieldMap& data)
 {
-    m_db->updateInterim(id, data);
+    return m_db->updateInterim(id, data);
 }

@@ -21,7 +21,7 @@ int AddSocieteDialog::insertRow(const FieldMap& data)
     return m_db->insertSociete(data);
 }
 
-void AddSocieteDialog::updateRow(int id, const FieldMap& data)
+bool AddSocieteDialog::updateRow(int id, const FieldMap& data)
 {
-    m_db->updateSociete(id, data);
+    return m_db->updateSociete(id, data);
 }

@@ -20,7 +20,7 @@ public:
 protected:
     FieldMap readRow(int id) override;
     int insertRow(const FieldMap& data) override;
-    void updateRow(int id, const FieldMap& data) override;
+    bool updateRow(int id, const FieldMap& data) override;
 
 private:
     QScopedPointer<Ui::AddSocieteDialog> ui;

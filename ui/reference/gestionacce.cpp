@@ -175,7 +175,7 @@ void GestionAcce::on_bAjouter_clicked()
 
 void GestionAcce::showError(const QString& text)
 {
-    UserPrompt::inform(this, QMessageBox::Question, QStringLiteral("Erreur"), text, QStringLiteral("Fermer"));
+    UserPrompt::error(this, text);
 }
 
 void GestionAcce::on_bModifier_clicked()
@@ -200,10 +200,12 @@ void GestionAcce::on_bModifier_clicked()
     data.insert(QStringLiteral("actif"), flag(ui->chActif->isChecked()));
     data.insert(QStringLiteral("societe_acces"), administrator ? QString() : selectedSocietes());
 
-    if (m_selectedId > 0)
-        m_db->updateAcces(m_selectedId, data);
-    else
-        m_db->insertAcces(data);
+    const bool saved = m_selectedId > 0 ? m_db->updateAcces(m_selectedId, data) : m_db->insertAcces(data) > 0;
+    if (!saved) {
+        // The details keep what was typed, password included, for another try.
+        showError(m_db->lastError());
+        return;
+    }
 
     ui->tPassword->clear();
     ui->groupBox->hide();
@@ -214,7 +216,10 @@ void GestionAcce::on_bSupprimer_clicked()
 {
     if (m_selectedId <= 0 || m_db->getAcces(m_selectedId).value(QStringLiteral("pseudo")) == adminPseudo)
         return;
-    m_db->deleteAcces(m_selectedId);
+    if (!m_db->deleteAcces(m_selectedId)) {
+        showError(m_db->lastError());
+        return;
+    }
     m_selectedId = 0;
     ui->groupBox->hide();
     refreshList();

@@ -43,8 +43,7 @@ void ReferenceEditDialog::on_bModifier_clicked()
 {
     if (m_nom->text().isEmpty()) {
         // What was typed stays in the form.
-        UserPrompt::inform(this, QMessageBox::Question, QStringLiteral("Erreur"),
-                           QStringLiteral("Vous devez remplir le champ nom"), QStringLiteral("Fermer"));
+        UserPrompt::error(this, QStringLiteral("Vous devez remplir le champ nom"));
         return;
     }
 
@@ -57,10 +56,13 @@ void ReferenceEditDialog::on_bModifier_clicked()
     if (m_actif)
         data.insert(QStringLiteral("active"), m_actif->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
 
-    if (m_id > 0)
-        updateRow(m_id, data);
-    else
-        m_id = insertRow(data); // -1 when the store refused it: the list then highlights nothing new
+    const int saved = m_id > 0 ? (updateRow(m_id, data) ? m_id : -1) : insertRow(data);
+    if (saved <= 0) {
+        // Nothing was written: the form stays open with what was typed.
+        UserPrompt::error(this, m_db->lastError());
+        return;
+    }
+    m_id = saved;
 
     emit itemUpdated(m_id);
     accept();

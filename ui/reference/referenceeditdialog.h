@@ -32,8 +32,10 @@ protected:
                     QCheckBox* actif);
 
     virtual FieldMap readRow(int id) = 0;
+    // The new id, or -1; whether the row was written. On failure the store's
+    // lastError() says why.
     virtual int insertRow(const FieldMap& data) = 0;
-    virtual void updateRow(int id, const FieldMap& data) = 0;
+    virtual bool updateRow(int id, const FieldMap& data) = 0;
 
     myDatabase* m_db;
 

@@ -2,6 +2,7 @@
 
 #include "dialogsetup.h"
 #include "referenceeditdialog.h"
+#include "userprompt.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -133,7 +134,11 @@ void ReferenceListDialog::on_bSupprimer_clicked()
 {
     if (m_selectedId <= 0 || !confirmDelete())
         return;
-    deleteRow(m_selectedId);
+    if (!deleteRow(m_selectedId)) {
+        // The row is still there and stays the one chosen.
+        UserPrompt::error(this, m_db->lastError());
+        return;
+    }
     setRowButtonsEnabled(false);
     m_selectedId = 0;
     reload();
