@@ -351,6 +351,38 @@ private slots:
         QCOMPARE(names(pending()), QStringList{"AutreBrouillon"});
         QCOMPARE(child<QPushButton>("btnListeEnAttente")->text(), QStringLiteral("En attente de validation (1)"));
     }
+
+    void screenshots()
+    {
+        const int id = add(m_atelier,
+                           person("Lefebvre", "C.D.I",
+                                  {{"prenom", "Camille"},
+                                   {"sexe", "Femme"},
+                                   {"poste", "Vendeuse"},
+                                   {"service", "VENTE"},
+                                   {"date_naissance", "12/04/1990"}}));
+        QVERIFY(db->updatePersonne(id,
+                                   person("Moreau", "C.D.I",
+                                          {{"prenom", "Camille"},
+                                           {"sexe", "Femme"},
+                                           {"poste", "Responsable"},
+                                           {"service", "VENTE"},
+                                           {"nom_naissance", "Lefebvre"},
+                                           {"date_naissance", "12/04/1990"}})));
+        add(m_atelier,
+            person("Diop", "STAGIAIRE",
+                   {{"prenom", "Moussa"},
+                    {"sexe", "Homme"},
+                    {"nationalite", "Sénégalaise"},
+                    {"stage_ecole_text", "IUT Lumière"},
+                    {"date_sortie", "31/12/2020"}}));
+        add(m_atelier, person("Girard", "CONTRAT D'INSERTION", {{"prenom", "Paul"}}), false);
+        loginAs(m_atelier);
+        TestSupport::saveScreenshot(m_window.data(), QStringLiteral("main-liste"));
+        click("btnListeEnAttente");
+        TestSupport::saveScreenshot(m_window.data(), QStringLiteral("main-en-attente"));
+        QCOMPARE(pending()->rowCount(), 1);
+    }
 };
 
 QTEST_MAIN(TestPersonLists)
