@@ -1,7 +1,7 @@
 // Speed of the registered list on a large register: a 10 000-entry company,
 // 3 333 entries with 4 history rows each (23 332 table rows).
 //
-//   build/bench/bench_personlist
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_personlist   (no display needed)
 //
 // Prints, from one run, the store read of the registered list, a full
 // rebuild of the list (read + fill + column sizing) and ten search
