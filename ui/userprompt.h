@@ -32,6 +32,9 @@ public:
     // The "Erreur" box with its one "Fermer" button, for a refusal or for a
     // failure the store reported (its reason is the text).
     static void error(QWidget* parent, const QString& text);
+    // A question answered "Oui" or "Non" (Escape answers "Non"), in a fixed-size
+    // box; true for "Oui". With defaultNo, Return answers "Non" too.
+    static bool confirm(QWidget* parent, const QString& title, const QString& text, bool defaultNo = false);
     // Shortcut for a box with one button.
     static void inform(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
                        const QString& button = QStringLiteral("OK"));
