@@ -11,6 +11,8 @@
 #include "gestioninterim.h"
 #include "gestionsociete.h"
 #include "settings.h"
+#include "statsqueries.h"
+#include "statswidget.h"
 #include "userprompt.h"
 
 #include <QAction>
@@ -132,6 +134,12 @@ void MainWindow::initWindow()
         endApplication();
         return;
     }
+
+    statsWidget = new StatsWidget(this);
+    connect(this, &MainWindow::updateChart, statsWidget, &StatsWidget::updateChart);
+    connect(this, &MainWindow::printCurrentStat, statsWidget, &StatsWidget::printCurrentStat);
+    connect(this, &MainWindow::exportPDFCurrentStat, statsWidget, &StatsWidget::exportPDFCurrentStat);
+    ui->stackedWidget->insertWidget(2, statsWidget);
 
     // Print tab: this month and this year.
     const QDate today = QDate::currentDate();
@@ -353,6 +361,7 @@ void MainWindow::on_cSocieteList_currentIndexChanged(int index)
     if (ui->mainStackedWidget->currentIndex() == 1)
         setWindowTitle(titleFor(db->currentSocieteName));
     refreshHomeSummary();
+    refreshStatYears();
 }
 
 void MainWindow::on_bConnexion_clicked()
@@ -493,6 +502,7 @@ void MainWindow::reloadSocietes()
     ui->btnOpenUsers->setEnabled(administrator);
 
     refreshAlertButton();
+    refreshStatServices();
 }
 
 void MainWindow::on_changeSociete()
@@ -508,6 +518,7 @@ void MainWindow::on_changeSociete()
     setWindowTitle(titleFor(db->currentSocieteName));
 
     refreshHomeSummary();
+    refreshStatYears();
     db->updateSession(ui->societeName->text());
     ui->menuTabWidget->setCurrentIndex(1);
 }
@@ -873,4 +884,26 @@ void MainWindow::on_comboStatPeriodOtherMonth_currentIndexChanged(int)
 void MainWindow::on_comboStatPeriodOtherYear_currentIndexChanged(int)
 {
     requestChart();
+}
+
+// Services known to the data file; the chosen one stays chosen when it still exists.
+void MainWindow::refreshStatServices()
+{
+    const QSignalBlocker blocker(ui->comboBoxStatService);
+    const QString chosen = ui->comboBoxStatService->currentText();
+    ui->comboBoxStatService->clear();
+    ui->comboBoxStatService->addItem(QStringLiteral("Tous"));
+    ui->comboBoxStatService->addItems(db->getServices());
+    ui->comboBoxStatService->setCurrentIndex(qMax(0, ui->comboBoxStatService->findText(chosen)));
+}
+
+// The years of the company's register, from its first entry to this year.
+void MainWindow::refreshStatYears()
+{
+    const QSignalBlocker blocker(ui->comboStatPeriodOtherYear);
+    const int current = QDate::currentDate().year();
+    ui->comboStatPeriodOtherYear->clear();
+    for (int year = StatsQueries::firstEntryYear(db->currentSocieteId); year <= current; ++year)
+        ui->comboStatPeriodOtherYear->addItem(QString::number(year));
+    ui->comboStatPeriodOtherYear->setCurrentIndex(ui->comboStatPeriodOtherYear->count() - 1);
 }

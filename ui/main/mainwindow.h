@@ -11,6 +11,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QTimer;
+class StatsWidget;
 
 namespace Ui {
 class MainWindow;
@@ -112,6 +113,8 @@ private:
     void chooseStatPeriod(bool other);
     void selectPrintPeriod(QAbstractButton* clicked, bool checked);
     void requestChart();
+    void refreshStatServices();
+    void refreshStatYears();
 
     myDatabase* db = nullptr;
     Ui::MainWindow* ui;
@@ -122,5 +125,6 @@ private:
     int selectedRow = 0;
     int selectedPendingRow = 0;
     QMenu* generalMenu = nullptr;
+    StatsWidget* statsWidget = nullptr;
     bool menuJustHidden = false;
 };
