@@ -213,6 +213,9 @@ private slots:
         }
         QCOMPARE(drawn, blocks);
         QVERIFY(!shown.value("alerted").toBool());
+
+        QTRY_VERIFY_WITH_TIMEOUT(evaluate("Chart.animationService.animations.length === 0").toBool(), 20000);
+        TestSupport::saveScreenshot(widget.data(), "stats-" + type);
     }
 
     // The totals of the age chart; the present count comes from the last list.
