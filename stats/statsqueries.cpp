@@ -34,8 +34,10 @@ struct Statement
     QVariantList values;
 };
 
-// The one-row table `ref` joined to `personnes`: `ref.day` is the day the
-// figures are computed on, `ref.r` the reference date of the period.
+// The one-row table `ref` joined to `personnes`, computed once: `ref.r` is
+// the reference date of the period, `ref.s<t>` the first day of the month t
+// months back from the day of computation and `ref.e<t>` that of the month
+// after it.
 void addReference(Statement& s, const StatsFilter& filter)
 {
     const QString today = todayText(filter);
@@ -50,7 +52,16 @@ void addReference(Statement& s, const StatsFilter& filter)
         r = QStringLiteral("date(?, '+1 month', '-1 day')");
         rValue = filter.period;
     }
-    s.sql += QStringLiteral(" FROM personnes, (SELECT date(?) AS day, %1 AS r) AS ref").arg(r);
+    QStringList months;
+    for (int t = 0; t <= 12; ++t) {
+        const QString back = t == 0 ? QString() : QStringLiteral("'-%1 month', ").arg(t);
+        months << QStringLiteral("date(day, %1'start of month') AS s%2").arg(back).arg(t)
+               << QStringLiteral("date(day, %1'start of month', '+1 month') AS e%2").arg(back).arg(t);
+    }
+    // LIMIT keeps the database from merging `ref` into the join, which would
+    // compute its dates again for every row.
+    s.sql += QStringLiteral(" FROM personnes, (SELECT r, %1 FROM (SELECT date(?) AS day, %2 AS r) LIMIT 1) AS ref")
+                 .arg(months.join(QStringLiteral(", ")), r);
     s.values << today << rValue;
 }
 
@@ -133,21 +144,6 @@ FieldMapList bands(const QString& from, const QString& bandName, int societeId, 
     return run(s);
 }
 
-// The start of the month `months` months back from the day of computation.
-QString monthStart(int months)
-{
-    if (months == 0)
-        return QStringLiteral("date(ref.day, 'start of month')");
-    return QStringLiteral("date(ref.day, '-%1 month', 'start of month')").arg(months);
-}
-
-QString nextMonthStart(int months)
-{
-    if (months == 0)
-        return QStringLiteral("date(ref.day, 'start of month', '+1 month')");
-    return QStringLiteral("date(ref.day, '-%1 month', 'start of month', '+1 month')").arg(months);
-}
-
 // Thirteen monthly counts in one pass, "m12" (12 months back) to "m0"; a
 // grouped result keeps the groups with at least one non-zero month.
 FieldMapList monthly(QString (*condition)(int), int societeId, const QString& column, const StatsFilter& filter)
@@ -175,15 +171,14 @@ FieldMapList monthly(QString (*condition)(int), int societeId, const QString& co
 // Hired during month t.
 QString hiredIn(int t)
 {
-    return QStringLiteral("date_entree >= %1 AND date_entree < %2").arg(monthStart(t), nextMonthStart(t));
+    return QStringLiteral("date_entree >= ref.s%1 AND date_entree < ref.e%1").arg(t);
 }
 
 // On the staff at some time during month t: entered before its end, not left
 // before its start.
 QString presentIn(int t)
 {
-    return QStringLiteral("date_entree < %1 AND (ifnull(date_sortie, '') = '' OR date_sortie >= %2)")
-        .arg(nextMonthStart(t), monthStart(t));
+    return QStringLiteral("date_entree < ref.e%1 AND (ifnull(date_sortie, '') = '' OR date_sortie >= ref.s%1)").arg(t);
 }
 
 } // namespace
