@@ -12,6 +12,7 @@
 #include "mydatabase.h"
 #include "mytablewidget.h"
 #include "settings.h"
+#include "statswidget.h"
 #include "testsupport.h"
 #include "userprompt.h"
 
@@ -41,6 +42,8 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QtTest>
 
 #include <functional>
@@ -121,6 +124,7 @@ private:
     QScopedPointer<MainWindow> m_window;
     myDatabase* db = nullptr;
     QString m_path;
+    int m_printDialogs = 0;
 
     template <class T> T* child(const char* name) const
     {
@@ -255,6 +259,11 @@ private slots:
         desktop.setPointSize(9);
         QApplication::setFont(desktop);
         UserPrompt::setTestMode(true);
+        // No print dialog ever waits for a person: each one counts as cancelled.
+        StatsWidget::setPrintDialogRunner([this](QPrinter*, QWidget*) {
+            ++m_printDialogs;
+            return false;
+        });
         db = myDatabase::getInstance();
     }
 
@@ -717,24 +726,84 @@ private slots:
         auto* month = child<QComboBox>("comboStatPeriodOtherMonth");
         auto* year = child<QComboBox>("comboStatPeriodOtherYear");
         QVERIFY(!month->isEnabled());
-        QCOMPARE(year->currentText(), QStringLiteral("2018"));
+        const QString thisYear = QString::number(QDate::currentDate().year());
+        QCOMPARE(year->currentText(), thisYear);
         month->setCurrentIndex(2);
         charts.clear();
         QTest::mouseClick(child<QRadioButton>("radioStatPeriodOther"), Qt::LeftButton);
         QVERIFY(month->isEnabled());
         QVERIFY(year->isEnabled());
         QCOMPARE(charts.count(), 1);
-        QCOMPARE(charts.takeFirst().at(5).toString(), QStringLiteral("2018-03-01"));
+        QCOMPARE(charts.takeFirst().at(5).toString(), thisYear + QStringLiteral("-03-01"));
         QTest::mouseClick(child<QRadioButton>("radioStatPeriodYear"), Qt::LeftButton);
         QVERIFY(!month->isEnabled());
         QCOMPARE(charts.takeFirst().at(5).toString(), QStringLiteral("year"));
 
         QSignalSpy print(m_window.data(), &MainWindow::printCurrentStat);
         QSignalSpy pdf(m_window.data(), &MainWindow::exportPDFCurrentStat);
+        m_printDialogs = 0;
         QTest::mouseClick(child<QCommandLinkButton>("btnStatPrint"), Qt::LeftButton);
         QTest::mouseClick(child<QCommandLinkButton>("btnStatExportPDF"), Qt::LeftButton);
         QCOMPARE(print.count(), 1);
         QCOMPARE(pdf.count(), 1);
+        // Both reached the statistics page.
+        QCOMPARE(m_printDialogs, 1);
+        QCOMPARE(titles(UserPrompt::takeShown()), QStringList{QStringLiteral("Exporter les statistiques")});
+    }
+
+    // The statistics page draws the checked statistic of the current company;
+    // the other-period years run from the company's first entry to this year.
+    void statisticsPage()
+    {
+        newRegister();
+        const int atelier = addSociete(QStringLiteral("Atelier"));
+        const int boulangerie = addSociete(QStringLiteral("Boulangerie"));
+        addPersonne(atelier, QStringLiteral("C.D.I"), QStringLiteral("02/05/2016"), true,
+                    {{QStringLiteral("service"), QStringLiteral("Cuisine")}});
+        addPersonne(atelier, QStringLiteral("C.D.I"), QStringLiteral("02/05/2012"), false,
+                    {{QStringLiteral("service"), QStringLiteral("Cuisine")}}); // a draft: not the first entry
+        addPersonne(boulangerie, QStringLiteral("C.D.I"), QStringLiteral("10/01/2021"), true,
+                    {{QStringLiteral("service"), QStringLiteral("Fournil")}});
+        startWindow();
+        auto* stats = m_window->findChild<StatsWidget*>();
+        QVERIFY(stats);
+        QTRY_VERIFY_WITH_TIMEOUT(stats->isPageLoaded(), 30000);
+        loginAdmin(QStringLiteral("Atelier"));
+
+        const int thisYear = QDate::currentDate().year();
+        const auto years = [this] {
+            auto* combo = child<QComboBox>("comboStatPeriodOtherYear");
+            QStringList texts;
+            for (int i = 0; i < combo->count(); ++i)
+                texts << combo->itemText(i);
+            return texts;
+        };
+        auto* year = child<QComboBox>("comboStatPeriodOtherYear");
+        QCOMPARE(years().first(), QStringLiteral("2016"));
+        QCOMPARE(years().last(), QString::number(thisYear));
+        QCOMPARE(years().size(), thisYear - 2016 + 1);
+        QCOMPARE(year->currentIndex(), year->count() - 1);
+        auto* services = child<QComboBox>("comboBoxStatService");
+        QCOMPARE(services->count(), 3);
+        QCOMPARE(services->itemText(0), QStringLiteral("Tous"));
+        QCOMPARE(services->itemText(1), QStringLiteral("Cuisine"));
+
+        child<QTabWidget>("menuTabWidget")->setCurrentIndex(4);
+        QCOMPARE(child<QStackedWidget>("stackedWidget")->currentWidget(), stats);
+        // The page answers later: ask again until the title is drawn (the
+        // answers may outlive this test, hence the shared text).
+        const auto title = QSharedPointer<QString>::create();
+        const auto askTitle = [stats, title] {
+            stats->webView()->page()->runJavaScript(QStringLiteral("$('#ptitle').text()"),
+                                                    [title](const QVariant& value) { *title = value.toString(); });
+            return *title;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(askTitle(), QStringLiteral("Atelier - Age"), 30000);
+
+        menuEntry(QStringLiteral("Boulangerie"))->trigger();
+        QCOMPARE(years().first(), QStringLiteral("2021"));
+        QCOMPARE(years().last(), QString::number(thisYear));
+        QCOMPARE(year->currentText(), QString::number(thisYear));
     }
 
     void printPeriodButtons()

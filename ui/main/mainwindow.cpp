@@ -13,6 +13,8 @@
 #include "personlists.h"
 #include "settings.h"
 #include "tabbarblankarea.h"
+#include "statsqueries.h"
+#include "statswidget.h"
 #include "userprompt.h"
 
 #include <QAction>
@@ -108,6 +110,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(personLists, &PersonLists::registeredListShown, this, &MainWindow::showRegisteredListState);
     connect(personLists, &PersonLists::pendingListShown, this, &MainWindow::showPendingListState);
     connect(personLists, &PersonLists::registerChanged, this, &MainWindow::refreshHomeSummary);
+    connect(personLists, &PersonLists::personsChanged, this, &MainWindow::refreshStatServices);
 
     ui->statusBar->hide();
     ui->mainStackedWidget->setCurrentIndex(0);
@@ -151,6 +154,12 @@ void MainWindow::initWindow()
         endApplication();
         return;
     }
+
+    statsWidget = new StatsWidget(this);
+    connect(this, &MainWindow::updateChart, statsWidget, &StatsWidget::updateChart);
+    connect(this, &MainWindow::printCurrentStat, statsWidget, &StatsWidget::printCurrentStat);
+    connect(this, &MainWindow::exportPDFCurrentStat, statsWidget, &StatsWidget::exportPDFCurrentStat);
+    ui->stackedWidget->insertWidget(2, statsWidget);
 
     // Print tab: this month and this year.
     const QDate today = QDate::currentDate();
@@ -418,6 +427,7 @@ void MainWindow::on_cSocieteList_currentIndexChanged(int index)
     if (ui->mainStackedWidget->currentIndex() == 1)
         setWindowTitle(titleFor(db->currentSocieteName));
     refreshHomeSummary();
+    refreshStatYears();
 }
 
 void MainWindow::on_bConnexion_clicked()
@@ -555,6 +565,7 @@ void MainWindow::reloadSocietes()
     ui->btnOpenUsers->setEnabled(administrator);
 
     refreshAlertButton();
+    refreshStatServices();
 }
 
 // The companies the logged-in account may open, as entries of the general menu.
@@ -583,6 +594,7 @@ void MainWindow::on_changeSociete()
 
     personLists->rebuildForCurrentSociete();
     refreshHomeSummary();
+    refreshStatYears();
     if (!db->updateSession(ui->societeName->text()))
         UserPrompt::error(this, db->lastError());
     ui->menuTabWidget->setCurrentIndex(1);
@@ -1104,4 +1116,26 @@ void MainWindow::on_comboStatPeriodOtherMonth_currentIndexChanged(int)
 void MainWindow::on_comboStatPeriodOtherYear_currentIndexChanged(int)
 {
     requestChart();
+}
+
+// Services known to the data file; the chosen one stays chosen when it still exists.
+void MainWindow::refreshStatServices()
+{
+    const QSignalBlocker blocker(ui->comboBoxStatService);
+    const QString chosen = ui->comboBoxStatService->currentText();
+    ui->comboBoxStatService->clear();
+    ui->comboBoxStatService->addItem(QStringLiteral("Tous"));
+    ui->comboBoxStatService->addItems(db->getServices());
+    ui->comboBoxStatService->setCurrentIndex(qMax(0, ui->comboBoxStatService->findText(chosen)));
+}
+
+// The years of the company's register, from its first entry to this year.
+void MainWindow::refreshStatYears()
+{
+    const QSignalBlocker blocker(ui->comboStatPeriodOtherYear);
+    const int current = QDate::currentDate().year();
+    ui->comboStatPeriodOtherYear->clear();
+    for (int year = StatsQueries::firstEntryYear(db->currentSocieteId); year <= current; ++year)
+        ui->comboStatPeriodOtherYear->addItem(QString::number(year));
+    ui->comboStatPeriodOtherYear->setCurrentIndex(ui->comboStatPeriodOtherYear->count() - 1);
 }

@@ -13,6 +13,7 @@ class QMenu;
 class QPushButton;
 class QTimer;
 class PersonLists;
+class StatsWidget;
 
 namespace Ui {
 class MainWindow;
@@ -153,6 +154,8 @@ private:
     void chooseStatPeriod(bool other);
     void selectPrintPeriod(QAbstractButton* clicked, bool checked);
     void requestChart();
+    void refreshStatServices();
+    void refreshStatYears();
 
     myDatabase* db = nullptr;
     Ui::MainWindow* ui;
@@ -163,5 +166,6 @@ private:
     int selectedRow = 0;
     int selectedPendingRow = 0;
     QMenu* generalMenu = nullptr;
+    StatsWidget* statsWidget = nullptr;
     bool menuJustHidden = false;
 };

@@ -1,0 +1,269 @@
+#include "statswidget.h"
+#include "statscharts.h"
+#include "ui_statswidget.h"
+#include "userprompt.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+// The page's libraries and script are compiled into this static library.
+static void initStatsResources()
+{
+    Q_INIT_RESOURCE(stats);
+}
+
+namespace {
+
+StatsWidget::PrintDialogRunner& printDialogRunner()
+{
+    static StatsWidget::PrintDialogRunner runner;
+    return runner;
+}
+
+bool runPrintDialog(QPrinter* printer, QWidget* parent)
+{
+    if (printDialogRunner())
+        return printDialogRunner()(printer, parent);
+    QPrintDialog dialog(printer, parent);
+    dialog.setWindowTitle(QStringLiteral("Imprimer"));
+    dialog.setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+// Portrait A4 without margins, 300 dpi.
+void preparePrinter(QPrinter* printer)
+{
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    printer->setPageOrientation(QPageLayout::Portrait);
+    printer->setResolution(300);
+    printer->setFullPage(true);
+    printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+// "lundi 14 décembre 2026" as "Lundi 14 Décembre 2026".
+QString capitalizeWords(const QString& text)
+{
+    QStringList words = text.split(QLatin1Char(' '));
+    for (QString& word : words) {
+        if (!word.isEmpty())
+            word[0] = word.at(0).toUpper();
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+StatsWidget::StatsWidget(QWidget* parent)
+    : QWidget(parent)
+    , ui(new Ui::StatsWidget)
+    , db(myDatabase::getInstance())
+{
+    initStatsResources();
+    ui->setupUi(this);
+
+    view = new QWebEngineView(this);
+    view->setObjectName(QStringLiteral("statsWebView"));
+    QWebEngineSettings* settings = view->page()->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+    settings->setAttribute(QWebEngineSettings::Accelerated2dCanvasEnabled, true);
+    settings->setAttribute(QWebEngineSettings::WebGLEnabled, true);
+    ui->statsLayout->addWidget(view);
+    connect(view, &QWebEngineView::loadFinished, this, &StatsWidget::webviewFinishLoaded);
+    connect(view->page(), &QWebEnginePage::pdfPrintingFinished, this, &StatsWidget::pdfFinished);
+
+    buildPage();
+}
+
+StatsWidget::~StatsWidget()
+{
+    delete ui;
+}
+
+void StatsWidget::setPrintDialogRunner(const PrintDialogRunner& runner)
+{
+    printDialogRunner() = runner;
+}
+
+void StatsWidget::buildPage()
+{
+    const QString date
+        = capitalizeWords(QLocale::system().toString(QDate::currentDate(), QStringLiteral("dddd dd MMMM yyyy")));
+    const QStringList lines{
+        QStringLiteral("<!doctype html>"),
+        QStringLiteral("<html>"),
+        QStringLiteral("  <head>"),
+        QStringLiteral("    <title>Stats</title>"),
+        QStringLiteral("    <script src='qrc:/jquery.min.js'></script>"),
+        QStringLiteral("    <script src='qrc:/bootstrap.min.js'></script>"),
+        QStringLiteral("    <script src='qrc:/Chart.bundle.min.js'></script>"),
+        QStringLiteral("    <script src='qrc:/utils.js'></script>"),
+        QStringLiteral("    <link rel='stylesheet' href='qrc:/bootstrap.min.css'>"),
+        QStringLiteral("    <style>"),
+        QStringLiteral("      *{ margin: 0; padding: 0;}"),
+        QStringLiteral("      body{font-size: 10px; padding-left: 20px;padding-right: 20px;}"),
+        QStringLiteral("      canvas { -moz-user-select: none;-webkit-user-select: none; -ms-user-select: none;}"),
+        QStringLiteral("      hr{margin-top: 20px; margin-bottom: 20px; border: 0px;}"),
+        QStringLiteral("      #pheader{border-bottom: 1px solid #ccc; margin-top: 20px; margin-bottom: 20px; "
+                       "height: 50px;}"),
+        QStringLiteral("      #pfooter{display: none; position: fixed; bottom: 10px; left: 20px; right: 20px; "
+                       "padding: 5px; font-size: 8px;}"),
+        QStringLiteral("      #content{max-width: 1000px;}"),
+        QStringLiteral("      .ligne{page-break-inside: avoid; margin-bottom: 40px; }"),
+        QStringLiteral("      .left,.right{width: 50%; float: left;}"),
+        QStringLiteral("      @media print {"),
+        QStringLiteral("        #pheader{position: fixed; top: 0px; left: 20px; right: 20px; padding: 5px;}"),
+        QStringLiteral("        #pfooter{display: block;}"),
+        QStringLiteral("        .ligne{padding-top: 90px;}"),
+        QStringLiteral("      }"),
+        QStringLiteral("    </style>"),
+        QStringLiteral("  </head>"),
+        QStringLiteral("  <body>"),
+        QStringLiteral("      <div id='pheader'><div style='float: left;'><span id='ptitle' style='font-size: 16px;'>"
+                       "</span><br />Nombre total de salarié : <b class='nbSalarie'></b></div>"
+                       "<div style='float:right; font-size: 12px; text-align: right;'>")
+            + date.toHtmlEscaped() + QStringLiteral("</div><div style='clear: both;'></div></div>"),
+        QStringLiteral("      <div id='content'></div>"),
+        QStringLiteral("  </body>"),
+        QStringLiteral("</html>"),
+    };
+    view->setHtml(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'), QUrl());
+}
+
+void StatsWidget::webviewFinishLoaded(bool ok)
+{
+    if (ok)
+        pageLoaded = true;
+}
+
+QDate StatsWidget::referenceDay() const
+{
+    return today.isValid() ? today : QDate::currentDate();
+}
+
+void StatsWidget::run(const QList<ScriptCall>& calls)
+{
+    // Queued in order; the page runs them one after the other.
+    for (const ScriptCall& call : calls)
+        view->page()->runJavaScript(call.script());
+}
+
+void StatsWidget::updateChart(QString typeStat, QString filtreStatBySexe, QString filtreStatByContrat,
+                              QString filtreStatByCadre, QString filtreStatByService, QString periodeStat)
+{
+    if (!pageLoaded)
+        return;
+    currentStat = typeStat;
+    StatsFilter filter;
+    filter.sexe = filtreStatBySexe;
+    filter.contrat = filtreStatByContrat;
+    filter.cadre = filtreStatByCadre;
+    filter.service = filtreStatByService;
+    filter.period = periodeStat;
+    filter.today = referenceDay();
+
+    if (typeStat == QLatin1String("age"))
+        drawAge(filter);
+    else if (typeStat == QLatin1String("sexe"))
+        drawSexe(filter);
+    else if (typeStat == QLatin1String("contrat"))
+        drawContrat(filter);
+    else if (typeStat == QLatin1String("service"))
+        drawService(filter);
+    else if (typeStat == QLatin1String("embauches"))
+        drawEmbauches(filter);
+    else if (typeStat == QLatin1String("anciennete"))
+        drawAnciennete(filter);
+}
+
+void StatsWidget::drawAge(const StatsFilter& filter)
+{
+    run(StatsCharts::drawAge(filter));
+}
+
+void StatsWidget::drawSexe(const StatsFilter& filter)
+{
+    run(StatsCharts::drawSexe(filter));
+}
+
+void StatsWidget::drawContrat(const StatsFilter& filter)
+{
+    run(StatsCharts::drawContrat(filter));
+}
+
+void StatsWidget::drawService(const StatsFilter& filter)
+{
+    run(StatsCharts::drawService(filter));
+}
+
+void StatsWidget::drawEmbauches(const StatsFilter& filter)
+{
+    run(StatsCharts::drawEmbauches(filter));
+}
+
+void StatsWidget::drawAnciennete(const StatsFilter& filter)
+{
+    run(StatsCharts::drawAnciennete(filter));
+}
+
+QString StatsWidget::exportFileName() const
+{
+    QString name = db->currentSocieteName + QLatin1Char('-') + currentStat + QLatin1Char('-')
+        + referenceDay().toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".pdf");
+    // The company name must not lead out of the proposed folder.
+    static const QRegularExpression notInFileNames(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]"));
+    name.replace(notInFileNames, QStringLiteral("_"));
+    if (name.startsWith(QLatin1Char('.')))
+        name[0] = QLatin1Char('_');
+    return name;
+}
+
+void StatsWidget::printCurrentStat()
+{
+    // The page prints one job at a time, and the printer must outlive it.
+    if (printing)
+        return;
+    printer.reset(new QPrinter(QPrinter::ScreenResolution));
+    preparePrinter(printer.data());
+    if (!runPrintDialog(printer.data(), this))
+        return;
+    printing = true;
+    view->page()->print(printer.data(), [this](bool ok) {
+        printing = false;
+        emit printFinished(ok);
+    });
+}
+
+void StatsWidget::exportPDFCurrentStat()
+{
+    if (printing)
+        return;
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QString path
+        = UserPrompt::saveFileName(this, QStringLiteral("Exporter les statistiques"),
+                                   QDir(desktop).filePath(exportFileName()), QStringLiteral("Fichier PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    printing = true;
+    view->page()->printToPdf(path, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+}
+
+void StatsWidget::pdfFinished(const QString& path, bool ok)
+{
+    printing = false;
+    if (ok)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    else
+        UserPrompt::inform(this, QMessageBox::Question, QStringLiteral("Erreur"),
+                           QStringLiteral("Le fichier PDF n'a pas pu être écrit :\n") + path);
+    emit pdfExported(path, ok);
+}
