@@ -10,6 +10,7 @@ packages=(
     qtbase5-dev qtbase5-dev-tools qtwebengine5-dev libqt5sql5 libqt5svg5
     libsqlcipher-dev sqlcipher libsodium-dev
     fonts-dejavu-core
+    poppler-utils
 )
 
 missing=()

@@ -10,6 +10,7 @@
 #include "gestionge.h"
 #include "gestioninterim.h"
 #include "gestionsociete.h"
+#include "printtab.h"
 #include "settings.h"
 #include "userprompt.h"
 
@@ -132,6 +133,10 @@ void MainWindow::initWindow()
         endApplication();
         return;
     }
+
+    printTab = new PrintTab(this, db,
+                            {ui->rPrintByMonth, ui->rPrintByYear, ui->cPrintByMonthMonth, ui->cPrintByMonthYear,
+                             ui->cPrintByYearYear, ui->btnSelectSalarie, ui->societeName});
 
     // Print tab: this month and this year.
     const QDate today = QDate::currentDate();
@@ -414,6 +419,7 @@ void MainWindow::login()
     db->insertSession(account.value(QStringLiteral("pseudo")), ui->cSocieteList->currentText());
     refreshSession();
     ui->societeName->setText(db->currentSocieteName);
+    refreshPrintYears();
 
     {
         const QDate today = QDate::currentDate();
@@ -508,6 +514,7 @@ void MainWindow::on_changeSociete()
     setWindowTitle(titleFor(db->currentSocieteName));
 
     refreshHomeSummary();
+    refreshPrintYears();
     db->updateSession(ui->societeName->text());
     ui->menuTabWidget->setCurrentIndex(1);
 }
@@ -731,6 +738,29 @@ void MainWindow::on_btnSelectStagiaire_clicked()
 {
     ui->btnSelectStagiaire->setChecked(true);
     ui->btnSelectSalarie->setChecked(false);
+}
+
+void MainWindow::refreshPrintYears()
+{
+    printTab->refreshPrintYears();
+}
+
+void MainWindow::on_btnPrint_clicked()
+{
+    printTab->printRegister();
+}
+
+void MainWindow::on_btnExportPDF_clicked()
+{
+    printTab->exportRegisterPdf();
+}
+
+// The list shown: registered entries with their history, or drafts.
+void MainWindow::on_printButton_clicked()
+{
+    const bool registered = ui->btnListeActive->isChecked();
+    printTab->printList(registered ? ListKind::Registered : ListKind::Pending,
+                        db->getPersonnesByBrouillon(registered ? 0 : 1));
 }
 
 // ---------------------------------------------------------------------------

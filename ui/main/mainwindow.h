@@ -9,6 +9,7 @@ class QAbstractButton;
 class QDialog;
 class QLabel;
 class QMenu;
+class PrintTab;
 class QPushButton;
 class QTimer;
 
@@ -51,6 +52,9 @@ private slots:
     void on_rPrintByYear_clicked(bool checked);
     void on_btnSelectStagiaire_clicked();
     void on_btnSelectSalarie_clicked();
+    void on_btnExportPDF_clicked();
+    void on_btnPrint_clicked();
+    void on_printButton_clicked();
 
     void on_bConnexion_clicked();
     void on_tPassword_returnPressed();
@@ -112,6 +116,7 @@ private:
     void chooseStatPeriod(bool other);
     void selectPrintPeriod(QAbstractButton* clicked, bool checked);
     void requestChart();
+    void refreshPrintYears();
 
     myDatabase* db = nullptr;
     Ui::MainWindow* ui;
@@ -123,4 +128,5 @@ private:
     int selectedPendingRow = 0;
     QMenu* generalMenu = nullptr;
     bool menuJustHidden = false;
+    PrintTab* printTab = nullptr;
 };
