@@ -2,6 +2,7 @@
 // and scripts. Passwords are read from standard input, never from the
 // command line, and never printed.
 
+#include "exportcommand.h"
 #include "installation.h"
 #include "mydatabase.h"
 
@@ -95,6 +96,9 @@ int info(const QString& path)
 
 int main(int argc, char* argv[])
 {
+    // The export renders with the web engine: it needs its own application object.
+    if (ExportCommand::requested(argc, argv))
+        return ExportCommand::run(argc, argv);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.size() >= 2 && args.first() == QLatin1String("--installation")) {
