@@ -22,10 +22,12 @@
     var currentBody = null;
     var currentHasRows = false;
 
+    // Pages go before the measuring page: its growth then moves nothing else
+    // on the page, and each measure lays out only the page under test.
     function addPage() {
         measureBody.innerHTML = templateBody;
         var page = template.cloneNode(true);
-        root.appendChild(page);
+        root.insertBefore(page, measure);
         pages.push(page);
         currentBody = page.querySelector('tbody');
         currentHasRows = false;
