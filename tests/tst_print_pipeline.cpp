@@ -21,6 +21,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QWebEngineView>
 #include <QtTest>
@@ -321,6 +322,48 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("page  1 / 1")) || text.contains(QStringLiteral("page 1 / 1")));
         QVERIFY(m_opened.urls.isEmpty());
         QCOMPARE(documentFilesLeft(), QStringList());
+    }
+
+    void listPrintoutShowsTheListShown_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("pending");
+        QTest::addColumn<QStringList>("printed");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("registered, filtered") << "Salarie2" << false << QStringList{"Salarie2", "PRESENT"}
+                                              << QStringList{"Salarie3", "Nguy", "Brouillon"};
+        QTest::newRow("pending") << "" << true << QStringList{"Brouillon", "Personnes en attente de validation"}
+                                 << QStringList{"Salarie2", "PRESENT"};
+    }
+
+    void listPrintoutShowsTheListShown()
+    {
+        QFETCH(QString, search);
+        QFETCH(bool, pending);
+        QFETCH(QStringList, printed);
+        QFETCH(QStringList, left);
+        startLoggedIn();
+        if (!search.isEmpty()) {
+            child<QLineEdit>("tFilterSearch")->setText(search);
+            QTRY_COMPARE(child<QTableWidget>("listUserWidget")->rowCount(), 1);
+        }
+        if (pending)
+            child<QCommandLinkButton>("btnListeEnAttente")->click();
+        const QString output = m_dir->filePath(QStringLiteral("liste.pdf"));
+        PrintJob::setPrintDialogRunner([&](QPrinter* printer, QWidget*) {
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(output);
+            return true;
+        });
+        child<QPushButton>("printButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!job()->isRunning(), 120000);
+        QString text;
+        child<QWebEngineView>("printView")->page()->toPlainText([&text](const QString& t) { text = t; });
+        QTRY_VERIFY(!text.isEmpty());
+        for (const QString& expected : printed)
+            QVERIFY2(text.contains(expected), qPrintable(expected));
+        for (const QString& absent : left)
+            QVERIFY2(!text.contains(absent), qPrintable(absent));
     }
 
     void yearLists()

@@ -10,6 +10,7 @@
 #include "gestionge.h"
 #include "gestioninterim.h"
 #include "gestionsociete.h"
+#include "personlists.h"
 #include "printtab.h"
 #include "settings.h"
 #include "userprompt.h"
@@ -90,6 +91,10 @@ MainWindow::MainWindow(QWidget* parent)
     // Headers readable before the lists are first filled.
     ui->listUserWidget->resizeColumnsToContents();
     ui->listUserAttenteWidget->resizeColumnsToContents();
+    personLists = new PersonLists(ui, this);
+    connect(personLists, &PersonLists::registeredListShown, this, &MainWindow::showRegisteredListState);
+    connect(personLists, &PersonLists::pendingListShown, this, &MainWindow::showPendingListState);
+    connect(personLists, &PersonLists::registerChanged, this, &MainWindow::refreshHomeSummary);
 
     ui->statusBar->hide();
     ui->mainStackedWidget->setCurrentIndex(0);
@@ -428,10 +433,12 @@ void MainWindow::login()
         ui->dFilterDebut->setDate(today.addDays(-30));
         ui->dFilterFin->setDate(today);
     }
-    filterQuery.clear();
+    personLists->clearFilter();
 
     ui->listUserWidget->verticalHeader()->hide();
     ui->listUserAttenteWidget->verticalHeader()->hide();
+    personLists->refreshPersonList(PersonLists::Registered);
+    personLists->refreshPersonList(PersonLists::Pending);
 
     ui->mainStackedWidget->setCurrentIndex(2);
 }
@@ -513,6 +520,7 @@ void MainWindow::on_changeSociete()
     ui->societeName->setText(db->currentSocieteName);
     setWindowTitle(titleFor(db->currentSocieteName));
 
+    personLists->rebuildForCurrentSociete();
     refreshHomeSummary();
     refreshPrintYears();
     db->updateSession(ui->societeName->text());
@@ -693,6 +701,145 @@ void MainWindow::on_btnListeEnAttente_clicked()
 }
 
 // ---------------------------------------------------------------------------
+// Person lists, pending entries and filters (PersonLists)
+
+bool MainWindow::insertPersonneIntoDb(QMap<QString, QString> data)
+{
+    return personLists->insertPersonne(data);
+}
+
+bool MainWindow::updatePersonneIntoDb(int id, QMap<QString, QString> data)
+{
+    return personLists->updatePersonne(id, data);
+}
+
+void MainWindow::on_listUserWidget_cellClicked(int row, int)
+{
+    selectedRow = row;
+    ui->editButton->setEnabled(true);
+}
+
+void MainWindow::on_listUserAttenteWidget_cellClicked(int row, int)
+{
+    selectedPendingRow = row;
+}
+
+void MainWindow::on_bEnAttenteValiderPressed()
+{
+    personLists->validatePending(PersonLists::buttonPersonId(sender()));
+}
+
+void MainWindow::on_bEnAttenteSupprimerPressed()
+{
+    personLists->deletePending(PersonLists::buttonPersonId(sender()));
+}
+
+void MainWindow::on_chFilterTous_toggled(bool checked)
+{
+    personLists->tousToggled(checked);
+}
+
+void MainWindow::on_chFilterCadre_toggled(bool checked)
+{
+    personLists->cadreToggled(checked);
+}
+
+void MainWindow::on_chFilterCDD_toggled(bool checked)
+{
+    personLists->contractBoxToggled(checked);
+}
+
+void MainWindow::on_chFilterCDI_toggled(bool checked)
+{
+    personLists->contractBoxToggled(checked);
+}
+
+void MainWindow::on_chFilterSaisonnier_toggled(bool checked)
+{
+    personLists->contractBoxToggled(checked);
+}
+
+void MainWindow::on_chFilterVacataire_toggled(bool checked)
+{
+    personLists->contractBoxToggled(checked);
+}
+
+void MainWindow::on_chFilterGroupementEmployeur_toggled(bool checked)
+{
+    personLists->contractBoxToggled(checked);
+}
+
+void MainWindow::on_chFilterApprenti_toggled(bool checked)
+{
+    personLists->contractBoxToggled(checked);
+}
+
+void MainWindow::on_chFilterStage_toggled(bool checked)
+{
+    personLists->contractBoxToggled(checked);
+}
+
+void MainWindow::on_chFilterContratPro_toggled(bool checked)
+{
+    personLists->contractBoxToggled(checked);
+}
+
+void MainWindow::on_chFilterTPartiel_toggled(bool)
+{
+    personLists->applyFilters();
+}
+
+void MainWindow::on_gFilterDate_toggled(bool)
+{
+    personLists->applyFilters();
+}
+
+void MainWindow::on_dFilterDebut_dateChanged(const QDate&)
+{
+    personLists->applyFilters();
+}
+
+void MainWindow::on_dFilterFin_dateChanged(const QDate&)
+{
+    personLists->applyFilters();
+}
+
+void MainWindow::on_rDateFilterE_clicked()
+{
+    personLists->applyFilters();
+}
+
+void MainWindow::on_rDateFilterS_clicked()
+{
+    personLists->applyFilters();
+}
+
+void MainWindow::on_rStatusTous_clicked()
+{
+    personLists->applyFilters();
+}
+
+void MainWindow::on_rStatusPresent_clicked()
+{
+    personLists->applyFilters();
+}
+
+void MainWindow::on_rStatusSortie_clicked()
+{
+    personLists->applyFilters();
+}
+
+void MainWindow::on_tFilterSearch_textChanged(const QString&)
+{
+    personLists->searchTextChanged();
+}
+
+void MainWindow::on_bSearch_clicked()
+{
+    personLists->searchNow();
+}
+
+// ---------------------------------------------------------------------------
 // Print tab controls
 
 // The three period buttons sit in separate boxes: exclusive by hand, and a
@@ -755,12 +902,12 @@ void MainWindow::on_btnExportPDF_clicked()
     printTab->exportRegisterPdf();
 }
 
-// The list shown: registered entries with their history, or drafts.
+// The list shown: registered entries (filtered) with their history, or drafts.
 void MainWindow::on_printButton_clicked()
 {
     const bool registered = ui->btnListeActive->isChecked();
     printTab->printList(registered ? ListKind::Registered : ListKind::Pending,
-                        db->getPersonnesByBrouillon(registered ? 0 : 1));
+                        personLists->shownRows(registered ? PersonLists::Registered : PersonLists::Pending));
 }
 
 // ---------------------------------------------------------------------------
