@@ -60,12 +60,14 @@ private:
     QString m_file;
     int m_societe = 0;
 
-    Result run(const QStringList& args)
+    Result run(const QStringList& args, const QByteArray& input = {})
     {
         QProcess tool;
         tool.start(QStringLiteral(LEDGORA_BIN_DIR "/ledgora-admin"),
                    QStringList{QStringLiteral("--installation"), m_registers.filePath(QStringLiteral("ledgora.ini"))}
                        + args);
+        tool.write(input);
+        tool.closeWriteChannel();
         if (!tool.waitForFinished(180000))
             return {-1, {}, {}};
         return {tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1,
@@ -232,6 +234,30 @@ private slots:
                                    m_registers.filePath(QStringLiteral("x.pdf"))});
         QCOMPARE(result.code, 2);
         QVERIFY(result.err.contains(QStringLiteral("fichier introuvable")));
+    }
+
+    // Last: the test process then works on the demonstration register.
+    void demoRegister()
+    {
+        const QString demo = m_registers.filePath(QStringLiteral("demo.ldg"));
+        const Result created = run({QStringLiteral("demo"), demo, QStringLiteral("--entries"), QStringLiteral("300")},
+                                   "Mot de passe admin\n");
+        QVERIFY2(created.code == 0, qPrintable(created.err));
+        QVERIFY(db->openDataFile(demo));
+        const FieldMapList societes = db->getSocietesActives();
+        QVERIFY(!societes.isEmpty());
+        m_societe = societes.first().value(QStringLiteral("id")).toInt();
+
+        const QString toolPdf = m_registers.filePath(QStringLiteral("demo-outil.pdf"));
+        const Result result
+            = run({QStringLiteral("export"), demo, QStringLiteral("--company"), QString::number(m_societe),
+                   QStringLiteral("--register"), QStringLiteral("employees"), QStringLiteral("--pdf"), toolPdf});
+        QVERIFY2(result.code == 0, qPrintable(result.err));
+        const int pages = pdfPages(toolPdf);
+        QVERIFY(pages > 1);
+        const QString programPdf = m_registers.filePath(QStringLiteral("demo-programme.pdf"));
+        QCOMPARE(programExport(RegisterKind::Salaries, PrintPeriod::all(), programPdf), pages);
+        QCOMPARE(pdfPages(programPdf), pages);
     }
 };
 
