@@ -58,6 +58,7 @@ public:
     QStringList getPostes();
     QStringList getServices();
     QStringList getTypesContrat() const;
+    int getPremiereAnneeEntree(int societeId);
 
     static const QStringList& personneFields(); // the 34 writable columns, in table order
     static const QStringList& personneDateFields();

@@ -254,6 +254,23 @@ FieldMapList myDatabase::getPersonnesByBrouillon(int brouillon)
         brouillon == 0 ? History::Attached : History::None, {currentSocieteId, brouillon});
 }
 
+// The year of the company's first registered entry, 1980 when there is none.
+int myDatabase::getPremiereAnneeEntree(int societeId)
+{
+    QSqlQuery query;
+    query.setForwardOnly(true);
+    bool ok = false;
+    int year = 0;
+    if (execBound(query,
+                  QStringLiteral("SELECT min(strftime('%Y', date_entree)) FROM personnes"
+                                 " WHERE societe_id = ? AND brouillon = 0 AND ifnull(date_entree, '') <> ''"),
+                  {societeId})
+        && query.next())
+        year = query.value(0).toString().toInt(&ok);
+    query.finish();
+    return ok ? year : 1980;
+}
+
 namespace {
 
 QStringList firstColumn(const QString& sql)

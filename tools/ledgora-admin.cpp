@@ -3,6 +3,7 @@
 // command line, and never printed.
 
 #include "demoregister.h"
+#include "exportcommand.h"
 #include "installation.h"
 #include "mydatabase.h"
 
@@ -99,6 +100,9 @@ int info(const QString& path)
 
 int main(int argc, char* argv[])
 {
+    // The export renders with the web engine: it needs its own application object.
+    if (ExportCommand::requested(argc, argv))
+        return ExportCommand::run(argc, argv);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.size() >= 2 && args.first() == QLatin1String("--installation")) {

@@ -11,6 +11,7 @@
 #include "gestioninterim.h"
 #include "gestionsociete.h"
 #include "personlists.h"
+#include "printtab.h"
 #include "settings.h"
 #include "tabbarblankarea.h"
 #include "statsqueries.h"
@@ -160,6 +161,9 @@ void MainWindow::initWindow()
     connect(this, &MainWindow::printCurrentStat, statsWidget, &StatsWidget::printCurrentStat);
     connect(this, &MainWindow::exportPDFCurrentStat, statsWidget, &StatsWidget::exportPDFCurrentStat);
     ui->stackedWidget->insertWidget(2, statsWidget);
+    printTab = new PrintTab(this, db,
+                            {ui->rPrintByMonth, ui->rPrintByYear, ui->cPrintByMonthMonth, ui->cPrintByMonthYear,
+                             ui->cPrintByYearYear, ui->btnSelectSalarie, ui->societeName});
 
     // Print tab: this month and this year.
     const QDate today = QDate::currentDate();
@@ -492,6 +496,7 @@ void MainWindow::login()
         UserPrompt::error(this, db->lastError());
     refreshSession();
     showCurrentSociete(db->currentSocieteName);
+    refreshPrintYears();
 
     {
         const QDate today = QDate::currentDate();
@@ -595,6 +600,7 @@ void MainWindow::on_changeSociete()
     personLists->rebuildForCurrentSociete();
     refreshHomeSummary();
     refreshStatYears();
+    refreshPrintYears();
     if (!db->updateSession(ui->societeName->text()))
         UserPrompt::error(this, db->lastError());
     ui->menuTabWidget->setCurrentIndex(1);
@@ -974,6 +980,29 @@ void MainWindow::on_btnSelectStagiaire_clicked()
 {
     ui->btnSelectStagiaire->setChecked(true);
     ui->btnSelectSalarie->setChecked(false);
+}
+
+void MainWindow::refreshPrintYears()
+{
+    printTab->refreshPrintYears();
+}
+
+void MainWindow::on_btnPrint_clicked()
+{
+    printTab->printRegister();
+}
+
+void MainWindow::on_btnExportPDF_clicked()
+{
+    printTab->exportRegisterPdf();
+}
+
+// The list shown: registered entries (filtered) with their history, or drafts.
+void MainWindow::on_printButton_clicked()
+{
+    const bool registered = ui->btnListeActive->isChecked();
+    printTab->printList(registered ? ListKind::Registered : ListKind::Pending,
+                        personLists->shownRows(registered ? PersonLists::Registered : PersonLists::Pending));
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@ class QDate;
 class QDialog;
 class QLabel;
 class QMenu;
+class PrintTab;
 class QPushButton;
 class QTimer;
 class PersonLists;
@@ -85,6 +86,9 @@ private slots:
     void on_rPrintByYear_clicked(bool checked);
     void on_btnSelectStagiaire_clicked();
     void on_btnSelectSalarie_clicked();
+    void on_btnExportPDF_clicked();
+    void on_btnPrint_clicked();
+    void on_printButton_clicked();
 
     void on_bConnexion_clicked();
     void on_tPassword_returnPressed();
@@ -156,6 +160,7 @@ private:
     void requestChart();
     void refreshStatServices();
     void refreshStatYears();
+    void refreshPrintYears();
 
     myDatabase* db = nullptr;
     Ui::MainWindow* ui;
@@ -168,4 +173,5 @@ private:
     QMenu* generalMenu = nullptr;
     StatsWidget* statsWidget = nullptr;
     bool menuJustHidden = false;
+    PrintTab* printTab = nullptr;
 };

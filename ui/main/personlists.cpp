@@ -62,6 +62,7 @@ void PersonLists::refreshPersonList(int listKind)
         }
         ui->btnListeEnAttente->setEnabled(!drafts.isEmpty());
         ui->btnListeEnAttente->setText(QStringLiteral("En attente de validation (%1)").arg(drafts.size()));
+        m_shown[1] = drafts;
         PersonListFill::fillPending(ui->listUserAttenteWidget, drafts,
                                     [this](const FieldMap& row) { return pendingRowButtons(row); });
         emit listRebuilt(Pending);
@@ -73,6 +74,7 @@ void PersonLists::refreshPersonList(int listKind)
         rows = db->getPersonnesByBrouillon(0);
     else if (!m_showsNothing)
         rows = db->getPersonnesFromSql(m_filter.sql, History::Attached, m_filter.values);
+    m_shown[0] = rows;
     const PersonListFill::Counts counts = PersonListFill::fillRegistered(ui->listUserWidget, rows);
     db->nbTotal = counts.total;
     db->nbPresents = counts.present;

@@ -32,6 +32,8 @@ public:
     // After a company switch: both lists, with the filters shown.
     void rebuildForCurrentSociete();
     bool filterInForce() const { return m_filterUsed; }
+    // The rows a list was last filled with (the list printout prints them).
+    const FieldMapList& shownRows(int listKind) const { return m_shown[listKind == Pending ? 1 : 0]; }
 
     // Filter controls.
     void tousToggled(bool checked);
@@ -81,4 +83,5 @@ private:
     // registered list stays empty, also when it is rebuilt after a change.
     bool m_showsNothing = false;
     QTimer* m_searchTimer;
+    FieldMapList m_shown[2];
 };

@@ -1,0 +1,94 @@
+#include "headlessdocument.h"
+
+#include "printsetup.h"
+
+#include <QEventLoop>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+
+namespace {
+
+// Long enough for a register of thousands of entries; a hung web engine
+// must not hang a script forever.
+constexpr int engineTimeoutMs = 300000;
+
+// Runs `loop` until it is quit or the engine timed out; true when quit.
+bool waitFor(QEventLoop& loop)
+{
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, [&loop] { loop.exit(1); });
+    timeout.start(engineTimeoutMs);
+    return loop.exec() == 0;
+}
+
+} // namespace
+
+HeadlessDocument::HeadlessDocument()
+    : m_profile(new QWebEngineProfile)
+{
+    initPrintResources();
+    m_page = new QWebEnginePage(m_profile.data(), m_profile.data());
+}
+
+HeadlessDocument::~HeadlessDocument()
+{
+    delete m_page; // before its profile
+}
+
+bool HeadlessDocument::load(const QString& html, QString* error)
+{
+    QScopedPointer<QTemporaryFile> file;
+    const QUrl url = writeExportFile(html, file, error);
+    if (url.isEmpty())
+        return false;
+    QEventLoop loop;
+    bool loaded = false;
+    const auto connection = QObject::connect(m_page, &QWebEnginePage::loadFinished, &loop, [&](bool ok) {
+        loaded = ok;
+        loop.quit();
+    });
+    m_page->load(url);
+    const bool finished = waitFor(loop);
+    QObject::disconnect(connection);
+    if (!finished || !loaded) {
+        *error = finished ? QStringLiteral("le moteur web n'a pas pu charger le document")
+                          : QStringLiteral("le moteur web ne répond pas");
+        return false;
+    }
+    return true;
+}
+
+QVariant HeadlessDocument::evaluate(const QString& script)
+{
+    QEventLoop loop;
+    QVariant result;
+    m_page->runJavaScript(script, [&](const QVariant& value) {
+        result = value;
+        loop.quit();
+    });
+    waitFor(loop);
+    return result;
+}
+
+int HeadlessDocument::pageCount()
+{
+    return evaluate(pageCountScript()).toInt();
+}
+
+bool HeadlessDocument::printToPdf(const QString& filePath)
+{
+    QEventLoop loop;
+    bool success = false;
+    const auto connection
+        = QObject::connect(m_page, &QWebEnginePage::pdfPrintingFinished, &loop, [&](const QString&, bool ok) {
+              success = ok;
+              loop.quit();
+          });
+    m_page->printToPdf(filePath, pdfPageLayout());
+    const bool finished = waitFor(loop);
+    QObject::disconnect(connection);
+    return finished && success;
+}

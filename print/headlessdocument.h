@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QScopedPointer>
+#include <QString>
+#include <QVariant>
+
+class QWebEnginePage;
+class QWebEngineProfile;
+
+// A print document rendered without a window, as the program renders it:
+// same private temporary file, same print.js, same PDF page layout. For the
+// command-line export, the benchmark and the tests. Needs a QApplication;
+// every call waits for the web engine.
+class HeadlessDocument
+{
+public:
+    HeadlessDocument();
+    ~HeadlessDocument();
+
+    // Loads the document and lets print.js paginate it; the temporary file is
+    // removed once loaded.
+    bool load(const QString& html, QString* error);
+    QVariant evaluate(const QString& script);
+    int pageCount();
+    bool printToPdf(const QString& filePath);
+
+private:
+    // Off the record: nothing of the document is cached on disk.
+    QScopedPointer<QWebEngineProfile> m_profile;
+    QWebEnginePage* m_page = nullptr;
+};

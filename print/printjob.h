@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QScopedPointer>
+#include <QString>
+
+#include <functional>
+
+class QPrinter;
+class QProgressDialog;
+class QTemporaryFile;
+class QWebEngineView;
+class QWidget;
+
+// The print and PDF pipeline of the main window: a hidden web view renders a
+// document from a private temporary file, print.js cuts it into pages, then
+// the page goes to the printer or to a PDF file. One job at a time; the
+// temporary file goes when the job ends, whatever its outcome.
+class PrintJob : public QObject
+{
+    Q_OBJECT
+
+public:
+    using DocumentBuilder = std::function<QString()>;
+    // Runs the print dialog on the printer; true when accepted.
+    using PrintDialogRunner = std::function<bool(QPrinter* printer, QWidget* parent)>;
+
+    explicit PrintJob(QWidget* window);
+    ~PrintJob() override;
+
+    // Printer set-up and the print dialog; when accepted, the document is
+    // built and printed. `busyLabel` empty: no busy window.
+    void print(const DocumentBuilder& build, const QString& busyLabel);
+    // The document written as PDF to `fileName`, then opened.
+    void exportPdf(const QString& fileName, const DocumentBuilder& build);
+
+    bool isRunning() const { return m_running; }
+    int lastPageCount() const { return m_pageCount; }
+    QWebEngineView* printView() const { return m_view; }
+
+    // Test seam: replaces the print dialog (nullptr restores it).
+    static void setPrintDialogRunner(PrintDialogRunner runner);
+
+signals:
+    void finished(bool success);
+
+private slots:
+    void printWebViewFinishLoading();
+    void pdfPrintingFinished(const QString& filename, bool success);
+
+private:
+    enum class Output { Printer, Pdf };
+
+    void openBusyWindow(const QString& label);
+    bool loadDocument(const DocumentBuilder& build);
+    void sendToOutput();
+    void endJob(bool success);
+
+    QWidget* m_window;
+    QWebEngineView* m_view;
+    QScopedPointer<QPrinter> m_printer;
+    QPointer<QProgressDialog> m_progressDialog;
+    QScopedPointer<QTemporaryFile> m_exportFile;
+    Output m_output = Output::Printer;
+    bool m_running = false;
+    int m_pageCount = 0;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "registerdocument.h"
+
+#include <QObject>
+
+class PrintJob;
+class QAbstractButton;
+class QComboBox;
+class QLabel;
+class QWidget;
+
+// The controls of the main window's print tab that a job reads.
+struct PrintTabControls
+{
+    QAbstractButton* rPrintByMonth;
+    QAbstractButton* rPrintByYear;
+    QComboBox* cPrintByMonthMonth;
+    QComboBox* cPrintByMonthYear;
+    QComboBox* cPrintByYearYear;
+    QAbstractButton* btnSelectSalarie;
+    QLabel* societeName;
+};
+
+// What the print tab and the list's print button do: the register of the
+// selected kind and period, or the list shown, printed or exported as PDF.
+class PrintTab : public QObject
+{
+    Q_OBJECT
+
+public:
+    PrintTab(QWidget* window, myDatabase* db, const PrintTabControls& controls);
+
+    // The year lists run from the current company's first entry year to this year.
+    void refreshPrintYears();
+    RegisterKind selectedKind() const;
+    PrintPeriod selectedPeriod() const;
+    QString buildRegisterHtml(RegisterKind kind) const;
+
+    void printRegister();
+    void exportRegisterPdf();
+    void printList(ListKind kind, const FieldMapList& rows);
+
+    PrintJob* job() const { return m_job; }
+
+private:
+    PrintHeader header() const;
+    QString proposedPdfName(RegisterKind kind) const;
+
+    QWidget* m_window;
+    myDatabase* m_db;
+    PrintTabControls m_controls;
+    PrintJob* m_job;
+};

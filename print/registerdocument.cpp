@@ -1,0 +1,448 @@
+#include "registerdocument.h"
+
+#include <QLocale>
+
+#include <functional>
+
+#ifndef LEDGORA_VERSION
+#define LEDGORA_VERSION ""
+#endif
+
+namespace {
+
+const QString stagiaire = QStringLiteral("STAGIAIRE");
+const QString separatorRow = QStringLiteral("<tr><td colspan='13' class='separator'>&nbsp;</td></tr>");
+const QString topRule = QStringLiteral("<tr><td colspan='13' style='border:0;background-color: #ccc; font-size: "
+                                       "2px;  padding:0 2px;'>&nbsp;</td></tr>");
+
+QString esc(const QString& value)
+{
+    return value.toHtmlEscaped();
+}
+
+// The style sheet; the list printout has no page rule and a slightly
+// different body rule.
+QString styles(bool registerDocument)
+{
+    QStringList rules{QStringLiteral("*{ font-family: Arial; }")};
+    if (registerDocument) {
+        rules << QStringLiteral("@page {size: landscape;}")
+              << QStringLiteral("html,body{ width: 297mm; height:200mm;margin:0; padding:0;font-size: 10px;}");
+    } else {
+        rules << QStringLiteral("html,body{ width: 297mm; height:200mm;margin:0; padding:0;font-size: 10px; }");
+    }
+    rules << QStringLiteral("h1{ margin-top: 0; }")
+          << QStringLiteral("table{width:100%; padding: 0px; margin: 0px; border:1px solid #ccc;border-collapse: "
+                            "collapse;}")
+          << QStringLiteral("table thead{ background-color: #eee; display: table-row-group;}")
+          << QStringLiteral("table th{ border: 1px solid #ccc; font-weight: bold; font-size: 10px;}")
+          << QStringLiteral("table tr.update{ background-color: #EEE; }")
+          << QStringLiteral("table tr.update td{ text-decoration: line-through; }")
+          << QStringLiteral("table td{ vertical-align: middle; border-left:1px solid #ccc;border-right:1px solid "
+                            "#ccc; text-align: center; font-size: 10px; }")
+          << QStringLiteral(".bg_hashed{background: repeating-linear-gradient( 45deg,transparent, transparent "
+                            "10px, #ccc 10px, #ccc 20px),linear-gradient(to bottom, #eee, #999 );}")
+          << QStringLiteral(".page-break{ page-break-before: always;}")
+          << QStringLiteral(".separator{border:0;background-color: #e4e3e3; font-size: 2px;  padding:0 2px;}");
+    // The document is UTF-8 and says so: names print as typed, whatever
+    // their alphabet.
+    return QStringLiteral("<html><head><meta charset=\"utf-8\"><style>") + rules.join(QString())
+        + QStringLiteral("</style></head><body>");
+}
+
+// The foot of every page closes the table and the page's margin block, and
+// names the program that printed it.
+QString pageFoot()
+{
+    return QStringLiteral("</tbody></table></div><div style='margin-top: 4px; font-size: 8px; color: #888;'>"
+                          "Ledgora " LEDGORA_VERSION "</div></div>");
+}
+
+// The whole document: hidden source rows, the page template, the empty root
+// that print.js fills with pages.
+QString document(bool registerDocument, const QString& rows, const QString& pageTop)
+{
+    return styles(registerDocument) + QStringLiteral("<div id='source' style='display: none;'>")
+        + QStringLiteral(" <table id='datasource'>") + rows + QStringLiteral("</table>")
+        + QStringLiteral(" <div class='page'>") + pageTop + pageFoot() + QStringLiteral("</div>")
+        + QStringLiteral("</div>") + QStringLiteral("<div id='root'></div>")
+        + QStringLiteral("<script src='qrc:/print.js'></script>") + QStringLiteral("</body></html>");
+}
+
+QString rightHeaderBlock(const QDate& today)
+{
+    return QStringLiteral(" <div style='float: right; text-align: right;font-size: 15px;'>")
+        + esc(QLocale::system().toString(today, QStringLiteral("dddd dd MMMM yyyy")))
+        + QStringLiteral("<br /><span style='font-size: 14px;'>page  {curPage} / {totalPage}</span></div>");
+}
+
+// "yyyy-MM-dd" as "dd/MM/yyyy"; another text is shown as stored.
+QString registerDate(const QString& stored)
+{
+    const QStringList parts = stored.split(QLatin1Char('-'));
+    if (parts.size() != 3)
+        return stored;
+    return parts.at(2) + QLatin1Char('/') + parts.at(1) + QLatin1Char('/') + parts.at(0);
+}
+
+// As the person list shows dates: anything but "yyyy-MM-dd" is no date.
+QString listDate(const QString& stored)
+{
+    const QStringList parts = stored.split(QLatin1Char('-'));
+    if (parts.size() != 3)
+        return QString();
+    return parts.at(2) + QLatin1Char('/') + parts.at(1) + QLatin1Char('/') + parts.at(0);
+}
+
+QString yesNo(const QString& flag)
+{
+    if (flag == QLatin1String("1"))
+        return QStringLiteral("Oui");
+    if (flag == QLatin1String("0"))
+        return QStringLiteral("Non");
+    return QString();
+}
+
+// The school, else the agency, else the employer group.
+QString partner(const FieldMap& row)
+{
+    for (const char* field : {"stage_ecole_text", "interim_societe_text"}) {
+        const QString value = row.value(QLatin1String(field));
+        if (!value.isEmpty())
+            return value;
+    }
+    return row.value(QStringLiteral("ge_societe_text"));
+}
+
+// Collects the cells of one entry pair and remembers whether any printed
+// value (the first cell aside) is set.
+class PairWriter
+{
+public:
+    explicit PairWriter(bool history)
+        : m_class(history ? QStringLiteral("update") : QString())
+    {
+    }
+
+    void cell(const QString& value, const QString& open = QStringLiteral("   <td>"))
+    {
+        m_anyValue = m_anyValue || !value.isEmpty();
+        *m_row += open + esc(value) + QStringLiteral("</td>");
+    }
+    void spanning(const QString& value) { cell(value, QStringLiteral("   <td rowspan='2'>")); }
+    // The first cell does not count as a printed value.
+    void firstCell(const QString& value, const QString& open) { *m_row += open + esc(value) + QStringLiteral("</td>"); }
+    // An empty name keeps its cell unstruck, so that a history pair does not
+    // show a struck blank.
+    void name(const QString& value)
+    {
+        if (value.isEmpty()) {
+            *m_row += QStringLiteral("   <td style='text-decoration: none;'>&nbsp;</td>");
+            return;
+        }
+        cell(value, QStringLiteral("   <td >"));
+    }
+    void secondRow() { m_row = &m_second; }
+
+    bool isEmpty() const { return !m_anyValue; }
+    QString html() const
+    {
+        const QString open = QStringLiteral("<tr class='") + m_class + QStringLiteral("'>");
+        return open + m_first + QStringLiteral("</tr>") + open + m_second + QStringLiteral("</tr>");
+    }
+
+private:
+    QString m_class;
+    QString m_first;
+    QString m_second;
+    QString* m_row = &m_first;
+    bool m_anyValue = false;
+};
+
+bool isHistory(const FieldMap& row)
+{
+    return row.value(QStringLiteral("type")) == QLatin1String("update");
+}
+
+QString partTime(const QString& flag)
+{
+    if (flag.isEmpty())
+        return QString();
+    return flag == QLatin1String("1") ? QStringLiteral("Oui") : QStringLiteral("Non");
+}
+
+void employeePair(PairWriter& w, const FieldMap& r)
+{
+    const auto v = [&r](const char* field) { return r.value(QLatin1String(field)); };
+    w.spanning(v("num_ordre"));
+    w.name(v("nom"));
+    w.cell(v("sexe").left(1));
+    w.cell(v("poste"));
+    w.spanning(partTime(v("temps_partiel")));
+    w.cell(registerDate(v("date_entree")));
+    w.cell(registerDate(v("date_sortie")));
+    w.cell(v("numero_ss"));
+    w.spanning(v("etr_type_doc"));
+    w.spanning(v("etr_num_doc"));
+    w.spanning(registerDate(v("etr_date_fin")));
+    w.spanning(partner(r));
+    w.spanning(v("stage_nom_tuteur"));
+    w.secondRow();
+    w.name(v("prenom"));
+    w.cell(registerDate(v("date_naissance")));
+    w.cell(v("type_contrat"));
+    w.cell(registerDate(v("autorisation_debut")));
+    w.cell(registerDate(v("autorisation_fin")));
+    w.cell(v("nationalite"));
+}
+
+void internPair(PairWriter& w, const FieldMap& r)
+{
+    const auto v = [&r](const char* field) { return r.value(QLatin1String(field)); };
+    w.spanning(v("num_ordre"));
+    w.name(v("nom"));
+    w.cell(v("sexe").left(1));
+    w.cell(v("poste"));
+    w.cell(registerDate(v("date_entree")));
+    w.cell(v("numero_ss"));
+    w.spanning(registerDate(v("stage_date_conv")));
+    w.spanning(v("stage_num_conv"));
+    w.spanning(yesNo(v("stage_remuneration")));
+    w.spanning(v("stage_mission"));
+    w.spanning(v("lieu"));
+    w.spanning(v("stage_nom_tuteur"));
+    w.spanning(v("stage_ecole_text"));
+    w.secondRow();
+    w.name(v("prenom"));
+    w.cell(registerDate(v("date_naissance")));
+    w.cell(v("type_contrat"));
+    w.cell(registerDate(v("date_sortie")));
+    w.cell(v("nationalite"));
+}
+
+// The status cell of the registered list: present, left, or the day of a change.
+QString listStatus(const FieldMap& r)
+{
+    if (isHistory(r))
+        return r.value(QStringLiteral("sDate"));
+    return r.value(QStringLiteral("date_sortie")).isEmpty() ? QStringLiteral("PRESENT") : QStringLiteral("SORTIE");
+}
+
+void listPair(PairWriter& w, const FieldMap& r, bool registered)
+{
+    const auto v = [&r](const char* field) { return r.value(QLatin1String(field)); };
+    if (registered)
+        w.firstCell(listStatus(r), QStringLiteral("   <td style='text-decoration: none;' rowspan='2' width='100'>"));
+    w.name(v("nom"));
+    w.cell(v("sexe").left(1));
+    w.cell(v("poste"), QStringLiteral("   <td height='50%'>"));
+    w.cell(listDate(v("date_entree")));
+    w.cell(listDate(v("date_sortie")));
+    w.spanning(v("nationalite"));
+    w.spanning(v("etr_type_doc"));
+    w.spanning(v("etr_num_doc"));
+    w.spanning(listDate(v("etr_date_fin")));
+    w.spanning(partner(r));
+    w.cell(listDate(v("stage_date_conv")), QStringLiteral("   <td height='50%'>"));
+    w.cell(yesNo(v("stage_remuneration")), QStringLiteral("   <td height='50%'>"));
+    w.secondRow();
+    w.name(v("prenom"));
+    w.cell(listDate(v("date_naissance")));
+    w.cell(QString(v("type_contrat")).replace(QStringLiteral("GROUPEMENT D'EMPLOYEUR"), QStringLiteral("G.E")));
+    w.cell(listDate(v("autorisation_debut")));
+    w.cell(listDate(v("autorisation_fin")));
+    w.cell(v("stage_num_conv"));
+    w.cell(v("stage_nom_tuteur"));
+}
+
+// Every row as an entry pair; a separator between two printed pairs (print.js
+// closes the last page with one).
+QString entryRows(const FieldMapList& rows, const std::function<void(PairWriter&, const FieldMap&)>& fill)
+{
+    QStringList pairs;
+    pairs.reserve(rows.size());
+    for (const FieldMap& row : rows) {
+        PairWriter writer(isHistory(row));
+        fill(writer, row);
+        if (!writer.isEmpty())
+            pairs << writer.html();
+    }
+    return pairs.join(separatorRow);
+}
+
+QString periodLine(const PrintHeader& header, bool hasRows)
+{
+    const PrintPeriod& period = header.period;
+    switch (period.mode) {
+    case PrintPeriod::All:
+        return hasRows ? QStringLiteral("Première embauche le ") + header.premiereEmbauche : QString();
+    case PrintPeriod::Month:
+        return QStringLiteral("Création durant le mois de ") + printMonthNames().value(period.month - 1)
+            + QLatin1Char(' ') + QString::number(period.year);
+    case PrintPeriod::Year:
+        return QStringLiteral("Création durant l'année ") + QString::number(period.year);
+    }
+    return QString();
+}
+
+QString employeeHead()
+{
+    return QStringLiteral(
+        "<thead><tr>"
+        "   <th width='30' rowspan='2'>N°</th>"
+        "   <th width='100'>Noms</th>"
+        "   <th width='65'>Sexe</th>"
+        "   <th width='150'>Emploi</th>"
+        "   <th rowspan='2'>Temps partiel</th>"
+        "   <th width='65'>Date d'entrée</th>"
+        "   <th width='65'>Date de sortie</th>"
+        "   <th width='65'>N° de S.S.</th>"
+        "   <th colspan='3'>Etranger</th>"
+        "   <th width='210' rowspan='2'>Noms et Adresses des Entrepreneurs de Travail Temporaire ou Groupements "
+        "d'Employeurs</th>"
+        "   <th width='100' rowspan='2'>Tuteur</th>"
+        "</tr>"
+        "<tr>"
+        "   <th>Prénoms</th>"
+        "   <th width='30'>Date de naissance</th>"
+        "   <th>Qualification</th>"
+        "   <th>Date d'embauche</th>"
+        "   <th>Date de licenciement</th>"
+        "   <th>Nationalité</th>"
+        "   <th width='100'>Type de doc.</th>"
+        "   <th width='65'>N°</th>"
+        "   <th width='65'>Fin de validité</th>"
+        "</tr></thead><tbody>");
+}
+
+QString internHead()
+{
+    return QStringLiteral("<thead><tr>"
+                          "   <th width='30' rowspan='2'>N°</th>"
+                          "   <th width='100'>Noms</th>"
+                          "   <th width='65'>Sexe</th>"
+                          "   <th width='150'>Emploi</th>"
+                          "   <th width='65'>Date d'entrée</th>"
+                          "   <th width='65'>N° de S.S.</th>"
+                          "   <th colspan='2'>Convention</th>"
+                          "   <th colspan='4'>Stage</th>"
+                          "   <th width='210' rowspan='2'>Noms et Adresses de l'établissement</th>"
+                          "</tr>"
+                          "<tr>"
+                          "   <th>Prénoms</th>"
+                          "   <th width='30'>Date de naissance</th>"
+                          "   <th>Qualification</th>"
+                          "   <th>Date de sortie</th>"
+                          "   <th>Nationalité</th>"
+                          "   <th>Date</th>"
+                          "   <th>N°</th>"
+                          "   <th>Payé</th>"
+                          "   <th>Mission</th>"
+                          "   <th>Lieu</th>"
+                          "   <th>Tuteur</th>"
+                          "</tr></thead><tbody>");
+}
+
+QString listHead(bool registered)
+{
+    QString head = QStringLiteral("<thead><tr>");
+    if (registered)
+        head += QStringLiteral("   <th width='30' rowspan='2'>&nbsp;</th>");
+    return head
+        + QStringLiteral("   <th width='100'>Noms</th>"
+                         "   <th width='65'>Sexe</th>"
+                         "   <th width='150'>Emploi</th>"
+                         "   <th width='65'>Date d'entrée</th>"
+                         "   <th width='65'>Date de sortie</th>"
+                         "   <th width='65' rowspan='2'>Nationalité</th>"
+                         "   <th colspan='3'>Etranger</th>"
+                         "   <th width='210' rowspan='2'>Noms et Adresses de l'établissement</th>"
+                         "   <th width='100'>Date conv.</th>"
+                         "   <th width='100'>Rémunéré</th>"
+                         "</tr>"
+                         "<tr>"
+                         "   <th>Prénoms</th>"
+                         "   <th width='30'>Date de naissance</th>"
+                         "   <th>Qualification</th>"
+                         "   <th>Date d'embauche</th>"
+                         "   <th>Date de licenciement</th>"
+                         "   <th width='100'>Type de doc.</th>"
+                         "   <th width='65'>N°</th>"
+                         "   <th width='65'>Fin de validité</th>"
+                         "   <th width='100'>N° conv.</th>"
+                         "   <th width='100'>Nom tuteur</th>"
+                         "</tr></thead><tbody>");
+}
+
+} // namespace
+
+const QStringList& printMonthNames()
+{
+    static const QStringList names{QStringLiteral("Janvier"), QStringLiteral("Fevrier"),  QStringLiteral("Mars"),
+                                   QStringLiteral("Avril"),   QStringLiteral("Mai"),      QStringLiteral("Juin"),
+                                   QStringLiteral("Juillet"), QStringLiteral("Aout"),     QStringLiteral("Septembre"),
+                                   QStringLiteral("Octobre"), QStringLiteral("Novembre"), QStringLiteral("Decembre")};
+    return names;
+}
+
+FieldMapList registerRows(myDatabase* db, int societeId, RegisterKind kind, const PrintPeriod& period)
+{
+    QString sql = QStringLiteral("SELECT * FROM personnes WHERE societe_id = ? AND brouillon = 0");
+    QVariantList values{societeId};
+    if (kind == RegisterKind::Salaries) {
+        sql += QStringLiteral(" AND ifnull(type_contrat, '') <> ?");
+        values << stagiaire;
+    } else {
+        // Former interns stay in the interns' register.
+        sql += QStringLiteral(" AND (type_contrat = ? OR id IN (SELECT personne_id FROM personnes_updates"
+                              " WHERE field_name = 'type_contrat' AND field_value = ?))");
+        values << stagiaire << stagiaire;
+    }
+    if (period.mode != PrintPeriod::All) {
+        const QDate first(period.year, period.mode == PrintPeriod::Month ? period.month : 1, 1);
+        const QDate next = period.mode == PrintPeriod::Month ? first.addMonths(1) : first.addYears(1);
+        sql += QStringLiteral(" AND date_entree >= ? AND date_entree < ?");
+        values << first.toString(QStringLiteral("yyyy-MM-dd")) << next.toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    sql += QStringLiteral(" ORDER BY num_ordre ASC, id ASC");
+    return db->getPersonnesFromSql(sql, History::Attached, values);
+}
+
+QString premiereEmbauche(myDatabase* db, int societeId, RegisterKind kind)
+{
+    const QString sql = QStringLiteral("SELECT * FROM personnes WHERE societe_id = ? AND brouillon = 0"
+                                       " AND type_contrat %1 ? AND ifnull(date_entree, '') <> ''"
+                                       " ORDER BY date_entree ASC LIMIT 1")
+                            .arg(kind == RegisterKind::Salaries ? QStringLiteral("<>") : QStringLiteral("="));
+    const FieldMapList rows = db->getPersonnesFromSql(sql, History::None, {societeId, stagiaire});
+    return rows.isEmpty() ? QString() : registerDate(rows.first().value(QStringLiteral("date_entree")));
+}
+
+QString buildRegisterHtml(RegisterKind kind, const PrintHeader& header, const FieldMapList& rows)
+{
+    const bool employees = kind == RegisterKind::Salaries;
+    QString top = QStringLiteral("<div style='margin:20px;'>")
+        + QStringLiteral(" <div style='float: left; font-size:15px;'>Société : <b>") + esc(header.societeName)
+        + QStringLiteral("</b><br /><span style='font-size: 14px;'>") + esc(periodLine(header, !rows.isEmpty()))
+        + QStringLiteral("</span></div>") + rightHeaderBlock(header.today);
+    if (employees)
+        top += QStringLiteral(" <div style='clear: both;'></div>");
+    top += employees ? QStringLiteral("<h1 style='text-align:center'>Registre unique du personnel / Salariés</h1>")
+                     : QStringLiteral("<h1 style='text-align:center'>Registre unique du personnel / Stagiaires</h1>");
+    top += QStringLiteral("<div><table>") + (employees ? employeeHead() : internHead()) + topRule;
+    return document(true, entryRows(rows, employees ? employeePair : internPair), top);
+}
+
+QString buildListHtml(ListKind kind, const PrintHeader& header, const FieldMapList& rows)
+{
+    const bool registered = kind == ListKind::Registered;
+    QString top = QStringLiteral("<div style='margin:20px;'><div style='float: left; font-size:15px;'>Société : <b>")
+        + esc(header.societeName) + QStringLiteral("</b><br /><span style='font-size: 14px;'></span></div>")
+        + rightHeaderBlock(header.today);
+    top += registered ? QStringLiteral("<h1 style='text-align:center'>&nbsp;</h1>")
+                      : QStringLiteral("<h1 style='text-align:center; font-size: 12px;'>Personnes en attente de "
+                                       "validation</h1>");
+    top += QStringLiteral("<div><table>") + listHead(registered) + topRule;
+    return document(
+        false, entryRows(rows, [registered](PairWriter& w, const FieldMap& r) { listPair(w, r, registered); }), top);
+}

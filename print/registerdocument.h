@@ -1,0 +1,54 @@
+#pragma once
+
+#include "mydatabase.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+// The two registers: employees (every contract but "STAGIAIRE") and interns.
+enum class RegisterKind { Salaries, Stagiaires };
+
+// The two person lists of the main window.
+enum class ListKind { Registered, Pending };
+
+// What a register covers: every entry, the entries of one month or of one year.
+struct PrintPeriod
+{
+    enum Mode { All, Month, Year };
+    Mode mode = All;
+    int year = 0;
+    int month = 1; // 1 = January, month mode only
+
+    static PrintPeriod all() { return {}; }
+    static PrintPeriod ofMonth(int year, int month) { return {Month, year, month}; }
+    static PrintPeriod ofYear(int year) { return {Year, year, 1}; }
+};
+
+// The month names of the print tab, January first (written without accents).
+const QStringList& printMonthNames();
+
+// What a document shows besides its rows.
+struct PrintHeader
+{
+    QString societeName;
+    PrintPeriod period;
+    QString premiereEmbauche; // "dd/MM/yyyy": the period line of the period "all"
+    QDate today = QDate::currentDate();
+};
+
+// The entries of a register, each person followed by its former values
+// (newest day first), ordered by register number.
+FieldMapList registerRows(myDatabase* db, int societeId, RegisterKind kind, const PrintPeriod& period);
+
+// The earliest entry date ("dd/MM/yyyy") of the company's registered employees
+// or interns; empty when there is none.
+QString premiereEmbauche(myDatabase* db, int societeId, RegisterKind kind);
+
+// The register document: the rows as entry pairs in a hidden source table and
+// a page template, cut into pages by print.js when the document loads.
+QString buildRegisterHtml(RegisterKind kind, const PrintHeader& header, const FieldMapList& rows);
+
+// The printout of a person list, from the rows the list shows (person maps
+// and, in the registered list, their history maps).
+QString buildListHtml(ListKind kind, const PrintHeader& header, const FieldMapList& rows);

@@ -1,0 +1,444 @@
+// Register and list documents, built from the store without any window.
+
+#include "mydatabase.h"
+#include "printsetup.h"
+#include "registerdocument.h"
+#include "testsupport.h"
+#include "userdatafolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+
+// One entry of a document: its row class and the text of the cells of its
+// two rows.
+struct Entry
+{
+    QString rowClass;
+    QStringList first;
+    QStringList second;
+};
+
+struct SourceTable
+{
+    QList<Entry> entries;
+    int separators = 0;
+    bool endsWithSeparator = false;
+};
+
+QString cellText(QString html)
+{
+    html.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    return html.replace(QStringLiteral("&nbsp;"), QString())
+        .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+        .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+        .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+        .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+}
+
+// Reads the hidden source table back: pairs of rows, separators between them.
+SourceTable sourceTable(const QString& html)
+{
+    const QString open = QStringLiteral("<table id='datasource'>");
+    const int start = html.indexOf(open) + open.size();
+    const QString body = html.mid(start, html.indexOf(QStringLiteral("</table>"), start) - start);
+    static const QRegularExpression row(QStringLiteral("<tr(?: class='([^']*)')?>(.*?)</tr>"));
+    static const QRegularExpression cell(QStringLiteral("<td[^>]*>(.*?)</td>"));
+    SourceTable table;
+    Entry* pending = nullptr;
+    auto rows = row.globalMatch(body);
+    while (rows.hasNext()) {
+        const auto match = rows.next();
+        table.endsWithSeparator = match.captured(2).contains(QStringLiteral("class='separator'"));
+        if (table.endsWithSeparator) {
+            ++table.separators;
+            continue;
+        }
+        QStringList cells;
+        auto cellMatches = cell.globalMatch(match.captured(2));
+        while (cellMatches.hasNext())
+            cells << cellText(cellMatches.next().captured(1));
+        if (pending) {
+            pending->second = cells;
+            pending = nullptr;
+        } else {
+            table.entries.append({match.captured(1), cells, {}});
+            pending = &table.entries.last();
+        }
+    }
+    return table;
+}
+
+QStringList names(const SourceTable& table)
+{
+    QStringList list;
+    for (const Entry& entry : table.entries)
+        list << entry.first.value(1);
+    return list;
+}
+
+QString periodLine(const QString& html)
+{
+    static const QRegularExpression line(QStringLiteral("<br /><span style='font-size: 14px;'>(.*?)</span>"));
+    return line.match(html).captured(1);
+}
+
+} // namespace
+
+class TestPrintDocument : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestSupport::TestRegisters m_registers;
+    myDatabase* db = nullptr;
+    int m_societe = 0;
+
+    // A validated entry of the current company; `entree` as typed, dd/MM/yyyy.
+    int addPersonne(const QString& nom, const QString& type = QStringLiteral("C.D.I"),
+                    const QString& entree = QStringLiteral("01/02/2020"), const FieldMap& extra = {})
+    {
+        FieldMap personne{{QStringLiteral("nom"), nom},
+                          {QStringLiteral("prenom"), QStringLiteral("Jeanne")},
+                          {QStringLiteral("sexe"), QStringLiteral("Femme")},
+                          {QStringLiteral("type_contrat"), type},
+                          {QStringLiteral("date_entree"), entree}};
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+            personne.insert(it.key(), it.value());
+        const int id = db->insertPersonne(personne);
+        if (!db->validatePersonne(id))
+            qFatal("validation failed");
+        return id;
+    }
+
+    void change(int id, const FieldMap& values)
+    {
+        FieldMap data = db->getPersonne(id);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            data.insert(it.key(), it.value());
+        QVERIFY(db->updatePersonne(id, data));
+    }
+
+    QString registerHtml(RegisterKind kind, const PrintPeriod& period = PrintPeriod::all(),
+                         const QString& societeName = QStringLiteral("Atelier"))
+    {
+        PrintHeader header;
+        header.societeName = societeName;
+        header.period = period;
+        header.premiereEmbauche = premiereEmbauche(db, m_societe, kind);
+        return buildRegisterHtml(kind, header, registerRows(db, m_societe, kind, period));
+    }
+
+private slots:
+    void initTestCase() { db = myDatabase::getInstance(); }
+
+    void init()
+    {
+        QVERIFY(m_registers.openNew());
+        m_societe = db->insertSociete({{QStringLiteral("nom"), QStringLiteral("Atelier")}});
+        db->currentSocieteId = m_societe;
+    }
+
+    void nameChangedOnce()
+    {
+        const int id = addPersonne(QStringLiteral("Dupont"));
+        change(id, {{QStringLiteral("nom"), QStringLiteral("Durand")}});
+        const SourceTable table = sourceTable(registerHtml(RegisterKind::Salaries));
+        QCOMPARE(table.entries.size(), 2);
+        const Entry current = table.entries.at(0);
+        QCOMPARE(current.rowClass, QString());
+        QCOMPARE(current.first.mid(0, 4), (QStringList{"1", "Durand", "F", ""}));
+        QCOMPARE(current.second.value(0), QStringLiteral("Jeanne"));
+        const Entry former = table.entries.at(1);
+        QCOMPARE(former.rowClass, QStringLiteral("update"));
+        QCOMPARE(former.first.value(0), QString()); // no register number
+        QCOMPARE(former.first.value(1), QStringLiteral("Dupont"));
+        // Only the former name is printed: every other cell of the pair is blank.
+        QCOMPARE((former.first.mid(2) + former.second).join(QString()), QString());
+        QCOMPARE(table.separators, 1);
+        QVERIFY(!table.endsWithSeparator);
+        // The blank first name of the grey pair is not struck through.
+        QVERIFY(registerHtml(RegisterKind::Salaries)
+                    .contains(QStringLiteral("<tr class='update'>   <td style='text-decoration: none;'>&nbsp;</td>")));
+    }
+
+    void changeWithoutHistoryPair_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("former value empty") << "poste"
+                                            << "Boulanger";
+        QTest::newRow("column not printed") << "service"
+                                            << "Fournil";
+        QTest::newRow("comment") << "commentaire"
+                                 << "Rien";
+    }
+
+    void changeWithoutHistoryPair()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        const int id = addPersonne(QStringLiteral("Dupont"), QStringLiteral("C.D.I"), QStringLiteral("01/02/2020"),
+                                   {{QStringLiteral("service"), QStringLiteral("Vente")}});
+        change(id, {{field, value}});
+        const SourceTable table = sourceTable(registerHtml(RegisterKind::Salaries));
+        QCOMPARE(table.entries.size(), 1);
+        QCOMPARE(table.separators, 0);
+    }
+
+    void twoChangesOnOneDay()
+    {
+        const int id = addPersonne(QStringLiteral("Dupont"), QStringLiteral("C.D.I"), QStringLiteral("01/02/2020"),
+                                   {{QStringLiteral("poste"), QStringLiteral("Vendeuse")}});
+        change(id, {{QStringLiteral("poste"), QStringLiteral("Caissière")}});
+        change(id, {{QStringLiteral("poste"), QStringLiteral("Responsable")}});
+        const SourceTable table = sourceTable(registerHtml(RegisterKind::Salaries));
+        QCOMPARE(table.entries.size(), 2);
+        QCOMPARE(table.entries.at(0).first.value(3), QStringLiteral("Responsable"));
+        QCOMPARE(table.entries.at(1).first.value(3), QStringLiteral("Caissière"));
+    }
+
+    void changesOnTwoDays()
+    {
+        const int id = addPersonne(QStringLiteral("Dupont"), QStringLiteral("C.D.I"), QStringLiteral("01/02/2020"),
+                                   {{QStringLiteral("poste"), QStringLiteral("Vendeuse")}});
+        change(id, {{QStringLiteral("poste"), QStringLiteral("Caissière")}});
+        QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE personnes_updates SET date = '2021-05-04 10:00:00'")));
+        change(id, {{QStringLiteral("poste"), QStringLiteral("Responsable")}});
+        const SourceTable table = sourceTable(registerHtml(RegisterKind::Salaries));
+        QCOMPARE(table.entries.size(), 3);
+        QCOMPARE(table.entries.at(1).first.value(3), QStringLiteral("Caissière"));
+        QCOMPARE(table.entries.at(2).first.value(3), QStringLiteral("Vendeuse"));
+        QCOMPARE(table.separators, 2);
+    }
+
+    void period_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("month");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("March 2018") << int(PrintPeriod::Month) << 2018 << 3 << QStringList{"Mars1", "Mars31"}
+                                    << "Création durant le mois de Mars 2018";
+        QTest::newRow("December 2018") << int(PrintPeriod::Month) << 2018 << 12 << QStringList{"Decembre31"}
+                                       << "Création durant le mois de Decembre 2018";
+        QTest::newRow("2018") << int(PrintPeriod::Year) << 2018 << 1
+                              << QStringList{"Mars1", "Fevrier28", "Mars31", "Avril1", "Decembre31"}
+                              << "Création durant l'année 2018";
+        QTest::newRow("all") << int(PrintPeriod::All) << 0 << 1
+                             << QStringList{"Mars1", "Fevrier28", "Mars31", "Avril1", "Decembre31", "Janvier2019"}
+                             << "Première embauche le 28/02/2018";
+    }
+
+    void period()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, year);
+        QFETCH(int, month);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, line);
+        addPersonne(QStringLiteral("Mars1"), QStringLiteral("C.D.I"), QStringLiteral("01/03/2018"));
+        addPersonne(QStringLiteral("Fevrier28"), QStringLiteral("C.D.I"), QStringLiteral("28/02/2018"));
+        addPersonne(QStringLiteral("Mars31"), QStringLiteral("C.D.D"), QStringLiteral("31/03/2018"));
+        addPersonne(QStringLiteral("Avril1"), QStringLiteral("C.D.I"), QStringLiteral("01/04/2018"));
+        addPersonne(QStringLiteral("Decembre31"), QStringLiteral("C.D.I"), QStringLiteral("31/12/2018"));
+        addPersonne(QStringLiteral("Janvier2019"), QStringLiteral("C.D.I"), QStringLiteral("01/01/2019"));
+        const PrintPeriod period{PrintPeriod::Mode(mode), year, month};
+        const QString html = registerHtml(RegisterKind::Salaries, period);
+        QCOMPARE(names(sourceTable(html)), expected);
+        QCOMPARE(periodLine(html), line);
+    }
+
+    void internWhoBecameEmployee()
+    {
+        addPersonne(QStringLiteral("Salarie"));
+        const int id = addPersonne(QStringLiteral("Stagiaire"), QStringLiteral("STAGIAIRE"));
+        change(id, {{QStringLiteral("type_contrat"), QStringLiteral("C.D.I")}});
+        addPersonne(QStringLiteral("Autre"), QStringLiteral("STAGIAIRE"));
+
+        const SourceTable employees = sourceTable(registerHtml(RegisterKind::Salaries));
+        QCOMPARE(names(employees), (QStringList{"Salarie", "Stagiaire", ""}));
+        QCOMPARE(employees.entries.at(2).second.value(2), QStringLiteral("STAGIAIRE"));
+
+        const SourceTable interns = sourceTable(registerHtml(RegisterKind::Stagiaires));
+        QCOMPARE(names(interns), (QStringList{"Stagiaire", "", "Autre"}));
+        QCOMPARE(interns.entries.at(0).second.value(2), QStringLiteral("C.D.I"));
+        QCOMPARE(interns.entries.at(1).rowClass, QStringLiteral("update"));
+        QCOMPARE(interns.entries.at(1).second.value(2), QStringLiteral("STAGIAIRE"));
+    }
+
+    void emptyCompany_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("employees") << int(RegisterKind::Salaries);
+        QTest::newRow("interns") << int(RegisterKind::Stagiaires);
+    }
+
+    void emptyCompany()
+    {
+        QFETCH(int, kind);
+        addPersonne(QStringLiteral("Draft")); // another company's entry
+        db->currentSocieteId = m_societe = db->insertSociete({{QStringLiteral("nom"), QStringLiteral("Vide")}});
+        const QString html = registerHtml(RegisterKind(kind));
+        QCOMPARE(sourceTable(html).entries.size(), 0);
+        QCOMPARE(periodLine(html), QString());
+        QVERIFY(html.contains(QStringLiteral("page  {curPage} / {totalPage}")));
+        QVERIFY(html.contains(QStringLiteral("</tr></thead><tbody><tr><td colspan='13' style='border:0;")));
+        QVERIFY(html.contains(QStringLiteral("<div id='root'></div><script src='qrc:/print.js'></script>")));
+        QCOMPARE(html.contains(QStringLiteral("<div style='clear: both;'></div>")),
+                 RegisterKind(kind) == RegisterKind::Salaries);
+    }
+
+    void valuesPrintedAsTyped_data()
+    {
+        QTest::addColumn<QString>("societe");
+        QTest::addColumn<QString>("nom");
+        QTest::newRow("markup characters") << "Dupont & Fils <SARL> \"Le Four\""
+                                           << "O'Brien & <Cie>";
+        QTest::newRow("outside Latin-1") << "Łódź Café"
+                                         << "Łukasz Nguyễn";
+        QTest::newRow("placeholder text") << "{curPage} & co"
+                                          << "{totalPage}";
+    }
+
+    void valuesPrintedAsTyped()
+    {
+        QFETCH(QString, societe);
+        QFETCH(QString, nom);
+        addPersonne(nom, QStringLiteral("C.D.I"), QStringLiteral("01/02/2020"),
+                    {{QStringLiteral("poste"), QStringLiteral("<b>Chef</b>")}});
+        const QString html = registerHtml(RegisterKind::Salaries, PrintPeriod::all(), societe);
+        QVERIFY(html.contains(QStringLiteral("<meta charset=\"utf-8\">")));
+        QVERIFY(html.contains(QStringLiteral("Société : <b>") + societe.toHtmlEscaped() + QStringLiteral("</b>")));
+        QVERIFY(!html.contains(QStringLiteral("<b>Chef</b>")));
+        const Entry entry = sourceTable(html).entries.value(0);
+        QCOMPARE(entry.first.value(1), nom);
+        QCOMPARE(entry.first.value(3), QStringLiteral("<b>Chef</b>"));
+
+        // Written as UTF-8, readable by its owner only.
+        QScopedPointer<QTemporaryFile> file;
+        QString error;
+        const QUrl url = writeExportFile(html, file, &error);
+        QVERIFY2(!url.isEmpty(), qPrintable(error));
+        QFile written(url.toLocalFile());
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(written.readAll()), html);
+        QCOMPARE(written.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(QFileInfo(written).absolutePath() == QDir(userDataFolder()).absolutePath());
+        file.reset();
+        QVERIFY(!written.exists());
+    }
+
+    void employeeCells()
+    {
+        addPersonne(QStringLiteral("Dupont"), QStringLiteral("GROUPEMENT D'EMPLOYEUR"), QStringLiteral("01/02/2020"),
+                    {{QStringLiteral("poste"), QStringLiteral("Boulanger")},
+                     {QStringLiteral("sexe"), QStringLiteral("Homme")},
+                     {QStringLiteral("temps_partiel"), QStringLiteral("0")},
+                     {QStringLiteral("date_sortie"), QStringLiteral("03/04/2021")},
+                     {QStringLiteral("numero_ss"), QStringLiteral("1 80 01")},
+                     {QStringLiteral("etr_type_doc"), QStringLiteral("Titre de séjour")},
+                     {QStringLiteral("etr_num_doc"), QStringLiteral("AB12")},
+                     {QStringLiteral("etr_date_fin"), QStringLiteral("05/06/2022")},
+                     {QStringLiteral("ge_societe_text"), QStringLiteral("GE Ouest")},
+                     {QStringLiteral("interim_societe_text"), QStringLiteral("Interim Nord")},
+                     {QStringLiteral("stage_nom_tuteur"), QStringLiteral("M. Tuteur")},
+                     {QStringLiteral("date_naissance"), QStringLiteral("07/08/1990")},
+                     {QStringLiteral("autorisation_debut"), QStringLiteral("01/02/2020")},
+                     {QStringLiteral("nationalite"), QStringLiteral("Marocaine")}});
+        const Entry entry = sourceTable(registerHtml(RegisterKind::Salaries)).entries.value(0);
+        QCOMPARE(entry.first,
+                 (QStringList{"1", "Dupont", "H", "Boulanger", "Non", "01/02/2020", "03/04/2021", "1 80 01",
+                              "Titre de séjour", "AB12", "05/06/2022", "Interim Nord", "M. Tuteur"}));
+        QCOMPARE(entry.second,
+                 (QStringList{"Jeanne", "07/08/1990", "GROUPEMENT D'EMPLOYEUR", "01/02/2020", "", "Marocaine"}));
+    }
+
+    void internCells()
+    {
+        addPersonne(QStringLiteral("Petit"), QStringLiteral("STAGIAIRE"), QStringLiteral("01/02/2020"),
+                    {{QStringLiteral("stage_date_conv"), QStringLiteral("15/01/2020")},
+                     {QStringLiteral("stage_num_conv"), QStringLiteral("C-42")},
+                     {QStringLiteral("stage_remuneration"), QStringLiteral("1")},
+                     {QStringLiteral("stage_mission"), QStringLiteral("Vente")},
+                     {QStringLiteral("lieu"), QStringLiteral("Nantes")},
+                     {QStringLiteral("stage_nom_tuteur"), QStringLiteral("M. Tuteur")},
+                     {QStringLiteral("stage_ecole_text"), QStringLiteral("Lycée & Co")}});
+        const Entry entry = sourceTable(registerHtml(RegisterKind::Stagiaires)).entries.value(0);
+        QCOMPARE(entry.first,
+                 (QStringList{"1", "Petit", "F", "", "01/02/2020", "", "15/01/2020", "C-42", "Oui", "Vente", "Nantes",
+                              "M. Tuteur", "Lycée & Co"}));
+        QCOMPARE(entry.second, (QStringList{"Jeanne", "", "STAGIAIRE", "", ""}));
+    }
+
+    void listPrintout_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("registered") << int(ListKind::Registered);
+        QTest::newRow("pending") << int(ListKind::Pending);
+    }
+
+    void listPrintout()
+    {
+        QFETCH(int, kind);
+        const bool registered = ListKind(kind) == ListKind::Registered;
+        const FieldMapList rows{
+            {{"id", "1"},
+             {"nom", "Dupont & Fils"},
+             {"prenom", "Marc"},
+             {"sexe", "Homme"},
+             {"poste", "Livreur"},
+             {"type_contrat", "GROUPEMENT D'EMPLOYEUR"},
+             {"date_entree", "2020-02-01"},
+             {"ge_societe_text", "GE Ouest"},
+             {"stage_remuneration", "0"},
+             {"stage_num_conv", "N1"}},
+            {{"type", "update"}, {"id", "1"}, {"sDate", "04-05-2021"}, {"nom", "Dupond"}},
+            {{"type", "update"}, {"id", "1"}, {"sDate", "03-05-2021"}, {"service", "Atelier"}},
+            {{"id", "2"}, {"nom", "Martin"}, {"date_sortie", "2021-01-31"}, {"date_naissance", "pas une date"}}};
+        PrintHeader header;
+        header.societeName = QStringLiteral("Atelier");
+        const QString html = buildListHtml(ListKind(kind), header, rows);
+        const SourceTable table = sourceTable(html);
+        QCOMPARE(table.entries.size(), 3); // the change of an unprinted column gives no pair
+        QCOMPARE(table.separators, 2);
+        QStringList first{"Dupont & Fils", "H", "Livreur", "01/02/2020", "", "", "", "", "", "GE Ouest", "", "Non"};
+        QStringList second{"Marc", "", "G.E", "", "", "N1", ""};
+        if (registered)
+            first.prepend(QStringLiteral("PRESENT"));
+        QCOMPARE(table.entries.at(0).first, first);
+        QCOMPARE(table.entries.at(0).second, second);
+        QCOMPARE(table.entries.at(1).rowClass, QStringLiteral("update"));
+        QCOMPARE(table.entries.at(1).first.value(registered ? 1 : 0), QStringLiteral("Dupond"));
+        if (registered) {
+            QCOMPARE(table.entries.at(1).first.value(0), QStringLiteral("04-05-2021"));
+            QCOMPARE(table.entries.at(2).first.value(0), QStringLiteral("SORTIE"));
+        }
+        QCOMPARE(table.entries.at(2).first.value(registered ? 5 : 4), QStringLiteral("31/01/2021"));
+        QCOMPARE(table.entries.at(2).second.value(1), QString());
+        QCOMPARE(html.contains(QStringLiteral("Personnes en attente de validation")), !registered);
+        QVERIFY(!html.contains(QStringLiteral("@page")));
+    }
+
+    void premiereAnneeEntree()
+    {
+        QCOMPARE(db->getPremiereAnneeEntree(m_societe), 1980);
+        addPersonne(QStringLiteral("SansDate"), QStringLiteral("C.D.I"), QString());
+        QCOMPARE(db->getPremiereAnneeEntree(m_societe), 1980);
+        addPersonne(QStringLiteral("A"), QStringLiteral("C.D.I"), QStringLiteral("01/02/2015"));
+        addPersonne(QStringLiteral("B"), QStringLiteral("STAGIAIRE"), QStringLiteral("31/12/2009"));
+        db->insertPersonne({{QStringLiteral("nom"), QStringLiteral("Brouillon")},
+                            {QStringLiteral("date_entree"), QStringLiteral("01/01/2001")}});
+        QCOMPARE(db->getPremiereAnneeEntree(m_societe), 2009);
+        QCOMPARE(db->getPremiereAnneeEntree(m_societe + 1), 1980);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPrintDocument)
+#include "tst_print_document.moc"

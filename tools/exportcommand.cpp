@@ -1,0 +1,221 @@
+#include "exportcommand.h"
+
+#include "headlessdocument.h"
+#include "installation.h"
+#include "mydatabase.h"
+#include "printsetup.h"
+#include "registerdocument.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace ExportCommand {
+
+namespace {
+
+enum Exit { Ok = 0, Usage = 1, Missing = 2, Unreadable = 3, UnknownSociete = 4, OutputFailed = 5 };
+
+struct Options
+{
+    QString file;
+    int societeId = 0;
+    RegisterKind kind = RegisterKind::Salaries;
+    PrintPeriod period;
+    QString pdf;
+    QString html;
+};
+
+QString u8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+QTextStream& err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+int fail(int code, const QString& message)
+{
+    err() << u8("Erreur : ") << message << u8("\n");
+    err().flush();
+    return code;
+}
+
+int usage(const QString& reason)
+{
+    err() << u8("Erreur : ") << reason << u8("\n")
+          << u8("Usage : ledgora-admin [--installation FICHIER.ini] export FICHIER --company ID\n"
+                "          --register employees|interns [--month AAAA-MM | --year AAAA]\n"
+                "          (--pdf SORTIE.pdf | --html SORTIE.html | les deux)\n");
+    err().flush();
+    return Usage;
+}
+
+// A year the print tab could offer: four digits.
+bool parseYear(const QString& text, int* year)
+{
+    if (!QRegularExpression(QStringLiteral("^\\d{4}$")).match(text).hasMatch())
+        return false;
+    *year = text.toInt();
+    return *year >= 1900;
+}
+
+// Returns an empty text when the arguments hold together, else the reason.
+QString parse(const QStringList& args, Options* options)
+{
+    if (args.isEmpty())
+        return u8("fichier de registre manquant");
+    options->file = args.first();
+    bool haveRegister = false;
+    bool havePeriod = false;
+    for (int i = 1; i < args.size(); i += 2) {
+        const QString name = args.at(i);
+        if (i + 1 >= args.size())
+            return u8("valeur manquante après ") + name;
+        const QString value = args.at(i + 1);
+        if (name == QLatin1String("--company")) {
+            bool ok = false;
+            options->societeId = value.toInt(&ok);
+            if (!ok || options->societeId <= 0)
+                return u8("identifiant de société invalide : ") + value;
+        } else if (name == QLatin1String("--register")) {
+            if (value == QLatin1String("employees"))
+                options->kind = RegisterKind::Salaries;
+            else if (value == QLatin1String("interns"))
+                options->kind = RegisterKind::Stagiaires;
+            else
+                return u8("registre inconnu (employees ou interns attendu) : ") + value;
+            haveRegister = true;
+        } else if (name == QLatin1String("--month") || name == QLatin1String("--year")) {
+            if (havePeriod)
+                return u8("une seule période : --month ou --year");
+            havePeriod = true;
+            int year = 0;
+            if (name == QLatin1String("--year")) {
+                if (!parseYear(value, &year))
+                    return u8("année invalide (AAAA attendu) : ") + value;
+                options->period = PrintPeriod::ofYear(year);
+                continue;
+            }
+            const QStringList parts = value.split(QLatin1Char('-'));
+            const int month = parts.size() == 2 && parts.at(1).size() == 2 ? parts.at(1).toInt() : 0;
+            if (parts.size() != 2 || !parseYear(parts.at(0), &year) || month < 1 || month > 12)
+                return u8("mois invalide (AAAA-MM attendu) : ") + value;
+            options->period = PrintPeriod::ofMonth(year, month);
+        } else if (name == QLatin1String("--pdf")) {
+            options->pdf = value;
+        } else if (name == QLatin1String("--html")) {
+            options->html = value;
+        } else {
+            return u8("option inconnue : ") + name;
+        }
+    }
+    if (options->societeId == 0)
+        return u8("--company manquant");
+    if (!haveRegister)
+        return u8("--register manquant");
+    if (options->pdf.isEmpty() && options->html.isEmpty())
+        return u8("--pdf ou --html manquant");
+    return QString();
+}
+
+// A file can be written there: its folder exists and it is not a folder.
+QString outputProblem(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return u8("c'est un dossier");
+    if (!info.absoluteDir().exists())
+        return u8("le dossier n'existe pas");
+    return QString();
+}
+
+int writeOutputs(const Options& options, const QString& html)
+{
+    if (!options.html.isEmpty()) {
+        QSaveFile file(options.html);
+        // Standing alone, the document carries its pagination script.
+        const QByteArray bytes = withInlineScript(html).toUtf8();
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            return fail(OutputFailed, u8("impossible d'écrire ") + options.html + u8(" : ") + file.errorString());
+        QTextStream(stdout) << u8("HTML écrit : ") << options.html << u8("\n");
+    }
+    if (options.pdf.isEmpty())
+        return Ok;
+    HeadlessDocument document;
+    QString error;
+    if (!document.load(html, &error))
+        return fail(OutputFailed, u8("rendu impossible : ") + error);
+    const int pages = document.pageCount();
+    if (!document.printToPdf(options.pdf))
+        return fail(OutputFailed, u8("impossible d'écrire le PDF ") + options.pdf);
+    QTextStream(stdout) << u8("PDF écrit : ") << options.pdf << u8(" (") << pages << u8(" pages)\n");
+    return Ok;
+}
+
+} // namespace
+
+bool requested(int argc, char* argv[])
+{
+    int command = 1;
+    if (argc > 2 && qstrcmp(argv[1], "--installation") == 0)
+        command = 3;
+    return argc > command && qstrcmp(argv[command], "export") == 0;
+}
+
+int run(int argc, char* argv[])
+{
+    // Rendered without a display, whatever the session offers.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+
+    QStringList args = app.arguments().mid(1);
+    if (args.size() >= 2 && args.first() == QLatin1String("--installation")) {
+        Installation::setFilePath(args.at(1));
+        args = args.mid(2);
+    }
+    Options options;
+    const QString problem = parse(args.mid(1), &options);
+    if (!problem.isEmpty())
+        return usage(problem);
+    for (const QString& out : {options.pdf, options.html}) {
+        const QString why = out.isEmpty() ? QString() : outputProblem(out);
+        if (!why.isEmpty())
+            return fail(OutputFailed, u8("impossible d'écrire ") + out + u8(" : ") + why);
+    }
+    if (Installation::dataFileKey().isEmpty())
+        return fail(Unreadable, u8("clé du fichier de données introuvable dans ") + Installation::filePath());
+    if (!QFileInfo(options.file).isFile())
+        return fail(Missing, u8("fichier introuvable : ") + options.file);
+    myDatabase* db = myDatabase::getInstance();
+    if (!db->openDataFile(options.file))
+        return fail(Unreadable,
+                    u8("impossible d'ouvrir ") + options.file
+                        + u8(" : clé d'installation incorrecte ou fichier qui n'est pas un registre "
+                             "Ledgora (")
+                        + db->lastError() + u8(")"));
+    const FieldMap societe = db->getSociete(options.societeId);
+    if (societe.isEmpty())
+        return fail(UnknownSociete, u8("aucune société n'a l'identifiant ") + QString::number(options.societeId));
+
+    PrintHeader header;
+    header.societeName = societe.value(QStringLiteral("nom"));
+    header.period = options.period;
+    header.premiereEmbauche = premiereEmbauche(db, options.societeId, options.kind);
+    const QString html
+        = buildRegisterHtml(options.kind, header, registerRows(db, options.societeId, options.kind, options.period));
+    return writeOutputs(options, html);
+}
+
+} // namespace ExportCommand
