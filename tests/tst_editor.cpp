@@ -82,6 +82,16 @@ public slots:
     void updatePersonneIntoDb(int id, QMap<QString, QString>) { ids << id; }
 };
 
+// A parent whose store refuses every entry (and has told the user).
+class Refusing : public QWidget
+{
+    Q_OBJECT
+public:
+    int calls = 0;
+public slots:
+    bool insertPersonneIntoDb(QMap<QString, QString>) { return ++calls, false; }
+};
+
 class UrlCatcher : public QObject
 {
     Q_OBJECT
@@ -188,7 +198,7 @@ private slots:
     void dateChecks();
     void draftLoadedForEdit();
     void validatedEntryLocks();
-    void parentWithoutInsertSlot();
+    void parentSlots();
     void referenceLists();
     void referenceAddCancelled();
     void referenceManageReturn_data();
@@ -580,7 +590,7 @@ void TestEditor::validatedEntryLocks()
     QCOMPARE(date(d, "dDateLicenciement")->date(), QDate(2018, 3, 2));
 }
 
-void TestEditor::parentWithoutInsertSlot()
+void TestEditor::parentSlots()
 {
     const int id = addPerson({{"poste", "plongeur"}, {"nom", "PETIT"}, {"prenom", "max"}}, true);
     UpdateOnly parent;
@@ -589,6 +599,18 @@ void TestEditor::parentWithoutInsertSlot()
     d->show();
     button(d, "bInfosNext")->click();
     QCOMPARE(parent.ids, QList<int>{id});
+    QVERIFY(!d->isVisible());
+
+    // An entry the parent could not store leaves the form open as it was.
+    Refusing refusing;
+    d = new AddDialog(&refusing);
+    d->show();
+    button(d, "pushButton_15")->click();
+    fillRequired(d);
+    button(d, "bInfosNext")->click();
+    QCOMPARE(refusing.calls, 1);
+    QVERIFY(d->isVisible());
+    QCOMPARE(line(d, "tNom")->text(), QStringLiteral("DUPONT"));
 }
 
 void TestEditor::referenceLists()

@@ -24,6 +24,17 @@ QMetaMethod parentSlot(const QObject* parent, const char* name, int parameterCou
     return {};
 }
 
+// Calls the parent's slot; true unless it answered false.
+bool callParent(QObject* parent, const QMetaMethod& slot, QGenericArgument first,
+                QGenericArgument second = QGenericArgument())
+{
+    if (slot.returnType() != QMetaType::Bool)
+        return slot.invoke(parent, Qt::DirectConnection, first, second);
+    bool accepted = true;
+    slot.invoke(parent, Qt::DirectConnection, Q_RETURN_ARG(bool, accepted), first, second);
+    return accepted;
+}
+
 } // namespace
 
 AddDialog::AddDialog(QWidget* parent)
@@ -65,21 +76,22 @@ AddDialog::AddDialog(QWidget* parent)
 AddDialog::~AddDialog() = default;
 
 // The two signals reach the parent's slots of the same names, when it has them
-// (the permit alert dialog only takes updates).
+// (the permit alert dialog only takes updates). A slot that answers false has
+// refused the entry and told the user why: the form then stays open.
 void AddDialog::connectToParent(QWidget* parent)
 {
     if (!parent)
         return;
     const QMetaMethod insert = parentSlot(parent, "insertPersonneIntoDb", 1);
     if (insert.isValid()) {
-        connect(this, &AddDialog::insertPersonneIntoDb, parent, [parent, insert](const FieldMap& data) {
-            insert.invoke(parent, Qt::DirectConnection, QGenericArgument("FieldMap", &data));
+        connect(this, &AddDialog::insertPersonneIntoDb, parent, [this, parent, insert](const FieldMap& data) {
+            m_saveRefused = !callParent(parent, insert, QGenericArgument("FieldMap", &data));
         });
     }
     const QMetaMethod update = parentSlot(parent, "updatePersonneIntoDb", 2);
     if (update.isValid()) {
-        connect(this, &AddDialog::updatePersonneIntoDb, parent, [parent, update](int id, const FieldMap& data) {
-            update.invoke(parent, Qt::DirectConnection, Q_ARG(int, id), QGenericArgument("FieldMap", &data));
+        connect(this, &AddDialog::updatePersonneIntoDb, parent, [this, parent, update](int id, const FieldMap& data) {
+            m_saveRefused = !callParent(parent, update, Q_ARG(int, id), QGenericArgument("FieldMap", &data));
         });
     }
 }
@@ -189,11 +201,14 @@ void AddDialog::on_bInfosNext_clicked()
         return;
     }
     const FieldMap map = personMapFromForm(form);
+    m_saveRefused = false;
     if (m_editedId > 0)
         emit updatePersonneIntoDb(m_editedId, map);
     else
         emit insertPersonneIntoDb(map);
-    close();
+    // Nothing typed is lost when the entry could not be stored.
+    if (!m_saveRefused)
+        close();
 }
 
 void AddDialog::on_bInfosAnnuler_clicked()

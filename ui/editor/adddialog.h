@@ -140,5 +140,6 @@ private:
     FieldMap m_personne;
     bool mirrorNomNaissance = true;
     bool fromManageDialog = false;
+    bool m_saveRefused = false; // the parent could not store the last save
     QString m_selectedAttachmentId;
 };
