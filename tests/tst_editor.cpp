@@ -736,8 +736,11 @@ void TestEditor::searchAcrossCompanies()
 
     // An administrator sees the forbidden company too; never the drafts.
     db->currentUser = {{"pseudo", "admin"}, {"administrator", "1"}, {"societe_acces", ""}};
+    table->selectRow(0);
+    QVERIFY(button(d, "bCopyOrEditPersonne")->isEnabled());
     line(d, "tSearchAdd")->setText(QStringLiteral("DU"));
     QCOMPARE(table->rowCount(), 4);
+    QVERIFY(!button(d, "bCopyOrEditPersonne")->isEnabled());
     line(d, "tSearchAdd")->setText(QStringLiteral("BROUILLON"));
     QCOMPARE(table->rowCount(), 0);
     line(d, "tSearchAdd")->clear();

@@ -34,7 +34,8 @@ void AddDialog::searchPersonne(QString name)
         = query.sql.isEmpty() ? FieldMapList() : m_db->getPersonnesFromSql(query.sql, History::Folded, query.values);
 
     MyTableWidget* table = ui->listUserWidget;
-    table->clearContents();
+    // Emptied first: no row of the former results stays current.
+    table->setRowCount(0);
     table->setRowCount(persons.size());
     for (int row = 0; row < persons.size(); ++row)
         fillSearchRow(row, persons.at(row));
