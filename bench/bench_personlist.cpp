@@ -10,6 +10,7 @@
 #include "mainwindow.h"
 #include "mydatabase.h"
 #include "mytablewidget.h"
+#include "personlistfill.h"
 #include "personlists.h"
 #include "settings.h"
 #include "testsupport.h"
@@ -135,6 +136,8 @@ private slots:
         QCOMPARE(rows, 23332);
         const double rebuild = medianMs([&] { lists->refreshPersonList(PersonLists::Registered); });
         QCOMPARE(table->rowCount(), 23332);
+        const FieldMapList list = db->getPersonnesByBrouillon(0);
+        const double fill = medianMs([&] { PersonListFill::fillRegistered(table, list); });
 
         // Ten keys, 30 ms apart: faster than a rebuild of the whole list.
         auto* search = child<QLineEdit>("tFilterSearch");
@@ -171,6 +174,7 @@ private slots:
         qInfo("registered list, %d rows:", rows);
         qInfo("  store read                  %8.1f ms", read);
         qInfo("  full refreshPersonList      %8.1f ms  (%.2f x the store read)", rebuild, rebuild / read);
+        qInfo("    of which the table fill   %8.1f ms  (%.2f x the store read)", fill, fill / read);
         qInfo("  ten keystrokes, 30 ms apart %8.1f ms  (%d rebuild; one rebuild per key would cost %.1f ms,"
               " %.2f x the store read)",
               typing, rebuilds, perKey, perKey / read);

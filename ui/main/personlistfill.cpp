@@ -1,9 +1,11 @@
 #include "personlistfill.h"
 
+#include <QBrush>
 #include <QColor>
 #include <QHeaderView>
 #include <QSignalBlocker>
 #include <QTableWidget>
+#include <QVector>
 
 namespace PersonListFill {
 
@@ -50,20 +52,47 @@ const Column columns[columnCount] = {
     {"lieu", Kind::Text},
 };
 
+// The field names of the columns, made once: a lookup by a QLatin1String
+// would build a QString for every cell.
+const QVector<QString>& fieldKeys()
+{
+    static const QVector<QString> keys = [] {
+        QVector<QString> list(columnCount);
+        for (int column = 0; column < columnCount; ++column) {
+            if (columns[column].field)
+                list[column] = QString::fromLatin1(columns[column].field);
+        }
+        return list;
+    }();
+    return keys;
+}
+
+// "yyyy-MM-dd" (any text with exactly two dashes) as "dd/MM/yyyy".
 QString shownDate(const QString& stored)
 {
-    const QStringList parts = stored.split(QLatin1Char('-'));
-    if (parts.size() != 3)
+    const QChar dash(QLatin1Char('-'));
+    const int first = stored.indexOf(dash);
+    const int second = first < 0 ? -1 : stored.indexOf(dash, first + 1);
+    if (second < 0 || stored.indexOf(dash, second + 1) >= 0)
         return QString();
-    return parts.at(2) + QLatin1Char('/') + parts.at(1) + QLatin1Char('/') + parts.at(0);
+    QString shown;
+    shown.reserve(stored.size());
+    shown.append(stored.midRef(second + 1))
+        .append(QLatin1Char('/'))
+        .append(stored.midRef(first + 1, second - first - 1))
+        .append(QLatin1Char('/'))
+        .append(stored.leftRef(first));
+    return shown;
 }
 
 // The employer group, agency or school: the last one filled in wins.
 QString partner(const FieldMap& row)
 {
+    static const QString fields[] = {QStringLiteral("ge_societe_text"), QStringLiteral("interim_societe_text"),
+                                     QStringLiteral("stage_ecole_text")};
     QString text;
-    for (const char* field : {"ge_societe_text", "interim_societe_text", "stage_ecole_text"}) {
-        const QString value = row.value(QLatin1String(field));
+    for (const QString& field : fields) {
+        const QString value = row.value(field);
         if (!value.isEmpty())
             text = value;
     }
@@ -112,7 +141,7 @@ QString cellText(const FieldMap& row, int column)
     const Column& c = columns[column];
     if (c.kind == Kind::Partner)
         return partner(row);
-    const QString value = row.value(QLatin1String(c.field));
+    const QString value = row.value(fieldKeys().at(column));
     switch (c.kind) {
     case Kind::Date:
         return shownDate(value);
@@ -129,14 +158,23 @@ QString cellText(const FieldMap& row, int column)
 
 bool isHistoryRow(const FieldMap& row)
 {
-    return row.value(QStringLiteral("type")) == QLatin1String("update");
+    static const QString type = QStringLiteral("type");
+    const auto found = row.constFind(type);
+    return found != row.cend() && found.value() == QLatin1String("update");
 }
 
 Counts fillRegistered(QTableWidget* table, const FieldMapList& rows)
 {
-    static const QColor presentColor(178, 255, 198, 100);
-    static const QColor sortieColor(255, 178, 178, 100);
-    static const QColor historyColor(160, 160, 160, 80);
+    static const QBrush presentColor(QColor(178, 255, 198, 100));
+    static const QBrush sortieColor(QColor(255, 178, 178, 100));
+    static const QBrush historyColor(QColor(160, 160, 160, 80));
+    static const QString idKey = QStringLiteral("id");
+    static const QString dateKey = QStringLiteral("sDate");
+    static const QString sortieKey = QStringLiteral("date_sortie");
+    static const QString parent = QStringLiteral("parent");
+    static const QString child = QStringLiteral("child");
+    static const QString presentText = QStringLiteral("PRESENT");
+    static const QString sortieText = QStringLiteral("SORTIE");
     QFont struck = table->font();
     struck.setStrikeOut(true);
 
@@ -147,14 +185,14 @@ Counts fillRegistered(QTableWidget* table, const FieldMapList& rows)
             const bool history = isHistoryRow(values);
             auto* status = new QTableWidgetItem;
             status->setTextAlignment(Qt::AlignCenter);
-            status->setData(idRole, values.value(QStringLiteral("id")).toInt());
-            status->setData(rowTypeRole, history ? QStringLiteral("child") : QStringLiteral("parent"));
+            status->setData(idRole, values.value(idKey).toInt());
+            status->setData(rowTypeRole, history ? child : parent);
             if (history) {
-                status->setText(values.value(QStringLiteral("sDate")));
+                status->setText(values.value(dateKey));
                 status->setBackground(historyColor);
             } else {
-                const bool present = values.value(QStringLiteral("date_sortie")).isEmpty();
-                status->setText(present ? QStringLiteral("PRESENT") : QStringLiteral("SORTIE"));
+                const bool present = values.value(sortieKey).isEmpty();
+                status->setText(present ? presentText : sortieText);
                 status->setBackground(present ? presentColor : sortieColor);
                 ++counts.total;
                 if (present)
@@ -185,17 +223,24 @@ void fillPending(QTableWidget* table, const FieldMapList& rows,
 
 void sizeColumnsFromSample(QTableWidget* table, int sampleRows)
 {
+    // The first rows, which the user sees at once, and rows spread over the rest.
     const int rowCount = table->rowCount();
+    const int firstRows = qMin(rowCount, 30);
     const int step = qMax(1, rowCount / qMax(1, sampleRows));
+    QVector<int> sample;
+    for (int row = 0; row < firstRows; ++row)
+        sample << row;
+    for (int row = firstRows; row < rowCount; row += step)
+        sample << row;
+
     QHeaderView* header = table->horizontalHeader();
     for (int column = 0; column < table->columnCount(); ++column) {
         if (header->isSectionHidden(column))
             continue;
         int width = header->sectionSizeHint(column);
-        for (int row = 0; row < rowCount; row += step) {
-            const QModelIndex index = table->model()->index(row, column);
+        for (const int row : qAsConst(sample)) {
             if (table->item(row, column) || table->cellWidget(row, column))
-                width = qMax(width, table->sizeHintForIndex(index).width());
+                width = qMax(width, table->sizeHintForIndex(table->model()->index(row, column)).width());
         }
         table->setColumnWidth(column, width + (table->showGrid() ? 1 : 0));
     }

@@ -38,6 +38,6 @@ void fillPending(QTableWidget* table, const FieldMapList& rows,
 
 // Column widths from the header and a sample of rows spread over the table:
 // a full pass over tens of thousands of rows would cost more than the fill.
-void sizeColumnsFromSample(QTableWidget* table, int sampleRows = 300);
+void sizeColumnsFromSample(QTableWidget* table, int sampleRows = 150);
 
 } // namespace PersonListFill

@@ -69,9 +69,11 @@ void PersonLists::refreshPersonList(int listKind)
         return;
     }
 
-    const FieldMapList rows = filterInForce()
-        ? db->getPersonnesFromSql(m_filter.sql, History::Attached, m_filter.values)
-        : db->getPersonnesByBrouillon(0);
+    FieldMapList rows;
+    if (!m_filterUsed)
+        rows = db->getPersonnesByBrouillon(0);
+    else if (!m_showsNothing)
+        rows = db->getPersonnesFromSql(m_filter.sql, History::Attached, m_filter.values);
     const PersonListFill::Counts counts = PersonListFill::fillRegistered(ui->listUserWidget, rows);
     db->nbTotal = counts.total;
     db->nbPresents = counts.present;
@@ -160,22 +162,17 @@ void PersonLists::applyFilters()
     const FilterState state = filterState();
     if (state.allContractBoxes() && !state.cadre)
         setQuietly(ui->chFilterTous, true);
+    m_filterUsed = true;
     m_filter = buildFilterQuery(state, db->currentSocieteId);
-
-    if (!state.selectsAnything()) {
-        const PersonListFill::Counts none = PersonListFill::fillRegistered(ui->listUserWidget, {});
-        db->nbTotal = none.total;
-        db->nbPresents = none.present;
-        ui->lNbSalarie->setText(QStringLiteral("0 présents / 0"));
-        emit listRebuilt(Registered);
-        return;
-    }
+    m_showsNothing = !state.selectsAnything();
     refreshPersonList(Registered);
 }
 
 void PersonLists::clearFilter()
 {
     m_searchTimer->stop();
+    m_filterUsed = false;
+    m_showsNothing = false;
     m_filter = FilterQuery();
 }
 

@@ -31,7 +31,7 @@ public:
     void clearFilter();
     // After a company switch: both lists, with the filters shown.
     void rebuildForCurrentSociete();
-    bool filterInForce() const { return !m_filter.sql.isEmpty(); }
+    bool filterInForce() const { return m_filterUsed; }
 
     // Filter controls.
     void tousToggled(bool checked);
@@ -74,6 +74,11 @@ private:
     Ui::MainWindow* ui;
     QWidget* m_window;
     myDatabase* db;
+    // Empty until a filter control is used after login.
+    bool m_filterUsed = false;
     FilterQuery m_filter;
+    // No contract box, "Uniquement Cadre" nor "Uniquement T. Partiel": the
+    // registered list stays empty, also when it is rebuilt after a change.
+    bool m_showsNothing = false;
     QTimer* m_searchTimer;
 };
