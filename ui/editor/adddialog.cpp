@@ -145,7 +145,8 @@ void AddDialog::checkRequiredFields()
 PersonForm AddDialog::readForm() const
 {
     auto choice = [](const QComboBox* combo, const QPlainTextEdit* details) {
-        const QVariant data = combo->currentIndex() < 0 ? QVariant() : combo->currentData();
+        // No current entry gives an invalid item data, sent as the empty text.
+        const QVariant data = combo->currentData();
         return ReferenceChoice{data.isValid() ? data.toString() : QString(), details->toPlainText()};
     };
     PersonForm f;
