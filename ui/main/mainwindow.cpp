@@ -10,6 +10,7 @@
 #include "gestionge.h"
 #include "gestioninterim.h"
 #include "gestionsociete.h"
+#include "openeditor.h"
 #include "personlists.h"
 #include "printtab.h"
 #include "settings.h"
@@ -1167,4 +1168,34 @@ void MainWindow::refreshStatYears()
     for (int year = StatsQueries::firstEntryYear(db->currentSocieteId); year <= current; ++year)
         ui->comboStatPeriodOtherYear->addItem(QString::number(year));
     ui->comboStatPeriodOtherYear->setCurrentIndex(ui->comboStatPeriodOtherYear->count() - 1);
+}
+
+// ---------------------------------------------------------------------------
+// Person editor
+
+void MainWindow::on_addButton_clicked()
+{
+    PersonEditor::openNew(this);
+}
+
+// A history row carries the id of its person and opens it.
+void MainWindow::on_editButton_released()
+{
+    PersonEditor::openPersonne(this, personLists->registeredPersonId(selectedRow));
+}
+
+void MainWindow::on_listUserWidget_cellDoubleClicked(int row, int)
+{
+    selectedRow = row;
+    on_editButton_released();
+}
+
+void MainWindow::on_bEnAttenteModifierPressed()
+{
+    PersonEditor::openPersonne(this, PersonLists::buttonPersonId(sender()));
+}
+
+void MainWindow::on_listUserAttenteWidget_cellDoubleClicked(int row, int)
+{
+    PersonEditor::openPersonne(this, personLists->pendingPersonId(row), PersonEditor::titleEdit + QLatin1Char(' '));
 }
