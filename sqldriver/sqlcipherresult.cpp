@@ -184,6 +184,7 @@ bool SqlCipherResult::run(bool bindValues)
     stepRow();
     if (m_stepFailed)
         return false;
+    stepRow(); // one row ahead: a one-row result holds no lock once executed
     for (QVariant::Type& type : m_types) {
         if (type == QVariant::Invalid)
             type = QVariant::String;
@@ -326,9 +327,10 @@ bool SqlCipherResult::stepRow()
                 }
             }
         }
-        if (!m_scrollable) {
-            m_rows.clear();
-            m_firstRow = m_rowsRead;
+        // A forward-only query keeps its current row and the one read ahead.
+        if (!m_scrollable && m_rows.size() >= 2) {
+            m_rows.removeFirst();
+            ++m_firstRow;
         }
         m_rows.append(readRow());
         ++m_rowsRead;
@@ -392,7 +394,17 @@ bool SqlCipherResult::fetch(int row)
     if (!rowAt(row))
         return false;
     setAt(row);
+    readAhead();
     return true;
+}
+
+void SqlCipherResult::readAhead()
+{
+    // Reading one row ahead finds the end of the rows as soon as the last one
+    // is read: the statement is then reset and its shared lock released,
+    // even while the query object lives on unfinished.
+    if (!m_done && at() + 1 >= m_rowsRead)
+        stepRow();
 }
 
 bool SqlCipherResult::fetchNext()

@@ -59,23 +59,43 @@ inline bool execPlain(const QString& sql)
     return false;
 }
 
-inline FieldMapList selectMaps(const QString& sql, const QVariantList& values = {})
+// Every row of the statement; a statement that fails, even after some rows,
+// gives nothing (and false in `ok`), never part of the rows as if whole.
+inline FieldMapList selectMaps(const QString& sql, const QVariantList& values = {}, bool* ok = nullptr)
 {
     QSqlQuery query;
     query.setForwardOnly(true);
     FieldMapList rows;
-    if (!execBound(query, sql, values))
-        return rows;
-    const QStringList columns = columnNames(query);
-    while (query.next())
-        rows.append(rowToMap(query, columns));
+    bool read = execBound(query, sql, values);
+    if (read) {
+        const QStringList columns = columnNames(query);
+        while (query.next())
+            rows.append(rowToMap(query, columns));
+        read = !query.lastError().isValid();
+        if (!read) {
+            statementFailure() = query.lastError();
+            rows.clear();
+        }
+    }
+    if (ok)
+        *ok = read;
     return rows;
 }
 
-inline FieldMap selectMap(const QString& sql, const QVariantList& values = {})
+inline QStringList firstColumn(const FieldMapList& rows)
 {
-    const FieldMapList rows = selectMaps(sql, values);
-    return rows.isEmpty() ? FieldMap() : rows.first();
+    QStringList texts;
+    for (const FieldMap& row : rows)
+        texts << row.first();
+    return texts;
+}
+
+// The empty text for a missing key or a null value: the register stores ''
+// for "no value", never NULL, so that every reader can compare with ''.
+inline QString textValue(const FieldMap& data, const QString& key)
+{
+    const QString value = data.value(key);
+    return value.isNull() ? QString(QLatin1String("")) : value;
 }
 
 // A write transaction taken at once (BEGIN IMMEDIATE): another program that
