@@ -327,12 +327,18 @@ bool SqlCipherResult::stepRow()
                 }
             }
         }
-        // A forward-only query keeps its current row and the one read ahead.
+        // A forward-only query keeps its current row and the one read ahead;
+        // the row it drops takes the new values.
         if (!m_scrollable && m_rows.size() >= 2) {
-            m_rows.removeFirst();
+            QVector<QVariant> row = m_rows.takeFirst();
             ++m_firstRow;
+            readRow(row);
+            m_rows.append(std::move(row));
+        } else {
+            QVector<QVariant> row;
+            readRow(row);
+            m_rows.append(std::move(row));
         }
-        m_rows.append(readRow());
         ++m_rowsRead;
         return true;
     }
@@ -351,15 +357,14 @@ bool SqlCipherResult::stepRow()
     return false;
 }
 
-QVector<QVariant> SqlCipherResult::readRow() const
+void SqlCipherResult::readRow(QVector<QVariant>& row) const
 {
     const int count = sqlite3_column_count(m_stmt);
-    QVector<QVariant> row(count);
+    row.resize(count);
     for (int i = 0; i < count; ++i) {
         const QVariant::Type nullType = i < m_types.size() ? m_types.at(i) : QVariant::String;
         row[i] = SqlCipherDriver::columnValue(m_stmt, i, numericalPrecisionPolicy(), nullType);
     }
-    return row;
 }
 
 const QVector<QVariant>* SqlCipherResult::rowAt(int row) const

@@ -59,7 +59,7 @@ private:
     // Steps once; false at the end of the rows or on an error (m_stepFailed).
     bool stepRow();
     void readAhead();
-    QVector<QVariant> readRow() const;
+    void readRow(QVector<QVariant>& row) const;
     void readColumns();
     const QVector<QVariant>* rowAt(int row) const;
     void fail(const QString& text, QSqlError::ErrorType type, int rc);

@@ -12,12 +12,17 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
 
+#include <sqlcipher/sqlite3.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -78,20 +83,6 @@ QString backupFolder()
     return save;
 }
 
-bool sameContents(const QString& a, const QString& b)
-{
-    QFile first(a);
-    QFile second(b);
-    if (first.size() != second.size() || !first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly))
-        return false;
-    constexpr qint64 chunk = 1 << 20;
-    while (!first.atEnd()) {
-        if (first.read(chunk) != second.read(chunk))
-            return false;
-    }
-    return true;
-}
-
 // The most recent backup of the data file at `path`, if any.
 QString newestBackup(const QString& folder, const QString& path)
 {
@@ -106,26 +97,95 @@ QString newestBackup(const QString& folder, const QString& path)
     return folder + backups.last();
 }
 
+using Chunks = std::function<bool(const char* data, int size)>;
+
+// Reads the file at `path` in chunks, through `source` when given: the data
+// file's own handle in the connection, since opening and closing the file
+// by any other handle would drop the locks SQLite holds on it.
+bool readChunks(sqlite3_file* source, const QString& path, const Chunks& sink)
+{
+    constexpr int chunkSize = 1 << 20;
+    if (!source) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        while (!file.atEnd()) {
+            const QByteArray chunk = file.read(chunkSize);
+            if (chunk.isEmpty() || !sink(chunk.constData(), chunk.size()))
+                return false;
+        }
+        return true;
+    }
+    sqlite3_int64 size = 0;
+    if (source->pMethods->xFileSize(source, &size) != SQLITE_OK)
+        return false;
+    QByteArray chunk(chunkSize, '\0');
+    for (sqlite3_int64 offset = 0; offset < size; offset += chunkSize) {
+        const int length = int(std::min<sqlite3_int64>(chunkSize, size - offset));
+        if (source->pMethods->xRead(source, chunk.data(), length, offset) != SQLITE_OK
+            || !sink(chunk.constData(), length))
+            return false;
+    }
+    return true;
+}
+
+qint64 fileSize(sqlite3_file* source, const QString& path)
+{
+    sqlite3_int64 size = -1;
+    if (source && source->pMethods->xFileSize(source, &size) == SQLITE_OK)
+        return size;
+    return source ? -1 : QFileInfo(path).size();
+}
+
+bool sameContents(sqlite3_file* source, const QString& path, const QString& backup)
+{
+    QFile other(backup);
+    if (fileSize(source, path) != other.size() || !other.open(QIODevice::ReadOnly))
+        return false;
+    return readChunks(source, path, [&](const char* data, int size) {
+        const QByteArray theirs = other.read(size);
+        return theirs.size() == size && memcmp(theirs.constData(), data, size_t(size)) == 0;
+    });
+}
+
 // Copies the data file into the backup folder, owner-only, unless the
 // newest backup of that file already holds the same bytes: a register opened
-// twice a day without change would otherwise fill the disk.
-void copyToBackup(const QString& path)
+// twice a day without change would otherwise fill the disk. `source` is the
+// file's handle in SQLite when it is open, else null.
+void copyToBackup(sqlite3_file* source, const QString& path)
 {
     const QString folder = backupFolder();
     const QString newest = newestBackup(folder, path);
-    if (!newest.isEmpty() && sameContents(path, newest))
+    if (!newest.isEmpty() && sameContents(source, path, newest))
         return;
     const QString target = folder + myDatabase::backupFileName(path, QDateTime::currentDateTime());
     if (QFileInfo::exists(target))
         return; // taken this very second
-    if (!QFile::copy(path, target)) {
+    // Written under a temporary name: a copy cut short never takes a backup's name.
+    const QString partial = target + QStringLiteral(".partiel");
+    QFile copy(partial);
+    const bool written = copy.open(QIODevice::WriteOnly | QIODevice::Truncate) && copy.setPermissions(ownerOnlyFile)
+        && readChunks(source, path, [&](const char* data, int size) { return copy.write(data, size) == size; })
+        && copy.flush();
+    copy.close();
+    if (!written || !QFile::rename(partial, target)) {
+        QFile::remove(partial);
         qWarning("Sauvegarde du registre impossible vers %s", qUtf8Printable(target));
-        return;
     }
-    QFile copy(target);
-    copy.setPermissions(ownerOnlyFile);
-    if (copy.open(QIODevice::ReadWrite))
-        copy.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
+}
+
+// The data file's handle in the connection.
+sqlite3_file* dataFileHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+    sqlite3_file* file = nullptr;
+    if (!connection || sqlite3_file_control(connection, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || !file->pMethods)
+        return nullptr;
+    return file;
 }
 
 // Copies the data file open on `db` while holding a shared lock on it, so
@@ -144,7 +204,10 @@ void copyUnderReadLock(QSqlDatabase& db, const QString& path)
         return;
     }
     lock.finish();
-    copyToBackup(path);
+    if (sqlite3_file* file = dataFileHandle(db))
+        copyToBackup(file, path);
+    else
+        qWarning("Sauvegarde du registre %s impossible : fichier inaccessible par la connexion", qUtf8Printable(path));
     lock.exec(QStringLiteral("ROLLBACK"));
 }
 
@@ -169,7 +232,7 @@ void backupUnopened(const QString& path, const QSqlError& error)
                  " programme",
                  qUtf8Printable(path));
     else
-        copyToBackup(path);
+        copyToBackup(nullptr, path);
 }
 
 } // namespace
@@ -339,10 +402,12 @@ bool myDatabase::openDataFile(const QString& path)
 
 bool myDatabase::isWritableRegister(const QString& path)
 {
-    // SQLite writes its journal beside the file: the folder must take new files.
-    QFile file(path);
-    const bool fileWritable = file.open(QIODevice::ReadWrite);
-    file.close();
+    // SQLite opens a file it may not write read-only, and writes its journal
+    // beside the file: the folder must take new files. (The data file itself
+    // is not opened a second time: closing that handle would drop SQLite's locks.)
+    const QVariant handle = QSqlDatabase::database().driver()->handle();
+    const bool fileWritable = qstrcmp(handle.typeName(), "sqlite3*") == 0
+        && sqlite3_db_readonly(*static_cast<sqlite3* const*>(handle.constData()), "main") == 0;
     QTemporaryFile probe(QFileInfo(path).absolutePath() + QStringLiteral("/.ledgora-XXXXXX"));
     if (!fileWritable || !probe.open())
         return failed(QStringLiteral("Le registre est en lecture seule (fichier ou dossier protégé en écriture) :"
@@ -491,7 +556,13 @@ void myDatabase::maintainCurrentSchema()
             qWarning("Index %s non créé, nouvel essai à la prochaine ouverture", qUtf8Printable(name));
     }
     // Files written by older programs may hold NULL where the register means
-    // an empty text; every reader compares with ''.
+    // an empty text; every reader compares with ''. Done once per file (the
+    // header's user_version records it): scanning a large register at every
+    // opening would cost more than the rest of the opening.
+    if (readMap(QStringLiteral("PRAGMA user_version")).value(QStringLiteral("user_version")) == QLatin1String("1"))
+        return;
+    WriteTransaction transaction;
+    bool done = transaction.isActive();
     for (const auto& [table, columns] : Schema::textColumns()) {
         QStringList isNull;
         QStringList assignments;
@@ -499,13 +570,13 @@ void myDatabase::maintainCurrentSchema()
             isNull << column + QStringLiteral(" IS NULL");
             assignments << column + QStringLiteral(" = IFNULL(") + column + QStringLiteral(", '')");
         }
-        const QString where = isNull.join(QStringLiteral(" OR "));
-        if (readMaps(QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1").arg(table, where)).isEmpty())
-            continue;
-        if (!QSqlQuery().exec(
-                QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, assignments.join(QLatin1Char(',')), where)))
-            qWarning("Valeurs NULL de %s non remplacées, nouvel essai à la prochaine ouverture", qUtf8Printable(table));
+        done = done
+            && QSqlQuery().exec(
+                QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                    .arg(table, assignments.join(QLatin1Char(',')), isNull.join(QStringLiteral(" OR "))));
     }
+    if (!done || !QSqlQuery().exec(QStringLiteral("PRAGMA user_version = 1")) || !transaction.commit())
+        qWarning("Valeurs NULL du registre non remplacées, nouvel essai à la prochaine ouverture");
 }
 
 bool myDatabase::runStep(const QStringList& statements)

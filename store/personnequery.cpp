@@ -2,6 +2,7 @@
 #include "sqlrows.h"
 
 #include <QSet>
+#include <QVector>
 
 namespace {
 
@@ -21,7 +22,7 @@ struct HistoryRow
 // Every history row of the given persons, newest first, read with one
 // statement: by id for a few persons (index on personne_id), by one pass over
 // the table for many. False when the read failed, even half-way.
-bool readHistory(const QStringList& ids, QList<HistoryRow>& rows)
+bool readHistory(const QStringList& ids, QVector<HistoryRow>& rows)
 {
     const QString columns = QStringLiteral("SELECT id, personne_id, field_name, field_value,"
                                            " strftime('%d-%m-%Y', date) AS sdate FROM personnes_updates");
@@ -47,7 +48,7 @@ bool readHistory(const QStringList& ids, QList<HistoryRow>& rows)
         const qlonglong personne = query.value(1).toLongLong();
         if (!wanted.isEmpty() && !wanted.contains(personne))
             continue;
-        rows.append({query.value(0).toLongLong(), QString::number(personne), query.value(2).toString(),
+        rows.append({query.value(0).toLongLong(), valueText(query.value(1)), query.value(2).toString(),
                      query.value(3).toString(), query.value(4).toString()});
     }
     if (query.lastError().isValid()) {
@@ -61,10 +62,10 @@ bool readHistory(const QStringList& ids, QList<HistoryRow>& rows)
 // Groups history rows into runs (in practice one calendar day each) and
 // gives each person its former values, most recent run first. Former values
 // that were empty are not shown.
-QHash<QString, FieldMapList> historyByPerson(const QList<HistoryRow>& rows)
+QHash<QString, FieldMapList> historyByPerson(const QVector<HistoryRow>& rows)
 {
     QHash<QString, FieldMapList> byPerson;
-    QMap<QString, FieldMap> run;
+    QHash<QString, FieldMap> run;
     QString runDay;
     bool anyTaken = false;
     auto closeRun = [&] {
@@ -125,13 +126,13 @@ FieldMapList myDatabase::getPersonnesFromSql(const QString& sql, History history
         return rows;
     // A list without the history it should show would read as a register
     // without its former values: nothing rather than that.
-    QList<HistoryRow> historyRows;
+    QVector<HistoryRow> historyRows;
     if (!readHistory(ids, historyRows))
         return failed(), FieldMapList();
     const QHash<QString, FieldMapList> byPerson = historyByPerson(historyRows);
 
     FieldMapList result;
-    result.reserve(rows.size());
+    result.reserve(rows.size() + historyRows.size());
     for (FieldMap row : rows) {
         const FieldMapList changes = byPerson.value(row.value(QStringLiteral("id")));
         if (history == History::Folded) {

@@ -5,6 +5,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QVector>
+
+#include <algorithm>
 
 // The error of the last statement of the store that failed. The operation
 // that met it turns it into the French reason of myDatabase::lastError().
@@ -16,22 +19,54 @@ inline QSqlError& statementFailure()
 
 // Reading result rows as field maps: every column under its name, NULL as
 // the empty text.
-inline QStringList columnNames(const QSqlQuery& query)
+// The columns of a result, with their positions in the order of their names:
+// a row map is then built by appending each value after the previous one,
+// without searching the map (a list of 41-column rows spends its time there).
+struct RowLayout
+{
+    QStringList names;
+    QVector<int> byName;
+};
+
+inline RowLayout rowLayout(const QSqlQuery& query)
 {
     const QSqlRecord record = query.record();
-    QStringList names;
-    for (int i = 0; i < record.count(); ++i)
-        names << record.fieldName(i);
-    return names;
+    RowLayout layout;
+    for (int i = 0; i < record.count(); ++i) {
+        layout.names << record.fieldName(i);
+        layout.byName << i;
+    }
+    // Stable: of two columns with one name, the later still wins.
+    std::stable_sort(layout.byName.begin(), layout.byName.end(),
+                     [&](int a, int b) { return layout.names.at(a) < layout.names.at(b); });
+    return layout;
 }
 
-inline FieldMap rowToMap(const QSqlQuery& query, const QStringList& columns)
+// A value as text; integers, the ids and flags of every row, without the
+// locale machinery of QString::number.
+inline QString valueText(const QVariant& value)
+{
+    if (value.isNull())
+        return QString();
+    if (value.userType() != QMetaType::LongLong)
+        return value.toString();
+    qlonglong number = value.toLongLong();
+    if (number < 0)
+        return value.toString();
+    char digits[24];
+    int start = sizeof digits;
+    do {
+        digits[--start] = char('0' + number % 10);
+        number /= 10;
+    } while (number > 0);
+    return QString::fromLatin1(digits + start, int(sizeof digits) - start);
+}
+
+inline FieldMap rowToMap(const QSqlQuery& query, const RowLayout& layout)
 {
     FieldMap row;
-    for (int i = 0; i < columns.size(); ++i) {
-        const QVariant value = query.value(i);
-        row.insert(columns.at(i), value.isNull() ? QString() : value.toString());
-    }
+    for (const int column : layout.byName)
+        row.insert(row.cend(), layout.names.at(column), valueText(query.value(column)));
     return row;
 }
 
@@ -68,9 +103,9 @@ inline FieldMapList selectMaps(const QString& sql, const QVariantList& values = 
     FieldMapList rows;
     bool read = execBound(query, sql, values);
     if (read) {
-        const QStringList columns = columnNames(query);
+        const RowLayout layout = rowLayout(query);
         while (query.next())
-            rows.append(rowToMap(query, columns));
+            rows.append(rowToMap(query, layout));
         read = !query.lastError().isValid();
         if (!read) {
             statementFailure() = query.lastError();

@@ -122,6 +122,7 @@ private slots:
         QVERIFY(QSqlQuery().exec(
             QStringLiteral("INSERT INTO personnes (societe_id, nom, brouillon) VALUES (1, 'Ancienne', 0)")));
         QVERIFY(QSqlQuery().exec(QStringLiteral("INSERT INTO interim (nom) VALUES ('Agence')")));
+        QVERIFY(QSqlQuery().exec(QStringLiteral("PRAGMA user_version = 0"))); // as a file older programs wrote
         QVERIFY(db->openDataFile(QSqlDatabase::database().databaseName()));
         QSqlQuery query(QStringLiteral("SELECT count(*) FROM personnes WHERE nom = 'Ancienne' AND date_sortie = ''"
                                        " AND lieu = ''"));
