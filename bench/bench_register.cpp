@@ -45,8 +45,8 @@ double processCpuMs()
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
-// Median of `runs` timings of `work`, in milliseconds: elapsed time, or the
-// process's CPU time where waiting for the disk would only add noise.
+// Timing of `work` over `runs` runs, in milliseconds: the median elapsed
+// time, or the best CPU time of the process.
 enum class Clock { Wall, Cpu };
 double medianMs(int runs, const std::function<void()>& work, const std::function<void()>& before = {},
                 Clock clock = Clock::Wall)
@@ -62,7 +62,8 @@ double medianMs(int runs, const std::function<void()>& work, const std::function
         times << (clock == Clock::Cpu ? processCpuMs() - cpu : timer.nsecsElapsed() / 1e6);
     }
     std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
+    // CPU time: the best run, the one least disturbed by the machine's other programs.
+    return clock == Clock::Cpu ? times.first() : times.at(times.size() / 2);
 }
 
 FieldMap person(int i, const QString& comment)
@@ -155,8 +156,9 @@ double rawListReadMs(const QString& path, int societeId, int runs)
     sqlite3* raw = nullptr;
     const QByteArray key = TestSupport::testDataFileKey().toUtf8();
     if (sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
-        || sqlite3_key(raw, key.constData(), key.size()) != SQLITE_OK)
-        return -1;
+        || sqlite3_key(raw, key.constData(), key.size()) != SQLITE_OK
+        || sqlite3_exec(raw, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return -1; // the store's page cache
     qint64 characters = 0;
     auto readAll = [&](const char* sql, const std::function<void(sqlite3_stmt*)>& bind) {
         sqlite3_stmt* stmt = nullptr;
@@ -222,13 +224,14 @@ int main(int argc, char* argv[])
     std::printf("Lecture de la liste des inscrits avec historique, et validation d'un brouillon (temps CPU)\n");
     QMap<int, double> listMs;
     QMap<int, double> validationMs;
+    QMap<int, double> validationWallMs;
     for (const int entries : entryCounts) {
         const QString path = cachedRegister(db, QStringLiteral("list-%1.ldg").arg(entries),
                                             [&](const QString& p) { return generateRegister(db, p, entries); });
         if (path.isEmpty() || !db->openDataFile(path))
             return 1;
         db->currentSocieteId = db->getSocietesActives().value(0).value(QStringLiteral("id")).toInt();
-        const int runs = entries >= 50000 ? 3 : 5;
+        const int runs = entries >= 50000 ? 5 : 9;
         FieldMapList rows;
         // The previous result is freed before the clock starts.
         listMs[entries] = medianMs(
@@ -242,17 +245,21 @@ int main(int argc, char* argv[])
         if (!db->openDataFile(copy))
             return 1;
         int draft = 0;
+        const auto newDraft = [&] { draft = db->insertPersonne(person(0, QString())); };
         validationMs[entries] = medianMs(
-            31, [&] { db->validatePersonne(draft); }, [&] { draft = db->insertPersonne(person(0, QString())); },
-            Clock::Cpu);
+            31, [&] { db->validatePersonne(draft); }, newDraft, Clock::Cpu);
+        validationWallMs[entries] = medianMs(
+            31, [&] { db->validatePersonne(draft); }, newDraft);
         QFile::remove(copy);
         std::printf("  %6d inscrits (%6d lignes) : liste %8.1f ms, lecture brute %8.1f ms (rapport %.2f),"
-                    " validation %6.2f ms\n",
-                    entries, int(rows.size()), listMs[entries], raw, listMs[entries] / raw, validationMs[entries]);
+                    " validation %6.2f ms CPU, %6.2f ms écoulées\n",
+                    entries, int(rows.size()), listMs[entries], raw, listMs[entries] / raw, validationMs[entries],
+                    validationWallMs[entries]);
     }
     const int largest = entryCounts.last();
-    std::printf("Rapports : liste %d/10000 = %.2f ; validation %d/1000 = %.2f\n", largest,
-                listMs[largest] / listMs[10000], largest, validationMs[largest] / validationMs[1000]);
+    std::printf("Rapports : liste %d/10000 = %.2f ; validation %d/1000 = %.2f (CPU), %.2f (écoulé)\n", largest,
+                listMs[largest] / listMs[10000], largest, validationMs[largest] / validationMs[1000],
+                validationWallMs[largest] / validationWallMs[1000]);
 
     if (listsOnly)
         return 0;

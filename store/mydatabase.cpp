@@ -28,6 +28,7 @@ namespace {
 
 const QString driverName = QStringLiteral("SQLITECIPHER");
 const QString backupConnection = QStringLiteral("ledgora_backup");
+constexpr int pageCacheKiB = -65536; // negative: a size in KiB, here 64 MiB
 constexpr QFileDevice::Permissions ownerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr QFileDevice::Permissions ownerOnlyFolder = ownerOnlyFile | QFileDevice::ExeOwner;
 
@@ -363,6 +364,9 @@ bool myDatabase::openConnection(const QString& path, bool create, QSqlError* err
             m_lastError = QStringLiteral("Pilote SQLITECIPHER introuvable.");
         return false;
     }
+    // Every page read is decrypted: a large register read again (lists,
+    // registers, statistics) is served from memory rather than decrypted again.
+    QSqlQuery(QStringLiteral("PRAGMA cache_size = %1").arg(pageCacheKiB), db);
     m_lastError.clear();
     return true;
 }
