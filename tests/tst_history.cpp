@@ -159,12 +159,13 @@ private slots:
             for (const char* statement :
                  {"ALTER TABLE personnes_updates RENAME TO history_rows",
                   "CREATE VIEW personnes_updates AS SELECT id, personne_id, field_name, date,"
-                  " CASE WHEN id = 3 THEN abs(-9223372036854775807 - 1) ELSE field_value END AS field_value"
+                  " CASE WHEN id = 3 THEN abs(-9223372036854775807 + (2 - id)) ELSE field_value END AS field_value"
                   " FROM history_rows"})
                 QVERIFY(QSqlQuery().exec(QString::fromLatin1(statement)));
         } else {
-            sql = QStringLiteral("SELECT *, CASE WHEN num_ordre = 3 THEN abs(-9223372036854775807 - 1) END AS x"
-                                 " FROM personnes WHERE brouillon = 0 ORDER BY num_ordre ASC");
+            // No ORDER BY: a sort would meet the failing value before the first row.
+            sql = QStringLiteral("SELECT *, abs(-9223372036854775807 + (2 - id)) AS x FROM personnes"
+                                 " WHERE brouillon = 0");
         }
         QCOMPARE(db->getPersonnesFromSql(sql, History::Attached), FieldMapList());
         QVERIFY(!db->lastError().isEmpty());
