@@ -114,7 +114,8 @@ bool SqlCipherDriver::open(const QString& db, const QString& user, const QString
 
     const bool memory = isMemoryDatabase(db);
     const bool existed = memory || QFileInfo::exists(db);
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    // A Qt connection is used by one thread at a time: no mutex on every call.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(db.toUtf8().constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK)
         return failOpen(tr("Impossible d'ouvrir le fichier de données « %1 »").arg(db), rc, db, !existed);
@@ -420,11 +421,11 @@ QVariant SqlCipherDriver::columnValue(sqlite3_stmt* stmt, int column, QSql::Nume
         return value;
     }
     case SQLITE_TEXT: {
-        // A non-null pointer keeps an empty text apart from NULL.
-        static const QChar empty;
-        const auto* text = static_cast<const QChar*>(sqlite3_column_text16(stmt, column));
-        const int bytes = sqlite3_column_bytes16(stmt, column);
-        return QString(text ? text : &empty, text ? bytes / int(sizeof(QChar)) : 0);
+        // Decoded straight from the stored UTF-8, without SQLite's own UTF-16
+        // copy. An empty text stays apart from NULL (a non-null empty string).
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        const int bytes = sqlite3_column_bytes(stmt, column);
+        return text && bytes > 0 ? QString::fromUtf8(text, bytes) : QString(QLatin1String(""));
     }
     case SQLITE_BLOB: {
         const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, column));

@@ -184,6 +184,7 @@ bool SqlCipherResult::run(bool bindValues)
     stepRow();
     if (m_stepFailed)
         return false;
+    stepRow(); // one row ahead: a one-row result holds no lock once executed
     for (QVariant::Type& type : m_types) {
         if (type == QVariant::Invalid)
             type = QVariant::String;
@@ -326,11 +327,18 @@ bool SqlCipherResult::stepRow()
                 }
             }
         }
-        if (!m_scrollable) {
-            m_rows.clear();
-            m_firstRow = m_rowsRead;
+        // A forward-only query keeps its current row and the one read ahead;
+        // the row it drops takes the new values.
+        if (!m_scrollable && m_rows.size() >= 2) {
+            QVector<QVariant> row = m_rows.takeFirst();
+            ++m_firstRow;
+            readRow(row);
+            m_rows.append(std::move(row));
+        } else {
+            QVector<QVariant> row;
+            readRow(row);
+            m_rows.append(std::move(row));
         }
-        m_rows.append(readRow());
         ++m_rowsRead;
         return true;
     }
@@ -349,15 +357,14 @@ bool SqlCipherResult::stepRow()
     return false;
 }
 
-QVector<QVariant> SqlCipherResult::readRow() const
+void SqlCipherResult::readRow(QVector<QVariant>& row) const
 {
     const int count = sqlite3_column_count(m_stmt);
-    QVector<QVariant> row(count);
+    row.resize(count);
     for (int i = 0; i < count; ++i) {
         const QVariant::Type nullType = i < m_types.size() ? m_types.at(i) : QVariant::String;
         row[i] = SqlCipherDriver::columnValue(m_stmt, i, numericalPrecisionPolicy(), nullType);
     }
-    return row;
 }
 
 const QVector<QVariant>* SqlCipherResult::rowAt(int row) const
@@ -392,7 +399,17 @@ bool SqlCipherResult::fetch(int row)
     if (!rowAt(row))
         return false;
     setAt(row);
+    readAhead();
     return true;
+}
+
+void SqlCipherResult::readAhead()
+{
+    // Reading one row ahead finds the end of the rows as soon as the last one
+    // is read: the statement is then reset and its shared lock released,
+    // even while the query object lives on unfinished.
+    if (!m_done && at() + 1 >= m_rowsRead)
+        stepRow();
 }
 
 bool SqlCipherResult::fetchNext()

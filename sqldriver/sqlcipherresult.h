@@ -15,9 +15,11 @@ class SqlCipherDriver;
 // A query text holds exactly one statement: anything but blanks, comments and
 // semicolons after it is refused with an error rather than silently dropped.
 //
-// Rows are read with sqlite3_step as they are asked for. A forward-only query
-// keeps only the current row; a scrollable one keeps every row read so far,
-// so it can move back, jump to any row already read, or read on to a later one.
+// Rows are read with sqlite3_step as they are asked for, one row ahead, so
+// that a statement whose last row has been read holds no lock. A forward-only
+// query keeps only the current row and the next; a scrollable one keeps every
+// row read so far, so it can move back, jump to any row already read, or read
+// on to a later one.
 class SqlCipherResult : public QSqlResult
 {
 public:
@@ -56,7 +58,8 @@ private:
     bool bindOne(int index, const QVariant& value);
     // Steps once; false at the end of the rows or on an error (m_stepFailed).
     bool stepRow();
-    QVector<QVariant> readRow() const;
+    void readAhead();
+    void readRow(QVector<QVariant>& row) const;
     void readColumns();
     const QVector<QVariant>* rowAt(int row) const;
     void fail(const QString& text, QSqlError::ErrorType type, int rc);

@@ -11,15 +11,48 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryFile>
 
+#include <sqlcipher/sqlite3.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <functional>
 
 namespace {
 
 const QString driverName = QStringLiteral("SQLITECIPHER");
 const QString backupConnection = QStringLiteral("ledgora_backup");
+constexpr int pageCacheKiB = -65536; // negative: a size in KiB, here 64 MiB
+constexpr QFileDevice::Permissions ownerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions ownerOnlyFolder = ownerOnlyFile | QFileDevice::ExeOwner;
+
+int& busyTimeoutMs()
+{
+    static int ms = 0; // 0: the driver's own default
+    return ms;
+}
+
+QString connectOptions(bool create)
+{
+    QStringList options;
+    if (create)
+        options << QStringLiteral("QSQLITE_CREATE_KEY");
+    if (busyTimeoutMs() > 0)
+        options << QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs());
+    return options.join(QLatin1Char(';'));
+}
+
+bool isBusy(const QSqlError& error)
+{
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    return code == 5 || code == 6; // SQLITE_BUSY, SQLITE_LOCKED
+}
 
 // The day a backup was made: the earlier of its birth and modification
 // times, since many file systems record no birth time.
@@ -32,32 +65,183 @@ QDate backupDay(const QFileInfo& file)
     return made.date();
 }
 
-// Copies `path` to `target` while holding a shared lock on the data file, so
-// that no other program can be half-way through writing it. A file that
-// cannot be opened with the installation key is copied as it stands; one
-// whose lock cannot be had in time is not copied, rather than copied torn.
-void copyUnderReadLock(const QString& path, const QString& target, const QString& key)
+// The backup folder and the folders above it that are missing, created
+// readable by their owner only: backups hold the whole register.
+QString backupFolder()
 {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(driverName, backupConnection);
-        db.setDatabaseName(path);
-        db.setPassword(key);
-        const bool opened = db.open();
-        const bool locked
-            = opened && db.transaction() && QSqlQuery(QStringLiteral("SELECT count(*) FROM sqlite_master"), db).next();
-        if ((locked || !opened) && QFile::copy(path, target)) {
-            QFile copy(target);
-            if (copy.open(QIODevice::ReadWrite))
-                copy.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
-        }
-        if (locked)
-            db.rollback();
-        db.close();
+    const QString save = userDataFolder() + QStringLiteral("save/");
+    QDir folder(save);
+    QStringList missing;
+    while (!folder.exists() && !folder.isRoot()) {
+        missing.prepend(folder.absolutePath());
+        if (!folder.cdUp())
+            break;
     }
-    QSqlDatabase::removeDatabase(backupConnection);
+    for (const QString& path : qAsConst(missing)) {
+        if (QDir().mkdir(path))
+            QFile::setPermissions(path, ownerOnlyFolder);
+    }
+    return save;
+}
+
+// The most recent backup of the data file at `path`, if any.
+QString newestBackup(const QString& folder, const QString& path)
+{
+    const QString stem = myDatabase::backupStem(path);
+    const QRegularExpression pattern(QLatin1Char('^') + QRegularExpression::escape(stem)
+                                     + QStringLiteral("\\.\\d{14}\\.save\\.ldg$"));
+    QStringList backups = QDir(folder).entryList({stem + QStringLiteral(".*.save.ldg")}, QDir::Files);
+    backups = backups.filter(pattern);
+    if (backups.isEmpty())
+        return {};
+    std::sort(backups.begin(), backups.end());
+    return folder + backups.last();
+}
+
+using Chunks = std::function<bool(const char* data, int size)>;
+
+// Reads the file at `path` in chunks, through `source` when given: the data
+// file's own handle in the connection, since opening and closing the file
+// by any other handle would drop the locks SQLite holds on it.
+bool readChunks(sqlite3_file* source, const QString& path, const Chunks& sink)
+{
+    constexpr int chunkSize = 1 << 20;
+    if (!source) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        while (!file.atEnd()) {
+            const QByteArray chunk = file.read(chunkSize);
+            if (chunk.isEmpty() || !sink(chunk.constData(), chunk.size()))
+                return false;
+        }
+        return true;
+    }
+    sqlite3_int64 size = 0;
+    if (source->pMethods->xFileSize(source, &size) != SQLITE_OK)
+        return false;
+    QByteArray chunk(chunkSize, '\0');
+    for (sqlite3_int64 offset = 0; offset < size; offset += chunkSize) {
+        const int length = int(std::min<sqlite3_int64>(chunkSize, size - offset));
+        if (source->pMethods->xRead(source, chunk.data(), length, offset) != SQLITE_OK
+            || !sink(chunk.constData(), length))
+            return false;
+    }
+    return true;
+}
+
+qint64 fileSize(sqlite3_file* source, const QString& path)
+{
+    sqlite3_int64 size = -1;
+    if (source && source->pMethods->xFileSize(source, &size) == SQLITE_OK)
+        return size;
+    return source ? -1 : QFileInfo(path).size();
+}
+
+bool sameContents(sqlite3_file* source, const QString& path, const QString& backup)
+{
+    QFile other(backup);
+    if (fileSize(source, path) != other.size() || !other.open(QIODevice::ReadOnly))
+        return false;
+    return readChunks(source, path, [&](const char* data, int size) {
+        const QByteArray theirs = other.read(size);
+        return theirs.size() == size && memcmp(theirs.constData(), data, size_t(size)) == 0;
+    });
+}
+
+// Copies the data file into the backup folder, owner-only, unless the
+// newest backup of that file already holds the same bytes: a register opened
+// twice a day without change would otherwise fill the disk. `source` is the
+// file's handle in SQLite when it is open, else null.
+void copyToBackup(sqlite3_file* source, const QString& path)
+{
+    const QString folder = backupFolder();
+    const QString newest = newestBackup(folder, path);
+    if (!newest.isEmpty() && sameContents(source, path, newest))
+        return;
+    const QString target = folder + myDatabase::backupFileName(path, QDateTime::currentDateTime());
+    if (QFileInfo::exists(target))
+        return; // taken this very second
+    // Written under a temporary name: a copy cut short never takes a backup's name.
+    const QString partial = target + QStringLiteral(".partiel");
+    QFile copy(partial);
+    const bool written = copy.open(QIODevice::WriteOnly | QIODevice::Truncate) && copy.setPermissions(ownerOnlyFile)
+        && readChunks(source, path, [&](const char* data, int size) { return copy.write(data, size) == size; })
+        && copy.flush();
+    copy.close();
+    if (!written || !QFile::rename(partial, target)) {
+        QFile::remove(partial);
+        qWarning("Sauvegarde du registre impossible vers %s", qUtf8Printable(target));
+    }
+}
+
+// The data file's handle in the connection.
+sqlite3_file* dataFileHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+    sqlite3_file* file = nullptr;
+    if (!connection || sqlite3_file_control(connection, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || !file->pMethods)
+        return nullptr;
+    return file;
+}
+
+// Copies the data file open on `db` while holding a shared lock on it, so
+// that no other program can be half-way through writing it. When the lock
+// cannot be had in time the file is not copied, rather than copied torn; the
+// next opening tries again.
+void copyUnderReadLock(QSqlDatabase& db, const QString& path)
+{
+    QSqlQuery lock(db);
+    if (!lock.exec(QStringLiteral("BEGIN")) || !lock.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))
+        || !lock.next()) {
+        qWarning("Sauvegarde du registre %s reportée à la prochaine ouverture : fichier verrouillé par un autre"
+                 " programme (%s)",
+                 qUtf8Printable(path), qUtf8Printable(lock.lastError().text()));
+        lock.exec(QStringLiteral("ROLLBACK"));
+        return;
+    }
+    lock.finish();
+    if (sqlite3_file* file = dataFileHandle(db))
+        copyToBackup(file, path);
+    else
+        qWarning("Sauvegarde du registre %s impossible : fichier inaccessible par la connexion", qUtf8Printable(path));
+    lock.exec(QStringLiteral("ROLLBACK"));
+}
+
+void removeOldBackups()
+{
+    const QString saveFolder = userDataFolder() + QStringLiteral("save/");
+    const QDate today = QDate::currentDate();
+    const QFileInfoList backups
+        = QDir(saveFolder).entryInfoList({QStringLiteral("*.save.ldg")}, QDir::Files | QDir::NoDotAndDotDot);
+    for (const QFileInfo& backup : backups) {
+        if (backupDay(backup).daysTo(today) >= 366)
+            QFile::remove(backup.absoluteFilePath());
+    }
+}
+
+// A file that the key does not open is kept as it stands (it may be a
+// register of another installation); one that is only locked is not copied.
+void backupUnopened(const QString& path, const QSqlError& error)
+{
+    if (isBusy(error))
+        qWarning("Sauvegarde du registre %s reportée à la prochaine ouverture : fichier verrouillé par un autre"
+                 " programme",
+                 qUtf8Printable(path));
+    else
+        copyToBackup(nullptr, path);
 }
 
 } // namespace
+
+void myDatabase::setBusyTimeout(int ms)
+{
+    busyTimeoutMs() = ms;
+}
 
 myDatabase* myDatabase::getInstance()
 {
@@ -83,8 +267,6 @@ bool myDatabase::isOpen() const
 
 QString myDatabase::failureReason(const QSqlError& error)
 {
-    if (error.type() == QSqlError::ConnectionError)
-        return QStringLiteral("Aucun registre n'est ouvert : la modification n'a pas pu être enregistrée.");
     bool coded = false;
     const int code = error.nativeErrorCode().toInt(&coded) & 0xff; // primary code of an extended one
     switch (coded ? code : -1) {
@@ -108,6 +290,8 @@ QString myDatabase::failureReason(const QSqlError& error)
         return QStringLiteral("Le registre refuse cette modification : une valeur obligatoire manque ou existe"
                               " déjà.");
     default:
+        if (error.type() == QSqlError::ConnectionError)
+            return QStringLiteral("Aucun registre n'est ouvert : l'opération n'a pas pu se faire.");
         return QStringLiteral("Erreur du registre : %1 (%2)").arg(error.driverText(), error.databaseText());
     }
 }
@@ -135,13 +319,30 @@ QString myDatabase::entryMissing()
                           " poste.");
 }
 
+FieldMapList myDatabase::readMaps(const QString& sql, const QVariantList& values, bool* ok)
+{
+    bool read = false;
+    const FieldMapList rows = selectMaps(sql, values, &read);
+    if (!read)
+        failed(failureReason(statementFailure()));
+    if (ok)
+        *ok = read;
+    return rows;
+}
+
+FieldMap myDatabase::readMap(const QString& sql, const QVariantList& values)
+{
+    const FieldMapList rows = readMaps(sql, values);
+    return rows.isEmpty() ? FieldMap() : rows.first();
+}
+
 bool myDatabase::succeeded()
 {
     m_lastError.clear();
     return true;
 }
 
-bool myDatabase::openConnection(const QString& path, bool create)
+bool myDatabase::openConnection(const QString& path, bool create, QSqlError* error)
 {
     if (QSqlDatabase::contains()) {
         QSqlDatabase::database(QSqlDatabase::defaultConnection, false).close();
@@ -150,20 +351,29 @@ bool myDatabase::openConnection(const QString& path, bool create)
     QSqlDatabase db = QSqlDatabase::addDatabase(driverName);
     db.setDatabaseName(path);
     db.setPassword(dataFilePassword());
-    db.setConnectOptions(create ? QStringLiteral("QSQLITE_CREATE_KEY") : QString());
+    db.setConnectOptions(connectOptions(create));
     if (dataFilePassword().isEmpty()) {
         m_lastError = QStringLiteral("Clé du fichier de données absente de l'installation (ledgora.ini).");
         return false;
     }
     if (!db.open()) {
-        // The driver's own French explanation; SQLite's English text stays out.
-        m_lastError = db.lastError().driverText();
+        if (error)
+            *error = db.lastError();
+        m_lastError = isBusy(db.lastError()) ? failureReason(db.lastError()) : db.lastError().driverText();
         if (!QSqlDatabase::isDriverAvailable(driverName))
             m_lastError = QStringLiteral("Pilote SQLITECIPHER introuvable.");
         return false;
     }
+    // Every page read is decrypted: a large register read again (lists,
+    // registers, statistics) is served from memory rather than decrypted again.
+    QSqlQuery(QStringLiteral("PRAGMA cache_size = %1").arg(pageCacheKiB), db);
     m_lastError.clear();
     return true;
+}
+
+void myDatabase::closeConnection()
+{
+    QSqlDatabase::database(QSqlDatabase::defaultConnection, false).close();
 }
 
 bool myDatabase::openDataFile(const QString& path)
@@ -172,11 +382,52 @@ bool myDatabase::openDataFile(const QString& path)
         m_lastError = QStringLiteral("Aucun fichier de données à cet emplacement.");
         return false;
     }
-    backupDataFile(path);
-    if (!openConnection(path, false))
+    // The backup is taken through the connection itself, before any change:
+    // the key is derived once per opening.
+    QSqlError openError;
+    const bool opened = openConnection(path, false, &openError);
+    if (opened) {
+        QSqlDatabase db = QSqlDatabase::database();
+        copyUnderReadLock(db, path);
+    } else {
+        backupUnopened(path, openError);
+    }
+    removeOldBackups();
+    if (!opened)
         return false;
     currentSessionId = 0;
-    checkVersion();
+    if (!isWritableRegister(path) || !checkVersion()) {
+        closeConnection();
+        return false;
+    }
+    maintainCurrentSchema();
+    return true;
+}
+
+bool myDatabase::isWritableRegister(const QString& path)
+{
+    // SQLite opens a file it may not write read-only, and writes its journal
+    // beside the file: the folder must take new files. (The data file itself
+    // is not opened a second time: closing that handle would drop SQLite's locks.)
+    const QVariant handle = QSqlDatabase::database().driver()->handle();
+    const bool fileWritable = qstrcmp(handle.typeName(), "sqlite3*") == 0
+        && sqlite3_db_readonly(*static_cast<sqlite3* const*>(handle.constData()), "main") == 0;
+    QTemporaryFile probe(QFileInfo(path).absolutePath() + QStringLiteral("/.ledgora-XXXXXX"));
+    if (!fileWritable || !probe.open())
+        return failed(QStringLiteral("Le registre est en lecture seule (fichier ou dossier protégé en écriture) :"
+                                     " aucune modification n'y serait enregistrée, il n'est donc pas ouvert."));
+    probe.close();
+
+    bool read = false;
+    const FieldMapList tables = readMaps(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"
+                                                        " AND name IN ('personnes', 'societe', 'acces')"),
+                                         {}, &read);
+    if (!read)
+        return false;
+    if (tables.size() != 3)
+        return failed(
+            QStringLiteral("Ce fichier s'ouvre avec la clé de l'installation mais n'est pas un registre"
+                           " Ledgora : les tables du registre (personnes, societe, acces) en sont absentes."));
     return true;
 }
 
@@ -198,6 +449,7 @@ bool myDatabase::createDataFile(const QString& path, const QString& adminPasswor
         m_lastError = error;
         return false;
     }
+    QFile::setPermissions(path, ownerOnlyFile);
 
     // Each statement stands alone: one that fails does not stop the others.
     for (const QString& statement : Schema::creationScript()) {
@@ -215,43 +467,64 @@ bool myDatabase::createDataFile(const QString& path, const QString& adminPasswor
 
 QString myDatabase::backupFileName(const QString& path, const QDateTime& when)
 {
+    return backupStem(path) + QLatin1Char('.') + when.toString(QStringLiteral("yyyyMMddhhmmss"))
+        + QStringLiteral(".save.ldg");
+}
+
+QString myDatabase::backupStem(const QString& path)
+{
     QString name = QFileInfo(path).fileName();
     name.remove(QStringLiteral(".ldg"));
-    return name + QLatin1Char('.') + when.toString(QStringLiteral("yyyyMMddhhmmss")) + QStringLiteral(".save.ldg");
+    return name;
 }
 
 void myDatabase::backupDataFile(const QString& path)
 {
-    const QString dataFolder = userDataFolder();
-    QDir().mkpath(dataFolder + QStringLiteral("save/"));
+    backupFolder();
     if (!QFileInfo(path).isFile())
         return;
-
-    const QString saveFolder = dataFolder + QStringLiteral("save/");
-    copyUnderReadLock(path, saveFolder + backupFileName(path, QDateTime::currentDateTime()),
-                      Installation::dataFileKey());
-
-    const QDate today = QDate::currentDate();
-    const QFileInfoList backups
-        = QDir(saveFolder).entryInfoList({QStringLiteral("*.save.ldg")}, QDir::Files | QDir::NoDotAndDotDot);
-    for (const QFileInfo& backup : backups) {
-        if (backupDay(backup).daysTo(today) >= 366)
-            QFile::remove(backup.absoluteFilePath());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(driverName, backupConnection);
+        db.setDatabaseName(path);
+        db.setPassword(Installation::dataFileKey());
+        db.setConnectOptions(connectOptions(false));
+        if (db.open())
+            copyUnderReadLock(db, path);
+        else
+            backupUnopened(path, db.lastError());
+        db.close();
     }
+    QSqlDatabase::removeDatabase(backupConnection);
+    removeOldBackups();
 }
 
 int myDatabase::schemaVersion()
 {
-    int version = 100;
+    // A file without table `config` is version 100; a version that cannot be
+    // read is no version at all.
     QSqlQuery query;
-    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='config'")))
-        return version;
-    if (!query.exec(QStringLiteral("select value from config where name = 'version'")))
-        return version;
+    query.setForwardOnly(true);
+    if (!execBound(query, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='config'")))
+        return -1;
+    const bool hasConfig = query.next();
+    if (query.lastError().isValid()) {
+        statementFailure() = query.lastError();
+        return -1;
+    }
+    query.finish();
+    if (!hasConfig)
+        return 100;
+    if (!execBound(query, QStringLiteral("select value from config where name = 'version'")))
+        return -1;
+    int version = 100;
     while (query.next()) {
         const int value = query.value(0).toInt();
         if (value != 0)
             version = value;
+    }
+    if (query.lastError().isValid()) {
+        statementFailure() = query.lastError();
+        return -1;
     }
     return version;
 }
@@ -259,6 +532,10 @@ int myDatabase::schemaVersion()
 bool myDatabase::checkVersion()
 {
     const int version = schemaVersion();
+    // No step runs on a guess: another program may have the file open.
+    if (version < 0)
+        return failed(QStringLiteral("La version du registre n'a pas pu être lue, aucune mise à jour n'a été faite. ")
+                      + failureReason(statementFailure()));
     // A step that fails leaves the file at its former version; the next ones
     // would assume a schema that is not there.
     if (version < 110)
@@ -268,6 +545,42 @@ bool myDatabase::checkVersion()
     if (version < 130 && schemaVersion() >= 120)
         migrateTo130();
     return true;
+}
+
+void myDatabase::maintainCurrentSchema()
+{
+    if (schemaVersion() != 130)
+        return;
+    // Extra indexes change nothing for other programs or older copies: one
+    // for numbering at validation, one for reading the history of a few persons.
+    const QStringList present
+        = firstColumn(readMaps(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'")));
+    for (const auto& [name, statement] : Schema::extraIndexes()) {
+        if (!present.contains(name) && !QSqlQuery().exec(statement))
+            qWarning("Index %s non créé, nouvel essai à la prochaine ouverture", qUtf8Printable(name));
+    }
+    // Files written by older programs may hold NULL where the register means
+    // an empty text; every reader compares with ''. Done once per file (the
+    // header's user_version records it): scanning a large register at every
+    // opening would cost more than the rest of the opening.
+    if (readMap(QStringLiteral("PRAGMA user_version")).value(QStringLiteral("user_version")) == QLatin1String("1"))
+        return;
+    WriteTransaction transaction;
+    bool done = transaction.isActive();
+    for (const auto& [table, columns] : Schema::textColumns()) {
+        QStringList isNull;
+        QStringList assignments;
+        for (const QString& column : columns) {
+            isNull << column + QStringLiteral(" IS NULL");
+            assignments << column + QStringLiteral(" = IFNULL(") + column + QStringLiteral(", '')");
+        }
+        done = done
+            && QSqlQuery().exec(
+                QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                    .arg(table, assignments.join(QLatin1Char(',')), isNull.join(QStringLiteral(" OR "))));
+    }
+    if (!done || !QSqlQuery().exec(QStringLiteral("PRAGMA user_version = 1")) || !transaction.commit())
+        qWarning("Valeurs NULL du registre non remplacées, nouvel essai à la prochaine ouverture");
 }
 
 bool myDatabase::runStep(const QStringList& statements)

@@ -33,8 +33,12 @@ public:
     bool createDataFile(const QString& path, const QString& adminPassword);
     static void backupDataFile(const QString& path);
     static QString backupFileName(const QString& path, const QDateTime& when);
-    bool checkVersion();
-    int schemaVersion();
+    static QString backupStem(const QString& path); // the file name without any ".ldg"
+    // How long every connection of the store waits for another program's
+    // lock before its statement fails; 0 keeps the driver's default (10 s).
+    static void setBusyTimeout(int ms);
+    bool checkVersion(); // false when the version cannot be read: no step ran
+    int schemaVersion(); // -1 when it cannot be read
     void migrateTo110();
     void migrateTo120();
     void migrateTo130();
@@ -129,7 +133,14 @@ private:
     myDatabase() = default;
     ~myDatabase() override = default;
 
-    bool openConnection(const QString& path, bool create);
+    bool openConnection(const QString& path, bool create, QSqlError* error = nullptr);
+    void closeConnection();
+    bool isWritableRegister(const QString& path);
+    void maintainCurrentSchema();
+    // Reads rows as field maps; a read that fails, even after some rows,
+    // returns nothing and sets lastError().
+    FieldMapList readMaps(const QString& sql, const QVariantList& values = {}, bool* ok = nullptr);
+    FieldMap readMap(const QString& sql, const QVariantList& values = {});
     bool runStep(const QStringList& statements);
     // Reference-table family: one implementation for the four tables.
     int insertReference(const QString& table, const FieldMap& data);

@@ -10,6 +10,12 @@ bool sodiumReady()
     return ready;
 }
 
+int& verifications()
+{
+    static int count = 0;
+    return count;
+}
+
 } // namespace
 
 namespace Password {
@@ -42,8 +48,27 @@ bool verify(const QString& stored, const QString& plain)
         return false;
     const QByteArray phc = stored.toLatin1();
     const QByteArray utf8 = plain.toUtf8();
+    ++verifications();
     return crypto_pwhash_str_verify(phc.constData(), utf8.constData(), static_cast<unsigned long long>(utf8.size()))
         == 0;
+}
+
+void verifyNothing(const QString& plain)
+{
+    static const QString dummy = [] {
+        if (!sodiumReady())
+            return QString();
+        unsigned char random[16];
+        randombytes_buf(random, sizeof random);
+        return hash(QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex()));
+    }();
+    if (!dummy.isEmpty())
+        verify(dummy, plain);
+}
+
+int hashedVerifications()
+{
+    return verifications();
 }
 
 } // namespace Password

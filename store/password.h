@@ -10,4 +10,12 @@ QString hash(const QString& plain);
 bool isHashed(const QString& stored);
 bool verify(const QString& stored, const QString& plain);
 
+// The same work as verifying a real hashed password, against a hash of a
+// random value made once per process: a login refused for an unknown or
+// inactive account takes as long as one refused for a wrong password.
+void verifyNothing(const QString& plain);
+
+// How many hashed passwords this process has verified (real or not).
+int hashedVerifications();
+
 } // namespace Password

@@ -1,7 +1,8 @@
 #include "mydatabase.h"
 #include "sqlrows.h"
 
-#include <algorithm>
+#include <QSet>
+#include <QVector>
 
 namespace {
 
@@ -18,41 +19,53 @@ struct HistoryRow
     QString day;
 };
 
-// Every history row of the given persons, newest first.
-QList<HistoryRow> readHistory(const QStringList& ids)
+// Every history row of the given persons, newest first, read with one
+// statement: by id for a few persons (index on personne_id), by one pass over
+// the table for many. False when the read failed, even half-way.
+bool readHistory(const QStringList& ids, QVector<HistoryRow>& rows)
 {
-    QList<HistoryRow> rows;
-    for (int start = 0; start < ids.size(); start += idsPerStatement) {
-        const QStringList chunk = ids.mid(start, idsPerStatement);
+    const QString columns = QStringLiteral("SELECT id, personne_id, field_name, field_value,"
+                                           " strftime('%d-%m-%Y', date) AS sdate FROM personnes_updates");
+    QSqlQuery query;
+    query.setForwardOnly(true);
+    QSet<qlonglong> wanted;
+    bool ok = false;
+    if (ids.size() <= idsPerStatement) {
         QVariantList bound;
-        for (const QString& id : chunk)
+        for (const QString& id : ids)
             bound << id.toLongLong();
-        const QString marks = QStringLiteral("?,").repeated(chunk.size()).chopped(1);
-        QSqlQuery query;
-        query.setForwardOnly(true);
-        if (!execBound(query,
-                       QStringLiteral("SELECT id, personne_id, field_name, field_value,"
-                                      " strftime('%d-%m-%Y', date) AS sdate FROM personnes_updates"
-                                      " WHERE personne_id IN (%1) ORDER BY id DESC")
-                           .arg(marks),
-                       bound))
-            return {};
-        while (query.next())
-            rows.append({query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
-                         query.value(3).toString(), query.value(4).toString()});
+        const QString marks = QStringLiteral("?,").repeated(ids.size()).chopped(1);
+        ok = execBound(query, columns + QStringLiteral(" WHERE personne_id IN (%1) ORDER BY id DESC").arg(marks),
+                       bound);
+    } else {
+        for (const QString& id : ids)
+            wanted.insert(id.toLongLong());
+        ok = execBound(query, columns + QStringLiteral(" ORDER BY id DESC"));
     }
-    if (ids.size() > idsPerStatement)
-        std::sort(rows.begin(), rows.end(), [](const HistoryRow& a, const HistoryRow& b) { return a.id > b.id; });
-    return rows;
+    if (!ok)
+        return false;
+    while (query.next()) {
+        const qlonglong personne = query.value(1).toLongLong();
+        if (!wanted.isEmpty() && !wanted.contains(personne))
+            continue;
+        rows.append({query.value(0).toLongLong(), valueText(query.value(1)), query.value(2).toString(),
+                     query.value(3).toString(), query.value(4).toString()});
+    }
+    if (query.lastError().isValid()) {
+        statementFailure() = query.lastError();
+        rows.clear();
+        return false;
+    }
+    return true;
 }
 
 // Groups history rows into runs (in practice one calendar day each) and
 // gives each person its former values, most recent run first. Former values
 // that were empty are not shown.
-QHash<QString, FieldMapList> historyByPerson(const QList<HistoryRow>& rows)
+QHash<QString, FieldMapList> historyByPerson(const QVector<HistoryRow>& rows)
 {
     QHash<QString, FieldMapList> byPerson;
-    QMap<QString, FieldMap> run;
+    QHash<QString, FieldMap> run;
     QString runDay;
     bool anyTaken = false;
     auto closeRun = [&] {
@@ -103,8 +116,9 @@ void foldInto(FieldMap& row, const FieldMapList& history)
 
 FieldMapList myDatabase::getPersonnesFromSql(const QString& sql, History history, const QVariantList& values)
 {
-    const FieldMapList rows = selectMaps(sql, values);
-    if (history == History::None)
+    bool read = false;
+    const FieldMapList rows = readMaps(sql, values, &read);
+    if (!read || history == History::None)
         return rows;
 
     QStringList ids;
@@ -114,10 +128,15 @@ FieldMapList myDatabase::getPersonnesFromSql(const QString& sql, History history
     }
     if (ids.isEmpty())
         return rows;
-    const QHash<QString, FieldMapList> byPerson = historyByPerson(readHistory(ids));
+    // A list without the history it should show would read as a register
+    // without its former values: nothing rather than that.
+    QVector<HistoryRow> historyRows;
+    if (!readHistory(ids, historyRows))
+        return failed(), FieldMapList();
+    const QHash<QString, FieldMapList> byPerson = historyByPerson(historyRows);
 
     FieldMapList result;
-    result.reserve(rows.size());
+    result.reserve(rows.size() + historyRows.size());
     for (FieldMap row : rows) {
         const FieldMapList changes = byPerson.value(row.value(QStringLiteral("id")));
         if (history == History::Folded) {

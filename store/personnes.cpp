@@ -17,7 +17,7 @@ FieldMap storedValues(const FieldMap& data)
 {
     FieldMap values;
     for (const QString& field : myDatabase::personneFields())
-        values.insert(field, data.value(field));
+        values.insert(field, textValue(data, field));
     for (const QString& field : myDatabase::personneDateFields())
         values[field] = myDatabase::toStoredDate(values.value(field));
     return values;
@@ -128,9 +128,13 @@ bool myDatabase::updatePersonne(int id, FieldMap data)
     WriteTransaction transaction;
     if (!transaction.isActive())
         return failed();
-    const FieldMap stored = getPersonne(id);
-    if (stored.isEmpty())
-        return statementFailure().isValid() ? failed() : failed(entryMissing());
+    bool read = false;
+    const FieldMapList found = readMaps(QStringLiteral("SELECT * FROM personnes WHERE id = ?"), {id}, &read);
+    if (!read)
+        return false;
+    if (found.isEmpty())
+        return failed(entryMissing());
+    const FieldMap& stored = found.first();
 
     QSqlQuery query;
     if (stored.value(QStringLiteral("brouillon")) == QLatin1String("1")) {
@@ -244,7 +248,7 @@ int myDatabase::countBrouillonsAnterieurs(int id)
 
 FieldMap myDatabase::getPersonne(int id)
 {
-    return selectMap(QStringLiteral("SELECT * FROM personnes WHERE id = ?"), {id});
+    return readMap(QStringLiteral("SELECT * FROM personnes WHERE id = ?"), {id});
 }
 
 FieldMapList myDatabase::getPersonnesByBrouillon(int brouillon)
@@ -271,24 +275,12 @@ int myDatabase::getPremiereAnneeEntree(int societeId)
     return ok ? year : 1980;
 }
 
-namespace {
-
-QStringList firstColumn(const QString& sql)
-{
-    QStringList texts;
-    for (const FieldMap& row : selectMaps(sql))
-        texts << row.first();
-    return texts;
-}
-
-} // namespace
-
 QStringList myDatabase::getPostes()
 {
-    return firstColumn(QStringLiteral("SELECT poste FROM personnes GROUP BY poste order by poste ASC"));
+    return firstColumn(readMaps(QStringLiteral("SELECT poste FROM personnes GROUP BY poste order by poste ASC")));
 }
 
 QStringList myDatabase::getServices()
 {
-    return firstColumn(QStringLiteral("SELECT service FROM personnes GROUP BY service order by service ASC"));
+    return firstColumn(readMaps(QStringLiteral("SELECT service FROM personnes GROUP BY service order by service ASC")));
 }

@@ -43,9 +43,11 @@ int myDatabase::insertReference(const QString& table, const FieldMap& data)
     QSqlQuery query;
     const bool ok = execBound(
         query,
-        QStringLiteral("INSERT INTO %1 (nom, adresse, telephone, commentaire, active) VALUES (?,?,?,?,?)").arg(table),
-        {data.value(QStringLiteral("nom")), data.value(QStringLiteral("adresse")),
-         data.value(QStringLiteral("telephone")), data.value(QStringLiteral("commentaire")),
+        // Without `active` a row is in use, as the table's default says.
+        QStringLiteral("INSERT INTO %1 (nom, adresse, telephone, commentaire, active) VALUES (?,?,?,?,IFNULL(?, 1))")
+            .arg(table),
+        {textValue(data, QStringLiteral("nom")), textValue(data, QStringLiteral("adresse")),
+         textValue(data, QStringLiteral("telephone")), textValue(data, QStringLiteral("commentaire")),
          data.value(QStringLiteral("active"))});
     return insertedId(query, ok);
 }
@@ -55,10 +57,11 @@ bool myDatabase::updateReference(const QString& table, int id, const FieldMap& d
     QSqlQuery query;
     const bool ok = execBound(
         query,
-        QStringLiteral("UPDATE %1 SET nom = ?, adresse = ?, telephone = ?, commentaire = ?, active = ? WHERE id = ?")
+        QStringLiteral("UPDATE %1 SET nom = ?, adresse = ?, telephone = ?, commentaire = ?, active = IFNULL(?, active)"
+                       " WHERE id = ?")
             .arg(table),
-        {data.value(QStringLiteral("nom")), data.value(QStringLiteral("adresse")),
-         data.value(QStringLiteral("telephone")), data.value(QStringLiteral("commentaire")),
+        {textValue(data, QStringLiteral("nom")), textValue(data, QStringLiteral("adresse")),
+         textValue(data, QStringLiteral("telephone")), textValue(data, QStringLiteral("commentaire")),
          data.value(QStringLiteral("active")), id});
     return changedRow(query, ok);
 }
@@ -71,13 +74,13 @@ bool myDatabase::deleteReference(const QString& table, int id)
 FieldMapList myDatabase::getReferences(const QString& table, int active)
 {
     if (active < 0)
-        return selectMaps(QStringLiteral("SELECT * FROM %1 ORDER BY nom ASC").arg(table));
-    return selectMaps(QStringLiteral("SELECT * FROM %1 WHERE active = ? ORDER BY nom ASC").arg(table), {active});
+        return readMaps(QStringLiteral("SELECT * FROM %1 ORDER BY nom ASC").arg(table));
+    return readMaps(QStringLiteral("SELECT * FROM %1 WHERE active = ? ORDER BY nom ASC").arg(table), {active});
 }
 
 FieldMap myDatabase::getReference(const QString& table, int id)
 {
-    return selectMap(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(table), {id});
+    return readMap(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(table), {id});
 }
 
 int myDatabase::insertInterim(const FieldMap& data)
@@ -151,8 +154,8 @@ int myDatabase::insertSociete(const FieldMap& data)
     QSqlQuery query;
     const bool ok
         = execBound(query, QStringLiteral("INSERT INTO societe (nom, adresse, telephone, active) VALUES (?,?,?,1)"),
-                    {data.value(QStringLiteral("nom")), data.value(QStringLiteral("adresse")),
-                     data.value(QStringLiteral("telephone"))});
+                    {textValue(data, QStringLiteral("nom")), textValue(data, QStringLiteral("adresse")),
+                     textValue(data, QStringLiteral("telephone"))});
     return insertedId(query, ok);
 }
 
@@ -205,24 +208,28 @@ int myDatabase::insertAcces(const FieldMap& data)
     if (hashed.isEmpty())
         return failed(passwordNotHashed()), -1;
     QSqlQuery query;
-    const bool ok = execBound(
-        query,
-        QStringLiteral("INSERT INTO acces (pseudo, password, actif, administrator, societe_acces) VALUES (?,?,?,?,?)"),
-        {data.value(QStringLiteral("pseudo")), hashed, data.value(QStringLiteral("actif")),
-         data.value(QStringLiteral("administrator")), data.value(QStringLiteral("societe_acces"))});
+    const bool ok
+        = execBound(query,
+                    QStringLiteral("INSERT INTO acces (pseudo, password, actif, administrator, societe_acces)"
+                                   " VALUES (?,?,?,IFNULL(?, 0),?)"),
+                    {textValue(data, QStringLiteral("pseudo")), hashed, data.value(QStringLiteral("actif")),
+                     data.value(QStringLiteral("administrator")), textValue(data, QStringLiteral("societe_acces"))});
     return insertedId(query, ok);
 }
 
 bool myDatabase::updateAcces(int id, const FieldMap& data)
 {
-    const QVariantList common{data.value(QStringLiteral("pseudo")), data.value(QStringLiteral("actif")),
-                              data.value(QStringLiteral("administrator")), data.value(QStringLiteral("societe_acces"))};
+    const QVariantList common{textValue(data, QStringLiteral("pseudo")), data.value(QStringLiteral("actif")),
+                              data.value(QStringLiteral("administrator")),
+                              textValue(data, QStringLiteral("societe_acces"))};
     const QString password = data.value(QStringLiteral("password"));
     QSqlQuery query;
     if (password.isEmpty()) {
         const bool ok = execBound(
             query,
-            QStringLiteral("UPDATE acces SET pseudo = ?, actif = ?, administrator = ?, societe_acces = ? WHERE id = ?"),
+            QStringLiteral(
+                "UPDATE acces SET pseudo = ?, actif = ?, administrator = IFNULL(?, administrator), societe_acces = ?"
+                " WHERE id = ?"),
             common + QVariantList{id});
         return changedRow(query, ok);
     }
@@ -231,8 +238,8 @@ bool myDatabase::updateAcces(int id, const FieldMap& data)
         return failed(passwordNotHashed());
     const bool ok
         = execBound(query,
-                    QStringLiteral("UPDATE acces SET pseudo = ?, actif = ?, administrator = ?, societe_acces = ?,"
-                                   " password = ? WHERE id = ?"),
+                    QStringLiteral("UPDATE acces SET pseudo = ?, actif = ?, administrator = IFNULL(?, administrator),"
+                                   " societe_acces = ?, password = ? WHERE id = ?"),
                     common + QVariantList{hashed, id});
     return changedRow(query, ok);
 }
@@ -245,24 +252,31 @@ bool myDatabase::deleteAcces(int id)
 FieldMapList myDatabase::getAccesList(int actif)
 {
     if (actif < 0)
-        return selectMaps(QStringLiteral("SELECT * FROM acces ORDER BY pseudo ASC"));
-    return selectMaps(QStringLiteral("SELECT * FROM acces WHERE actif = ? ORDER BY pseudo ASC"), {actif});
+        return readMaps(QStringLiteral("SELECT * FROM acces ORDER BY pseudo ASC"));
+    return readMaps(QStringLiteral("SELECT * FROM acces WHERE actif = ? ORDER BY pseudo ASC"), {actif});
 }
 
 FieldMap myDatabase::getAcces(int id)
 {
-    return selectMap(QStringLiteral("SELECT * FROM acces WHERE id = ?"), {id});
+    return readMap(QStringLiteral("SELECT * FROM acces WHERE id = ?"), {id});
 }
 
 FieldMap myDatabase::login(const QString& pseudo, const QString& password)
 {
     currentUser.clear();
     FieldMap match;
-    for (const FieldMap& account : selectMaps(QStringLiteral("SELECT * FROM acces WHERE pseudo = ?"), {pseudo})) {
-        if (account.value(QStringLiteral("actif")) == QLatin1String("1")
-            && Password::verify(account.value(QStringLiteral("password")), password))
+    // Every refusal costs one password verification at least, whether the
+    // account is unknown, inactive, legacy or given a wrong password: the time
+    // taken tells nothing about which accounts exist.
+    bool hashedWorkDone = false;
+    for (const FieldMap& account : readMaps(QStringLiteral("SELECT * FROM acces WHERE pseudo = ?"), {pseudo})) {
+        const QString stored = account.value(QStringLiteral("password"));
+        hashedWorkDone = hashedWorkDone || Password::isHashed(stored);
+        if (Password::verify(stored, password) && account.value(QStringLiteral("actif")) == QLatin1String("1"))
             match = account;
     }
+    if (!hashedWorkDone)
+        Password::verifyNothing(password);
     if (match.isEmpty())
         return {};
 
@@ -312,7 +326,7 @@ bool myDatabase::deleteSession()
 
 FieldMapList myDatabase::getSessions()
 {
-    return selectMaps(QStringLiteral("SELECT * FROM sessions"));
+    return readMaps(QStringLiteral("SELECT * FROM sessions"));
 }
 
 // Attachment records; the files themselves live in the attachments folder.
@@ -333,11 +347,11 @@ bool myDatabase::deleteAttachement(const QString& id)
 
 FieldMapList myDatabase::getAttachements(const QString& personneId)
 {
-    return selectMaps(QStringLiteral("SELECT * FROM attachement WHERE personne_id = ? ORDER BY name ASC"),
-                      {personneId.toLongLong()});
+    return readMaps(QStringLiteral("SELECT * FROM attachement WHERE personne_id = ? ORDER BY name ASC"),
+                    {personneId.toLongLong()});
 }
 
 FieldMap myDatabase::getAttachement(const QString& id)
 {
-    return selectMap(QStringLiteral("SELECT * FROM attachement WHERE id = ?"), {id.toLongLong()});
+    return readMap(QStringLiteral("SELECT * FROM attachement WHERE id = ?"), {id.toLongLong()});
 }

@@ -115,6 +115,40 @@ const QStringList& personneColumns()
     return columns;
 }
 
+const QList<QPair<QString, QString>>& extraIndexes()
+{
+    static const QList<QPair<QString, QString>> indexes{
+        {QStringLiteral("idx_personne_numerotation"),
+         QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_personne_numerotation] ON [personnes]"
+                        " ([societe_id] ASC, [brouillon] ASC, [num_ordre] ASC)")},
+        {QStringLiteral("idx_personnes_updates_personne"),
+         QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_personnes_updates_personne] ON [personnes_updates]"
+                        " ([personne_id] ASC)")},
+    };
+    return indexes;
+}
+
+const QList<QPair<QString, QStringList>>& textColumns()
+{
+    static const QList<QPair<QString, QStringList>> columns = [] {
+        const QStringList reference{QStringLiteral("nom"), QStringLiteral("adresse"), QStringLiteral("telephone"),
+                                    QStringLiteral("commentaire")};
+        QStringList personne = personneColumns();
+        for (const char* kept :
+             {"id", "societe_id", "num_ordre", "brouillon", "date_creation", "date_last_modif", "updated"})
+            personne.removeOne(QLatin1String(kept));
+        return QList<QPair<QString, QStringList>>{
+            {QStringLiteral("personnes"), personne},
+            {QStringLiteral("societe"), {QStringLiteral("adresse"), QStringLiteral("telephone")}},
+            {QStringLiteral("interim"), reference},
+            {QStringLiteral("group_employeur"), reference},
+            {QStringLiteral("ecoles"), reference},
+            {QStringLiteral("acces"), {QStringLiteral("societe_acces")}},
+        };
+    }();
+    return columns;
+}
+
 const QStringList& creationScript()
 {
     static const QStringList script{

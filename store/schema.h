@@ -14,4 +14,11 @@ const QStringList& stepTo130();
 // The 41 columns of `personnes`, in table order.
 const QStringList& personneColumns();
 
+// Indexes the program adds to a file at the current version when they are
+// missing (name, statement); they change nothing for other programs.
+const QList<QPair<QString, QString>>& extraIndexes();
+
+// The text columns written from field maps, by table: '' for no value.
+const QList<QPair<QString, QStringList>>& textColumns();
+
 } // namespace Schema

@@ -5,6 +5,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QVector>
+
+#include <algorithm>
 
 // The error of the last statement of the store that failed. The operation
 // that met it turns it into the French reason of myDatabase::lastError().
@@ -16,22 +19,54 @@ inline QSqlError& statementFailure()
 
 // Reading result rows as field maps: every column under its name, NULL as
 // the empty text.
-inline QStringList columnNames(const QSqlQuery& query)
+// The columns of a result, with their positions in the order of their names:
+// a row map is then built by appending each value after the previous one,
+// without searching the map (a list of 41-column rows spends its time there).
+struct RowLayout
+{
+    QStringList names;
+    QVector<int> byName;
+};
+
+inline RowLayout rowLayout(const QSqlQuery& query)
 {
     const QSqlRecord record = query.record();
-    QStringList names;
-    for (int i = 0; i < record.count(); ++i)
-        names << record.fieldName(i);
-    return names;
+    RowLayout layout;
+    for (int i = 0; i < record.count(); ++i) {
+        layout.names << record.fieldName(i);
+        layout.byName << i;
+    }
+    // Stable: of two columns with one name, the later still wins.
+    std::stable_sort(layout.byName.begin(), layout.byName.end(),
+                     [&](int a, int b) { return layout.names.at(a) < layout.names.at(b); });
+    return layout;
 }
 
-inline FieldMap rowToMap(const QSqlQuery& query, const QStringList& columns)
+// A value as text; integers, the ids and flags of every row, without the
+// locale machinery of QString::number.
+inline QString valueText(const QVariant& value)
+{
+    if (value.isNull())
+        return QString();
+    if (value.userType() != QMetaType::LongLong)
+        return value.toString();
+    qlonglong number = value.toLongLong();
+    if (number < 0)
+        return value.toString();
+    char digits[24];
+    int start = sizeof digits;
+    do {
+        digits[--start] = char('0' + number % 10);
+        number /= 10;
+    } while (number > 0);
+    return QString::fromLatin1(digits + start, int(sizeof digits) - start);
+}
+
+inline FieldMap rowToMap(const QSqlQuery& query, const RowLayout& layout)
 {
     FieldMap row;
-    for (int i = 0; i < columns.size(); ++i) {
-        const QVariant value = query.value(i);
-        row.insert(columns.at(i), value.isNull() ? QString() : value.toString());
-    }
+    for (const int column : layout.byName)
+        row.insert(row.cend(), layout.names.at(column), valueText(query.value(column)));
     return row;
 }
 
@@ -59,23 +94,43 @@ inline bool execPlain(const QString& sql)
     return false;
 }
 
-inline FieldMapList selectMaps(const QString& sql, const QVariantList& values = {})
+// Every row of the statement; a statement that fails, even after some rows,
+// gives nothing (and false in `ok`), never part of the rows as if whole.
+inline FieldMapList selectMaps(const QString& sql, const QVariantList& values = {}, bool* ok = nullptr)
 {
     QSqlQuery query;
     query.setForwardOnly(true);
     FieldMapList rows;
-    if (!execBound(query, sql, values))
-        return rows;
-    const QStringList columns = columnNames(query);
-    while (query.next())
-        rows.append(rowToMap(query, columns));
+    bool read = execBound(query, sql, values);
+    if (read) {
+        const RowLayout layout = rowLayout(query);
+        while (query.next())
+            rows.append(rowToMap(query, layout));
+        read = !query.lastError().isValid();
+        if (!read) {
+            statementFailure() = query.lastError();
+            rows.clear();
+        }
+    }
+    if (ok)
+        *ok = read;
     return rows;
 }
 
-inline FieldMap selectMap(const QString& sql, const QVariantList& values = {})
+inline QStringList firstColumn(const FieldMapList& rows)
 {
-    const FieldMapList rows = selectMaps(sql, values);
-    return rows.isEmpty() ? FieldMap() : rows.first();
+    QStringList texts;
+    for (const FieldMap& row : rows)
+        texts << row.first();
+    return texts;
+}
+
+// The empty text for a missing key or a null value: the register stores ''
+// for "no value", never NULL, so that every reader can compare with ''.
+inline QString textValue(const FieldMap& data, const QString& key)
+{
+    const QString value = data.value(key);
+    return value.isNull() ? QString(QLatin1String("")) : value;
 }
 
 // A write transaction taken at once (BEGIN IMMEDIATE): another program that

@@ -4,6 +4,8 @@
 
 #include <QProcess>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -80,6 +82,8 @@ private slots:
                                                                << "garbage" << 3;
         QTest::newRow("info with another installation key") << "info"
                                                             << "other-key" << 3;
+        QTest::newRow("info on a keyed file that is not a register") << "info"
+                                                                     << "keyed-not-register" << 3;
         QTest::newRow("unknown command") << "supprimer"
                                          << "existing" << 1;
     }
@@ -95,6 +99,14 @@ private slots:
             QFile f(file);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray(2048, '\x5a'));
+        } else if (fileKind == QLatin1String("keyed-not-register")) {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("SQLITECIPHER"), fileKind);
+            other.setDatabaseName(file);
+            other.setPassword(TestSupport::testDataFileKey());
+            other.setConnectOptions(QStringLiteral("QSQLITE_CREATE_KEY"));
+            QVERIFY(other.open());
+            QVERIFY(QSqlQuery(QStringLiteral("CREATE TABLE notes (texte text)"), other).isActive());
+            other.close();
         } else if (fileKind == QLatin1String("other-key")) {
             QCOMPARE(run({QStringLiteral("create"), file}, "pw\n").code, 0);
             ini = m_dir.filePath(QStringLiteral("other.ini"));
@@ -108,6 +120,8 @@ private slots:
         const Result result = run({command, file}, QByteArray(), ini);
         QCOMPARE(result.code, code);
         QVERIFY(!result.err.isEmpty());
+        if (fileKind == QLatin1String("keyed-not-register"))
+            QVERIFY2(result.err.contains(QStringLiteral("tables du registre")), qPrintable(result.err));
         QFile after(file);
         if (fileKind == QLatin1String("missing") || fileKind == QLatin1String("new-no-password"))
             QVERIFY(!after.exists());

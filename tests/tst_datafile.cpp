@@ -16,6 +16,8 @@
 #include <future>
 #include <thread>
 
+#include <unistd.h>
+
 namespace {
 
 QStringList tableColumns(const QString& table)
@@ -52,6 +54,58 @@ void exec(const QString& sql)
     QSqlQuery query;
     QVERIFY2(query.exec(sql), qPrintable(sql));
 }
+
+bool readableByOthers(const QString& path)
+{
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    return (QFileInfo(path).permissions() & others) != 0;
+}
+
+// Runs as an ordinary user for its lifetime when the tests run as root,
+// whom file permissions do not stop.
+class OrdinaryUser
+{
+public:
+    OrdinaryUser() { m_switched = geteuid() == 0 && seteuid(65534) == 0; }
+    ~OrdinaryUser()
+    {
+        if (m_switched && seteuid(0) != 0)
+            qFatal("cannot get back the test's own user");
+    }
+    bool isOrdinary() const { return geteuid() != 0; }
+
+private:
+    bool m_switched = false;
+};
+
+// Another connection holding the exclusive lock, as another program does
+// while it writes its change into the file.
+class ExclusiveLock
+{
+public:
+    explicit ExclusiveLock(const QString& file)
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("SQLITECIPHER"), name());
+        other.setDatabaseName(file);
+        other.setPassword(TestSupport::testDataFileKey());
+        m_locked = other.open() && QSqlQuery(QStringLiteral("BEGIN EXCLUSIVE"), other).isActive();
+    }
+    ~ExclusiveLock()
+    {
+        {
+            QSqlDatabase other = QSqlDatabase::database(name(), false);
+            QSqlQuery(QStringLiteral("ROLLBACK"), other);
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(name());
+    }
+    bool isLocked() const { return m_locked; }
+
+private:
+    static QString name() { return QStringLiteral("writer"); }
+    bool m_locked = false;
+};
 
 } // namespace
 
@@ -103,6 +157,7 @@ private slots:
         QFile raw(file);
         QVERIFY(raw.open(QIODevice::ReadOnly));
         QVERIFY(!raw.read(16).startsWith("SQLite format 3"));
+        QVERIFY(!readableByOthers(file));
     }
 
     void createRefusesExistingFile()
@@ -328,6 +383,151 @@ private slots:
         QVERIFY(db->openDataFile(saveFolder() + copies.first()));
         QCOMPARE(scalar(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM societe")), QStringLiteral("1"));
+    }
+
+    // Another program writing for longer than the wait: the backup is not
+    // taken at all rather than torn, and the next opening takes it.
+    void backupUnderALongLockIsPostponed()
+    {
+        const QString file = path(QStringLiteral("long-lock.ldg"));
+        QVERIFY(TestSupport::createAndOpenRegister(file));
+        QVERIFY(db->insertSociete({{"nom", "Avant"}}) > 0);
+        QDir(saveFolder()).removeRecursively();
+        myDatabase::setBusyTimeout(200);
+        {
+            ExclusiveLock other(file);
+            QVERIFY(other.isLocked());
+            myDatabase::backupDataFile(file);
+            QVERIFY(!db->openDataFile(file));
+            QVERIFY2(db->lastError().contains(QStringLiteral("occupé par un autre poste")),
+                     qPrintable(db->lastError()));
+        }
+        myDatabase::setBusyTimeout(0);
+        QCOMPARE(QDir(saveFolder()).entryList({QStringLiteral("long-lock.*")}, QDir::Files), QStringList());
+
+        QVERIFY(db->openDataFile(file));
+        const QStringList copies = QDir(saveFolder()).entryList({QStringLiteral("long-lock.*")}, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        QVERIFY(db->openDataFile(saveFolder() + copies.first()));
+        QCOMPARE(scalar(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+        QCOMPARE(db->getSocietesActives().value(0).value("nom"), QStringLiteral("Avant"));
+    }
+
+    // A file the key does not open is still kept, but readable by its owner
+    // only, in a folder that only its owner may enter.
+    void backupOfAnUnkeyedFileIsOwnerOnly()
+    {
+        QDir(saveFolder()).removeRecursively();
+        const QString file = path(QStringLiteral("plain.ldg"));
+        {
+            QSqlDatabase plain = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain"));
+            plain.setDatabaseName(file);
+            if (!plain.open()) {
+                QFile f(file); // no plain SQLite driver: any bytes the key does not open
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(QByteArray(4096, 'p'));
+            } else {
+                QVERIFY(QSqlQuery(QStringLiteral("CREATE TABLE personnes (nom text)"), plain).isActive());
+                plain.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("plain"));
+        QVERIFY(QFile::setPermissions(file, QFileInfo(file).permissions() | QFileDevice::ReadOther));
+
+        QVERIFY(!db->openDataFile(file));
+        const QStringList copies = QDir(saveFolder()).entryList({QStringLiteral("plain.*")}, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        QVERIFY(!readableByOthers(saveFolder() + copies.first()));
+        QVERIFY(!readableByOthers(saveFolder()));
+    }
+
+    // Opening an unchanged register again adds no copy; a change does.
+    void unchangedFileIsBackedUpOnce()
+    {
+        const QString file = path(QStringLiteral("unchanged.ldg"));
+        QVERIFY(TestSupport::createAndOpenRegister(file));
+        QDir(saveFolder()).removeRecursively();
+        QVERIFY(db->openDataFile(file));
+        QStringList copies = QDir(saveFolder()).entryList({QStringLiteral("unchanged.*")}, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        // As if it had been made earlier: a new copy would not take its name.
+        const QString earlier = QStringLiteral("unchanged.20200101000000.save.ldg");
+        QVERIFY(QFile::rename(saveFolder() + copies.first(), saveFolder() + earlier));
+
+        QVERIFY(db->openDataFile(file));
+        QVERIFY(db->openDataFile(file));
+        QCOMPARE(QDir(saveFolder()).entryList({QStringLiteral("unchanged.*")}, QDir::Files), QStringList{earlier});
+
+        QVERIFY(db->insertSociete({{"nom", "Changement"}}) > 0);
+        QVERIFY(db->openDataFile(file));
+        copies = QDir(saveFolder()).entryList({QStringLiteral("unchanged.*")}, QDir::Files);
+        QCOMPARE(copies.size(), 2);
+    }
+
+    // A register nobody could change is refused at opening rather than opened
+    // with every later change lost.
+    void readOnlyRegisterIsRefused_data()
+    {
+        QTest::addColumn<bool>("folderReadOnly");
+        QTest::newRow("read-only file") << false;
+        QTest::newRow("read-only folder") << true;
+    }
+
+    void readOnlyRegisterIsRefused()
+    {
+        QFETCH(bool, folderReadOnly);
+        // A folder an ordinary user can reach, holding the installation too.
+        QTemporaryDir shared;
+        const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+            | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+        QVERIFY(QFile::setPermissions(shared.path(), open));
+        TestSupport::useTestInstallation(shared.path());
+        QVERIFY(QFile::setPermissions(shared.filePath(QStringLiteral("ledgora.ini")),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+        const QString file = shared.filePath(QStringLiteral("protege.ldg"));
+        QVERIFY(TestSupport::createAndOpenRegister(file));
+        const QFileDevice::Permissions everyone
+            = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        QVERIFY(QFile::setPermissions(file,
+                                      folderReadOnly ? everyone | QFileDevice::WriteOwner | QFileDevice::WriteGroup
+                                              | QFileDevice::WriteOther
+                                                     : everyone));
+        if (folderReadOnly)
+            QVERIFY(QFile::setPermissions(shared.path(), open & ~QFileDevice::WriteOwner));
+
+        bool opened = true;
+        QString reason;
+        {
+            OrdinaryUser user;
+            QVERIFY(user.isOrdinary());
+            opened = db->openDataFile(file);
+            reason = db->lastError();
+        }
+        QFile::setPermissions(shared.path(), open);
+        TestSupport::useTestInstallation(registers.folder());
+        QVERIFY(!opened);
+        QVERIFY(!db->isOpen());
+        QVERIFY2(reason.contains(QStringLiteral("lecture seule")), qPrintable(reason));
+    }
+
+    // A file keyed like a register but holding something else.
+    void keyedFileThatIsNoRegisterIsRefused()
+    {
+        const QString file = path(QStringLiteral("autre-chose.ldg"));
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("SQLITECIPHER"), QStringLiteral("other"));
+            other.setDatabaseName(file);
+            other.setPassword(TestSupport::testDataFileKey());
+            other.setConnectOptions(QStringLiteral("QSQLITE_CREATE_KEY"));
+            QVERIFY(other.open());
+            QVERIFY(QSqlQuery(QStringLiteral("CREATE TABLE societe (nom text)"), other).isActive());
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        QVERIFY(!db->openDataFile(file));
+        QVERIFY(!db->isOpen());
+        QVERIFY2(db->lastError().contains(QStringLiteral("n'est pas un registre")), qPrintable(db->lastError()));
+        QVERIFY(TestSupport::createAndOpenRegister(path(QStringLiteral("after-other.ldg"))));
     }
 
     void missingFileMakesNoBackupAndNoConnection()

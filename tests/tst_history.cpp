@@ -143,6 +143,42 @@ private slots:
     }
 
     // More listed persons than one statement can take parameters for.
+    // A read that fails after some rows (here a value that overflows on the
+    // third row; on a shared folder, an I/O error) gives no list at all,
+    // never part of the register as if it were whole.
+    void readFailingHalfWayGivesNothing_data()
+    {
+        QTest::addColumn<bool>("inHistory");
+        QTest::newRow("person rows") << false;
+        QTest::newRow("history rows") << true;
+    }
+
+    void readFailingHalfWayGivesNothing()
+    {
+        QFETCH(bool, inHistory);
+        for (const char* nom : {"Un", "Deux", "Trois", "Quatre"}) {
+            const int id = registered(QString::fromLatin1(nom));
+            addHistory(id, QStringLiteral("nom"), QStringLiteral("Ancien"), QStringLiteral("2024-01-02 03:04:05"));
+        }
+        QString sql = listSql;
+        if (inHistory) {
+            // The history table replaced by a view that fails on its third row.
+            for (const char* statement :
+                 {"ALTER TABLE personnes_updates RENAME TO history_rows",
+                  "CREATE VIEW personnes_updates AS SELECT id, personne_id, field_name, date,"
+                  " CASE WHEN id = 3 THEN abs(-9223372036854775807 + (2 - id)) ELSE field_value END AS field_value"
+                  " FROM history_rows"})
+                QVERIFY(QSqlQuery().exec(QString::fromLatin1(statement)));
+        } else {
+            // No ORDER BY: a sort would meet the failing value before the first row.
+            sql = QStringLiteral("SELECT *, abs(-9223372036854775807 + (2 - id)) AS x FROM personnes"
+                                 " WHERE brouillon = 0");
+        }
+        QCOMPARE(db->getPersonnesFromSql(sql, History::Attached), FieldMapList());
+        QVERIFY(!db->lastError().isEmpty());
+        QCOMPARE(db->getPersonnesFromSql(sql, History::Folded), FieldMapList());
+    }
+
     void largeListsKeepEveryHistory()
     {
         QVERIFY(QSqlQuery().exec(QStringLiteral("BEGIN")));

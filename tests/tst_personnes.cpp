@@ -99,6 +99,41 @@ private slots:
         QVERIFY(db->getPersonne(id + 100).isEmpty());
     }
 
+    // A key left out of the map is the empty text in the file, never NULL:
+    // readers that look for '' (present persons, alerts, statistics) find it.
+    void missingKeysAreStoredEmpty()
+    {
+        const int inserted = db->insertPersonne({{"nom", "Sans sortie"}, {"date_entree", "05/01/2021"}});
+        const int updated = db->insertPersonne(employee(QStringLiteral("Modifiée")));
+        QVERIFY(db->updatePersonne(updated, {{"nom", "Modifiée"}, {"date_entree", "05/01/2021"}}));
+        for (const int id : {inserted, updated}) {
+            QSqlQuery query;
+            query.prepare(QStringLiteral("SELECT count(*) FROM personnes WHERE id = ? AND date_sortie = ''"
+                                         " AND poste = '' AND stage_ecole_id = '' AND commentaire = ''"));
+            query.addBindValue(id);
+            QVERIFY(query.exec() && query.next());
+            QCOMPARE(query.value(0).toInt(), 1);
+        }
+    }
+
+    // NULLs written by older programs read as empty once the file is opened.
+    void existingNullsBecomeEmptyAtOpening()
+    {
+        QVERIFY(QSqlQuery().exec(
+            QStringLiteral("INSERT INTO personnes (societe_id, nom, brouillon) VALUES (1, 'Ancienne', 0)")));
+        QVERIFY(QSqlQuery().exec(QStringLiteral("INSERT INTO interim (nom) VALUES ('Agence')")));
+        QVERIFY(QSqlQuery().exec(QStringLiteral("PRAGMA user_version = 0"))); // as a file older programs wrote
+        QVERIFY(db->openDataFile(QSqlDatabase::database().databaseName()));
+        QSqlQuery query(QStringLiteral("SELECT count(*) FROM personnes WHERE nom = 'Ancienne' AND date_sortie = ''"
+                                       " AND lieu = ''"));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toInt(), 1);
+        QCOMPARE(db->getInterims(1).value(0).value("adresse"), QString());
+        QSqlQuery reference(QStringLiteral("SELECT count(*) FROM interim WHERE adresse = '' AND commentaire = ''"));
+        QVERIFY(reference.next());
+        QCOMPARE(reference.value(0).toInt(), 1);
+    }
+
     void updatingADraftKeepsNoHistory()
     {
         const int id = db->insertPersonne(employee(QStringLiteral("Martin")));

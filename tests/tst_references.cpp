@@ -79,6 +79,20 @@ private slots:
 
         QVERIFY((db->*op.remove)(z));
         QVERIFY((db->*op.get)(z).isEmpty());
+
+        // Without `active` a new row is in use; missing texts are stored empty.
+        const int bare = (db->*op.insert)({{"nom", "Sans détails"}});
+        QVERIFY(bare > 0);
+        QCOMPARE((db->*op.get)(bare).value("active"), QStringLiteral("1"));
+        QVERIFY((db->*op.update)(bare, {{"nom", "Toujours sans détails"}}));
+        QCOMPARE((db->*op.get)(bare).value("active"), QStringLiteral("1"));
+        QSqlQuery empty(QStringLiteral("SELECT count(*) FROM %1 WHERE adresse = '' AND telephone = ''"
+                                       " AND commentaire = ''")
+                            .arg(table));
+        QVERIFY(empty.next());
+        QCOMPARE(empty.value(0).toInt(), 1);
+        QVERIFY(!(db->*op.update)(bare + 100, {{"nom", "Absente"}}));
+        QVERIFY(!db->lastError().isEmpty());
     }
 
     void deleteSocieteDeletesOrDeactivates()
@@ -140,6 +154,8 @@ private slots:
                                        << "secret";
         QTest::newRow("case matters") << "ACTIF"
                                       << "secret";
+        QTest::newRow("legacy account, wrong password") << "ancien"
+                                                        << "secret";
     }
 
     void refusedLoginsLookAlike()
@@ -148,9 +164,15 @@ private slots:
         QFETCH(QString, password);
         db->insertAcces({{"pseudo", "inactif"}, {"password", "secret"}, {"actif", "0"}, {"administrator", "1"}});
         db->insertAcces({{"pseudo", "actif"}, {"password", "secret"}, {"actif", "1"}, {"administrator", "0"}});
+        QVERIFY(QSqlQuery().exec(QStringLiteral("INSERT INTO acces (pseudo, password, actif, administrator)"
+                                                " VALUES ('ancien', 'en clair', 1, 0)")));
         QVERIFY(!db->login(QStringLiteral("actif"), QStringLiteral("secret")).isEmpty());
+        // Every refusal verifies a hashed password, as a wrong password does:
+        // the time it takes does not tell which accounts exist.
+        const int verificationsBefore = Password::hashedVerifications();
         QCOMPARE(db->login(pseudo, password), FieldMap());
         QVERIFY(db->currentUser.isEmpty());
+        QCOMPARE(Password::hashedVerifications() - verificationsBefore, 1);
     }
 
     void legacyPasswordIsRewrittenAtFirstLogin()

@@ -4,12 +4,18 @@
 #include "mydatabase.h"
 #include "testsupport.h"
 
+#include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <sqlcipher/sqlite3.h>
+
+#include <cstdio>
 #include <functional>
+#include <iostream>
 
 namespace {
 
@@ -44,6 +50,85 @@ private:
     bool m_locked = false;
 };
 
+// Another connection holding the exclusive lock, as another program does
+// while it writes its change into the file: nobody may read meanwhile.
+class ExclusiveLockHolder
+{
+public:
+    explicit ExclusiveLockHolder(const QString& file)
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("SQLITECIPHER"), name());
+        other.setDatabaseName(file);
+        other.setPassword(TestSupport::testDataFileKey());
+        m_locked = other.open() && QSqlQuery(QStringLiteral("BEGIN EXCLUSIVE"), other).isActive();
+    }
+    ~ExclusiveLockHolder()
+    {
+        {
+            QSqlDatabase other = QSqlDatabase::database(name(), false);
+            QSqlQuery(QStringLiteral("ROLLBACK"), other);
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(name());
+    }
+    bool isLocked() const { return m_locked; }
+
+private:
+    static QString name() { return QStringLiteral("writing-program"); }
+    bool m_locked = false;
+};
+
+// The statements run on the store's connection while it lives.
+class StatementTrace
+{
+public:
+    StatementTrace()
+    {
+        const QVariant handle = QSqlDatabase::database().driver()->handle();
+        m_db = handle.isValid() ? *static_cast<sqlite3* const*>(handle.constData()) : nullptr;
+        if (m_db)
+            sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &StatementTrace::record, &m_statements);
+    }
+    ~StatementTrace()
+    {
+        if (m_db)
+            sqlite3_trace_v2(m_db, 0, nullptr, nullptr);
+    }
+    bool isTracing() const { return m_db != nullptr; }
+    const QStringList& statements() const { return m_statements; }
+
+private:
+    static int record(unsigned, void* context, void*, void* sql)
+    {
+        static_cast<QStringList*>(context)->append(QString::fromUtf8(static_cast<const char*>(sql)));
+        return 0;
+    }
+    sqlite3* m_db = nullptr;
+    QStringList m_statements;
+};
+
+// The second program of the lock tests: for each line read, tries one write
+// on the register and answers "ok" or the error.
+int runWriter(const QString& file)
+{
+    QCoreApplication::addLibraryPath(QStringLiteral(LEDGORA_BIN_DIR));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("SQLITECIPHER"));
+    db.setDatabaseName(file);
+    db.setPassword(TestSupport::testDataFileKey());
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=200"));
+    if (!db.open()) {
+        std::cout << "open failed" << std::endl;
+        return 1;
+    }
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        QSqlQuery write(db);
+        const bool ok = write.exec(QStringLiteral("INSERT INTO sessions (pseudo) VALUES ('second programme')"));
+        std::cout << (ok ? std::string("ok") : write.lastError().text().toStdString()) << std::endl;
+    }
+    return 0;
+}
+
 int rowCount(const QString& table)
 {
     QSqlQuery query(QStringLiteral("SELECT count(*) FROM %1").arg(table)); // table names come from the test
@@ -62,7 +147,9 @@ private:
     TestSupport::TestRegisters registers;
     myDatabase* db = myDatabase::getInstance();
 
-    // One register for the write tests: a refused write changes nothing.
+    QProcess writer; // another program on the same register
+
+    // One register for the write and read tests: a refused write changes nothing.
     int societe = 0, draft = 0, registered = 0, interim = 0, group = 0, ecole = 0, acces = 0, attachement = 0;
 
     // How long the store waits for another program's lock in these tests.
@@ -85,6 +172,18 @@ private slots:
             = db->insertAttachement(QString::number(draft), QStringLiteral("Contrat"), QStringLiteral("contrat.pdf"));
         QVERIFY(attachement > 0);
         QVERIFY(db->insertSession(QStringLiteral("admin"), QStringLiteral("Alpha")));
+        QVERIFY(db->updatePersonne(registered, {{"nom", "Inscrite"}, {"poste", "Serveur"}}));
+
+        writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        writer.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--writer"), QSqlDatabase::database().databaseName()});
+        QVERIFY(writer.waitForStarted());
+    }
+
+    void cleanupTestCase()
+    {
+        writer.closeWriteChannel();
+        QVERIFY(writer.waitForFinished(10000));
     }
 
     // Every write refused because another program holds the lock past the
@@ -182,6 +281,99 @@ private slots:
         QCOMPARE(db->getPersonne(draft), draftBefore);
     }
 
+    // No read of the store keeps a lock once it has returned: another program
+    // can write right after each one.
+    void readsLeaveNoLock_data()
+    {
+        QTest::addColumn<QString>("operation");
+        for (const char* operation : {"getPersonne",
+                                      "getPersonnesByBrouillon (registered)",
+                                      "getPersonnesByBrouillon (drafts)",
+                                      "getPersonnesFromSql (folded)",
+                                      "countBrouillonsAnterieurs",
+                                      "getPostes",
+                                      "getServices",
+                                      "getSocietes",
+                                      "getSociete",
+                                      "getInterims",
+                                      "getInterim",
+                                      "getGroupEmployeurs",
+                                      "getEcoles",
+                                      "getAccesList",
+                                      "getAcces",
+                                      "login",
+                                      "refused login",
+                                      "getSessions",
+                                      "getAttachements",
+                                      "getAttachement",
+                                      "schemaVersion"})
+            QTest::newRow(operation) << QString::fromLatin1(operation);
+    }
+
+    void readsLeaveNoLock()
+    {
+        QFETCH(QString, operation);
+        const QHash<QString, std::function<void()>> reads{
+            {"getPersonne", [&] { db->getPersonne(registered); }},
+            {"getPersonnesByBrouillon (registered)", [&] { db->getPersonnesByBrouillon(0); }},
+            {"getPersonnesByBrouillon (drafts)", [&] { db->getPersonnesByBrouillon(1); }},
+            {"getPersonnesFromSql (folded)",
+             [&] { db->getPersonnesFromSql(QStringLiteral("SELECT * FROM personnes"), History::Folded); }},
+            {"countBrouillonsAnterieurs", [&] { db->countBrouillonsAnterieurs(draft); }},
+            {"getPostes", [&] { db->getPostes(); }},
+            {"getServices", [&] { db->getServices(); }},
+            {"getSocietes", [&] { db->getSocietes(-1); }},
+            {"getSociete", [&] { db->getSociete(societe); }},
+            {"getInterims", [&] { db->getInterims(1); }},
+            {"getInterim", [&] { db->getInterim(interim); }},
+            {"getGroupEmployeurs", [&] { db->getGroupEmployeurs(-1); }},
+            {"getEcoles", [&] { db->getEcoles(-1); }},
+            {"getAccesList", [&] { db->getAccesList(-1); }},
+            {"getAcces", [&] { db->getAcces(acces); }},
+            {"login", [&] { db->login(QStringLiteral("marie"), QStringLiteral("x")); }},
+            {"refused login", [&] { db->login(QStringLiteral("inconnu"), QStringLiteral("x")); }},
+            {"getSessions", [&] { db->getSessions(); }},
+            {"getAttachements", [&] { db->getAttachements(QString::number(draft)); }},
+            {"getAttachement", [&] { db->getAttachement(QString::number(attachement)); }},
+            {"schemaVersion", [&] { db->schemaVersion(); }},
+        };
+        QVERIFY(reads.contains(operation));
+        writer.write("write\n");
+        QVERIFY(writer.waitForReadyRead(10000));
+        QCOMPARE(writer.readLine().trimmed(), QByteArray("ok")); // the writer itself works
+
+        reads.value(operation)();
+        writer.write("write\n");
+        QVERIFY(writer.waitForReadyRead(10000));
+        QCOMPARE(writer.readLine().trimmed(), QByteArray("ok"));
+    }
+
+    // A version that cannot be read because another program is writing the
+    // file stops the opening: no version step runs on a guessed version.
+    void unreadableVersionRunsNoStep()
+    {
+        QVERIFY(registers.openNew());
+        const QString file = QSqlDatabase::database().databaseName();
+        QVERIFY(QSqlQuery(QStringLiteral("UPDATE config SET value = '120' WHERE name = 'version'")).isActive());
+        QVERIFY(QSqlQuery(QStringLiteral("DROP INDEX idx_personne_cadre")).isActive());
+        {
+            ExclusiveLockHolder other(file);
+            QVERIFY(other.isLocked());
+            shortenBusyTimeout();
+            StatementTrace trace;
+            QVERIFY(trace.isTracing());
+            QVERIFY(!db->checkVersion());
+            QVERIFY2(db->lastError().contains(QStringLiteral("version du registre n'a pas pu être lue")),
+                     qPrintable(db->lastError()));
+            QVERIFY2(db->lastError().contains(busyReason), qPrintable(db->lastError()));
+            for (const QString& statement : trace.statements())
+                QVERIFY2(!statement.contains(QStringLiteral("TRANSACTION"))
+                             && !statement.contains(QStringLiteral("INDEX")),
+                         qPrintable(statement));
+        }
+        QCOMPARE(db->schemaVersion(), 120);
+    }
+
     // The reason given for each kind of failure.
     void failureReasons_data()
     {
@@ -212,5 +404,15 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSharedFile)
+int main(int argc, char* argv[])
+{
+    if (argc == 3 && qstrcmp(argv[1], "--writer") == 0) {
+        QCoreApplication app(argc, argv);
+        return runWriter(QString::fromLocal8Bit(argv[2]));
+    }
+    QCoreApplication app(argc, argv);
+    TestSharedFile test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_sharedfile.moc"

@@ -94,6 +94,8 @@ private slots:
     void transactions();
     void scrollableNavigation();
     void forwardOnlyNavigation();
+    void readRowsReleaseTheLock_data();
+    void readRowsReleaseTheLock();
     void recordsAndTables();
     void shellOpensCreatedFile();
     void busyWait_data();
@@ -498,6 +500,42 @@ void tst_SqlDriver::forwardOnlyNavigation()
     QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM numbers")));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), count);
+}
+
+// A query whose rows have all been read holds no lock, even while the query
+// object lives on unfinished: another connection writes at once.
+void tst_SqlDriver::readRowsReleaseTheLock_data()
+{
+    QTest::addColumn<bool>("forwardOnly");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("one row, forward only") << true << 1;
+    QTest::newRow("one row, scrollable") << false << 1;
+    QTest::newRow("several rows, forward only") << true << 5;
+    QTest::newRow("several rows, scrollable") << false << 5;
+}
+
+void tst_SqlDriver::readRowsReleaseTheLock()
+{
+    QFETCH(bool, forwardOnly);
+    QFETCH(int, rows);
+    const QString file = newPath();
+    QSqlDatabase db = createDatabase(file, {QStringLiteral("CREATE TABLE numbers(n INTEGER)")});
+    fillNumbers(db, 5);
+    QSqlDatabase writer = connect(file, TestSupport::testDataFileKey(), QStringLiteral("QSQLITE_BUSY_TIMEOUT=1"));
+    QVERIFY(writer.isOpen());
+
+    QSqlQuery read(db);
+    read.setForwardOnly(forwardOnly);
+    QVERIFY(read.exec(rows == 1 ? QStringLiteral("SELECT count(*) FROM numbers")
+                                : QStringLiteral("SELECT n FROM numbers ORDER BY n")));
+    for (int row = 0; row < rows; ++row)
+        QVERIFY(read.next());
+    QCOMPARE(read.value(0).toInt(), rows == 1 ? 5 : 4);
+
+    QSqlQuery write(writer);
+    QVERIFY2(write.exec(QStringLiteral("INSERT INTO numbers VALUES (99)")), qPrintable(write.lastError().text()));
+    QVERIFY(!read.next());
+    QVERIFY(!read.lastError().isValid());
 }
 
 void tst_SqlDriver::recordsAndTables()

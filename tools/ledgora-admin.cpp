@@ -79,9 +79,8 @@ int info(const QString& path)
     }
     myDatabase* db = myDatabase::getInstance();
     if (!db->openDataFile(path)) {
-        err() << u8("Erreur : impossible d'ouvrir ") << path
-              << u8(" : clé d'installation incorrecte ou fichier qui n'est pas un registre Ledgora (")
-              << db->lastError() << u8(")\n");
+        // The store's reason: wrong key, not a register, read-only, locked...
+        err() << u8("Erreur : impossible d'ouvrir ") << path << u8(" : ") << db->lastError() << u8("\n");
         return Unreadable;
     }
     out() << u8("Fichier : ") << path << u8("\n");
