@@ -43,6 +43,7 @@ private slots:
     void on_openConfig();
     void on_closeSession();
     void on_openAbout();
+    void on_openAlarm();
     void on_changeSociete();
     void refreshSession();
 

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "mydatabase.h"
+
+#include <QDialog>
+#include <QMap>
+#include <QModelIndex>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QPrinter;
+class QWebEngineView;
+
+namespace Ui {
+class AlarmeDialog;
+}
+
+// The foreign workers whose permit must be checked soon, per company or for
+// every company the account may open, and their printed report.
+class AlarmeDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit AlarmeDialog(QWidget* parent = nullptr);
+    ~AlarmeDialog() override;
+
+    // Test seam for the print dialog: instead of asking, `answer` gets the
+    // printer set up for the report and returns whether to print.
+    using PrintDialogAnswer = std::function<bool(QPrinter*)>;
+    static void setPrintDialogAnswer(PrintDialogAnswer answer);
+
+    // The printer of the report: A4 landscape, full page, no margins.
+    static std::unique_ptr<QPrinter> newReportPrinter();
+
+signals:
+    void updatePersonneIntoDb2(int id, QMap<QString, QString> data);
+    // The web engine has finished printing the report (success or not).
+    void reportPrinted(bool success);
+
+public slots:
+    void updatePersonneIntoDb(int id, QMap<QString, QString> data);
+
+private slots:
+    void on_cSocieteList_currentIndexChanged(int index);
+    void on_printButton_clicked();
+    void printWebViewFinishLoading();
+
+private:
+    void fillSocieteCombo();
+    void loadList();
+    QList<QStringList> displayedRows() const;
+    void printDone(bool success);
+
+    Ui::AlarmeDialog* ui;
+    myDatabase* db;
+    QWebEngineView* printView = nullptr;
+    std::unique_ptr<QPrinter> printer;
+    bool printing = false;
+};
