@@ -144,25 +144,7 @@ bool isDimmed(const QListWidgetItem* item)
     return item->font().italic() && item->foreground().color() == QColor(Qt::gray);
 }
 
-// Runs `trigger`, which opens a modal dialog of class T under `owner`, and
-// drives that dialog with `action` from inside its event loop. Returns
-// whether the action ran to its end. The dialog is closed afterwards if the
-// action left it open, so that a test never waits on it.
-template <class T>
-bool whileModal(QWidget* owner, const std::function<void(T*)>& action, const std::function<void()>& trigger)
-{
-    bool ran = false;
-    QTimer::singleShot(0, owner, [&]() {
-        T* dialog = nullptr;
-        QTRY_VERIFY((dialog = owner->findChild<T*>()) != nullptr && dialog->isVisible());
-        action(dialog);
-        ran = !QTest::currentTestFailed();
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-    trigger();
-    return ran;
-}
+using TestSupport::whileModal;
 
 } // namespace
 

@@ -2,8 +2,11 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <QtTest>
 
-class QWidget;
+#include <functional>
 
 // Shared set-up of the test programs.
 namespace TestSupport {
@@ -41,5 +44,25 @@ private:
 // Saves a picture of `widget` as screenshots/<name>.png beside the test
 // program, so that anyone can look at every window without clicking.
 void saveScreenshot(QWidget* widget, const QString& name);
+
+// Runs `trigger`, which opens a modal dialog of class T under `owner`, and
+// drives that dialog with `action` from inside its event loop. Returns
+// whether the action ran to its end. The dialog is closed afterwards if the
+// action left it open, so that a test never waits on it.
+template <class T>
+bool whileModal(QWidget* owner, const std::function<void(T*)>& action, const std::function<void()>& trigger)
+{
+    bool ran = false;
+    QTimer::singleShot(0, owner, [&]() {
+        T* dialog = nullptr;
+        QTRY_VERIFY((dialog = owner->findChild<T*>()) != nullptr && dialog->isVisible());
+        action(dialog);
+        ran = !QTest::currentTestFailed();
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    trigger();
+    return ran;
+}
 
 } // namespace TestSupport

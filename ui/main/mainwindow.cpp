@@ -11,6 +11,7 @@
 #include "gestionge.h"
 #include "gestioninterim.h"
 #include "gestionsociete.h"
+#include "openeditor.h"
 #include "permitalerts.h"
 #include "settings.h"
 #include "userprompt.h"
@@ -838,4 +839,37 @@ void MainWindow::on_comboStatPeriodOtherMonth_currentIndexChanged(int)
 void MainWindow::on_comboStatPeriodOtherYear_currentIndexChanged(int)
 {
     requestChart();
+}
+
+// ---------------------------------------------------------------------------
+// Person editor
+
+void MainWindow::on_addButton_clicked()
+{
+    PersonEditor::openNew(this);
+}
+
+// A history row carries the id of its person and opens it.
+void MainWindow::on_editButton_released()
+{
+    if (QTableWidgetItem* status = ui->listUserWidget->item(selectedRow, 0))
+        PersonEditor::openPersonne(this, status->data(Qt::UserRole).toInt());
+}
+
+void MainWindow::on_listUserWidget_cellDoubleClicked(int row, int)
+{
+    selectedRow = row;
+    on_editButton_released();
+}
+
+void MainWindow::on_bEnAttenteModifierPressed()
+{
+    if (sender())
+        PersonEditor::openPersonne(this, sender()->property("id").toInt());
+}
+
+void MainWindow::on_listUserAttenteWidget_cellDoubleClicked(int row, int)
+{
+    if (QWidget* cell = ui->listUserAttenteWidget->cellWidget(row, 0))
+        PersonEditor::openPersonne(this, cell->property("id").toInt(), PersonEditor::titleEdit + QLatin1Char(' '));
 }

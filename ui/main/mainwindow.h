@@ -89,6 +89,13 @@ private slots:
     void on_comboStatPeriodOtherMonth_currentIndexChanged(int index);
     void on_comboStatPeriodOtherYear_currentIndexChanged(int index);
 
+    // Opening the person editor.
+    void on_addButton_clicked();
+    void on_editButton_released();
+    void on_listUserWidget_cellDoubleClicked(int row, int column);
+    void on_bEnAttenteModifierPressed();
+    void on_listUserAttenteWidget_cellDoubleClicked(int row, int column);
+
 private:
     // Start-up helpers.
     bool openDataFileOrOfferConfiguration(const QString& path);

@@ -1,0 +1,223 @@
+// The person form: construction, sections, date links and save.
+
+#include "adddialog.h"
+#include "ui_adddialog.h"
+
+#include "userprompt.h"
+
+#include <QCompleter>
+#include <QMetaMethod>
+
+namespace {
+
+// The parent's slot of that name, whatever spelling of the field map type
+// it was declared with; invalid when the parent has none.
+QMetaMethod parentSlot(const QObject* parent, const char* name, int parameterCount)
+{
+    const QMetaObject* meta = parent->metaObject();
+    for (int i = 0; i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.methodType() != QMetaMethod::Signal && method.name() == name
+            && method.parameterCount() == parameterCount)
+            return method;
+    }
+    return {};
+}
+
+// Calls the parent's slot; true unless it answered false.
+bool callParent(QObject* parent, const QMetaMethod& slot, QGenericArgument first,
+                QGenericArgument second = QGenericArgument())
+{
+    if (slot.returnType() != QMetaType::Bool)
+        return slot.invoke(parent, Qt::DirectConnection, first, second);
+    bool accepted = true;
+    slot.invoke(parent, Qt::DirectConnection, Q_RETURN_ARG(bool, accepted), first, second);
+    return accepted;
+}
+
+} // namespace
+
+AddDialog::AddDialog(QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::AddDialog)
+    , m_db(myDatabase::getInstance())
+{
+    ui->setupUi(this);
+    ui->dDateFin->setEnabled(false);
+    ui->dDateLicenciement->setEnabled(false);
+    connect(ui->chDateSortie, &QCheckBox::toggled, ui->dDateFin, &QWidget::setEnabled);
+    ui->gPieceJointe->hide();
+
+    fillLists();
+    const QDate today = QDate::currentDate();
+    for (QDateEdit* edit : {ui->dDateDebut, ui->dDateEmbauche, ui->dDateFin, ui->dDateLicenciement})
+        edit->setDate(today);
+    ui->dDateNaissance->setDate(QDate(1970, 1, 1));
+
+    refreshListGE(0);
+    refreshListInterim(0);
+    refreshListEcole(0);
+
+    ui->tSearchAdd->setFocus();
+    connectToParent(parent);
+
+    auto* completer = new QCompleter(m_db->getPostes(), this);
+    completer->setCompletionMode(QCompleter::InlineCompletion);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setModelSorting(QCompleter::CaseInsensitivelySortedModel);
+    completer->setWrapAround(true);
+    ui->tEmploi->setCompleter(completer);
+
+    ui->comboBoxService->addItem(QString());
+    ui->comboBoxService->addItems(m_db->getServices());
+    ui->stackedWidget->setCurrentWidget(ui->page);
+}
+
+AddDialog::~AddDialog() = default;
+
+// The two signals reach the parent's slots of the same names, when it has them
+// (the permit alert dialog only takes updates). A slot that answers false has
+// refused the entry and told the user why: the form then stays open.
+void AddDialog::connectToParent(QWidget* parent)
+{
+    if (!parent)
+        return;
+    const QMetaMethod insert = parentSlot(parent, "insertPersonneIntoDb", 1);
+    if (insert.isValid()) {
+        connect(this, &AddDialog::insertPersonneIntoDb, parent, [this, parent, insert](const FieldMap& data) {
+            m_saveRefused = !callParent(parent, insert, QGenericArgument("FieldMap", &data));
+        });
+    }
+    const QMetaMethod update = parentSlot(parent, "updatePersonneIntoDb", 2);
+    if (update.isValid()) {
+        connect(this, &AddDialog::updatePersonneIntoDb, parent, [this, parent, update](int id, const FieldMap& data) {
+            m_saveRefused = !callParent(parent, update, Q_ARG(int, id), QGenericArgument("FieldMap", &data));
+        });
+    }
+}
+
+void AddDialog::fillLists()
+{
+    // The first type ("APPRENTI") becomes current and its sections show.
+    ui->cType->addItems(m_db->getTypesContrat());
+    showSections();
+    for (const FieldMap& nationalite : qAsConst(m_db->nationalites))
+        ui->cNationalite->addItem(nationalite.value(QStringLiteral("label")));
+    on_cNationalite_currentIndexChanged(ui->cNationalite->currentText());
+}
+
+void AddDialog::showSections()
+{
+    const EditorSections shown = sectionsForType(ui->cType->currentText());
+    ui->gDateAutorisation->setVisible(shown.autorisation);
+    ui->gStage->setVisible(shown.stage);
+    ui->gStage2->setVisible(shown.stage2);
+    ui->gGroupementEmployeur->setVisible(shown.groupement);
+    ui->gInterim->setVisible(shown.interim);
+}
+
+void AddDialog::on_cType_currentTextChanged(const QString&)
+{
+    showSections();
+}
+
+void AddDialog::on_cNationalite_currentIndexChanged(const QString& text)
+{
+    ui->gTravailleurEtranger->setVisible(foreignWorkerBoxShown(text, m_db->nationalitesUE));
+}
+
+void AddDialog::on_chDateLicenciement_toggled(bool checked)
+{
+    ui->dDateLicenciement->setEnabled(checked);
+}
+
+void AddDialog::on_dDateDebut_dateChanged(const QDate& date)
+{
+    ui->dDateEmbauche->setDate(date);
+}
+
+void AddDialog::checkRequiredFields()
+{
+    ui->bInfosNext->setEnabled(!ui->tEmploi->text().isEmpty() && !ui->tNom->text().isEmpty()
+                               && !ui->tPrenom->text().isEmpty());
+}
+
+PersonForm AddDialog::readForm() const
+{
+    auto choice = [](const QComboBox* combo, const QPlainTextEdit* details) {
+        const QVariant data = combo->currentIndex() < 0 ? QVariant() : combo->currentData();
+        return ReferenceChoice{data.isValid() ? data.toString() : QString(), details->toPlainText()};
+    };
+    PersonForm f;
+    f.typeContrat = ui->cType->currentText();
+    f.poste = ui->tEmploi->text();
+    f.service = ui->comboBoxService->currentText();
+    f.tempsPartiel = ui->chTempsPartiel->isChecked();
+    f.cadre = ui->chCadre->isChecked();
+    f.dateDebut = ui->dDateDebut->date();
+    f.dateSortieChecked = ui->chDateSortie->isChecked();
+    f.dateFin = ui->dDateFin->date();
+    f.nom = ui->tNom->text();
+    f.prenom = ui->tPrenom->text();
+    f.nomNaissance = ui->tNomNaissance->text();
+    f.dateNaissance = ui->dDateNaissance->date();
+    f.sexe = ui->cSexe->currentText();
+    f.nationalite = ui->cNationalite->currentText();
+    f.numeroSS = ui->tNumeroSS->text();
+    f.autorisationChecked = ui->gDateAutorisation->isChecked();
+    f.dateEmbauche = ui->dDateEmbauche->date();
+    f.licenciementChecked = ui->chDateLicenciement->isChecked();
+    f.dateLicenciement = ui->dDateLicenciement->date();
+    // Hidden by the rules, not merely off screen.
+    f.foreignWorkerShown = !ui->gTravailleurEtranger->isHidden();
+    f.etrTypeDoc = ui->cTypeDocument->currentText();
+    f.etrNumDoc = ui->tNumeroOrdreDocument->text();
+    f.etrDateDebut = ui->dTravailleurEtrangerDebut->date();
+    f.etrDateFin = ui->dTravailleurEtrangerFin->date();
+    f.sections = sectionsForType(f.typeContrat);
+    f.groupement = choice(ui->cGroupementEmployeur, ui->tGroupementEmployeur);
+    f.interim = choice(ui->cInterim, ui->tInterim);
+    f.ecole = choice(ui->cEtablissementScolaire, ui->tEtablissement);
+    f.ecole2 = choice(ui->cEtablissementScolaire2, ui->tEtablissement2);
+    f.dateConvention = ui->dDateConvention->date();
+    f.numeroConvention = ui->tNumeroConvention->text();
+    f.nomTuteur = ui->tNomTuteur->text();
+    f.fonctionTuteur = ui->tFonctionTuteur->text();
+    f.mission = ui->tMissionStage->text();
+    f.remuneration = ui->chRemunerationObligatoire->isChecked();
+    f.nomTuteur2 = ui->tNomTuteur2->text();
+    f.fonctionTuteur2 = ui->tFonctionTuteur2->text();
+    f.lieu = ui->tLieu->text();
+    f.commentaire = ui->tCommentaire->toPlainText();
+    return f;
+}
+
+void AddDialog::on_bInfosNext_clicked()
+{
+    const PersonForm form = readForm();
+    if (!datesAreConsistent(form)) {
+        UserPrompt::inform(this, QMessageBox::Question, QStringLiteral("Erreur"), QStringLiteral("Verifier les dates."),
+                           QStringLiteral("Fermer"));
+        return;
+    }
+    const FieldMap map = personMapFromForm(form);
+    m_saveRefused = false;
+    if (m_editedId > 0)
+        emit updatePersonneIntoDb(m_editedId, map);
+    else
+        emit insertPersonneIntoDb(map);
+    // Nothing typed is lost when the entry could not be stored.
+    if (!m_saveRefused)
+        close();
+}
+
+void AddDialog::on_bInfosAnnuler_clicked()
+{
+    close();
+}
+
+// "Débloquer cette fiche".
+void AddDialog::on_pushButton_clicked()
+{
+    setFicheLocked(false);
+}

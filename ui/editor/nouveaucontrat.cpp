@@ -1,0 +1,35 @@
+#include "nouveaucontrat.h"
+#include "ui_nouveaucontrat.h"
+
+#include "mydatabase.h"
+
+NouveauContrat::NouveauContrat(QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::NouveauContrat)
+{
+    ui->setupUi(this);
+    ui->cType->addItems(myDatabase::getInstance()->getTypesContrat());
+    ui->dDateDebut->setDate(QDate::currentDate());
+    if (parent)
+        connect(this, SIGNAL(changeContrat(QString, QDate)), parent, SLOT(changeContrat(QString, QDate)));
+}
+
+NouveauContrat::~NouveauContrat() = default;
+
+void NouveauContrat::setTypeContrat(const QString& typeContrat)
+{
+    const int index = ui->cType->findText(typeContrat, Qt::MatchExactly);
+    if (index >= 0)
+        ui->cType->setCurrentIndex(index);
+}
+
+void NouveauContrat::on_bOk_clicked()
+{
+    emit changeContrat(ui->cType->currentText(), ui->dDateDebut->date());
+    close();
+}
+
+void NouveauContrat::on_bAnnuler_clicked()
+{
+    close();
+}
