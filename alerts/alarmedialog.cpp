@@ -110,10 +110,11 @@ void AlarmeDialog::loadList()
     table->setUpdatesEnabled(true);
 }
 
-void AlarmeDialog::updatePersonneIntoDb(int id, QMap<QString, QString> data)
+bool AlarmeDialog::updatePersonneIntoDb(int id, QMap<QString, QString> data)
 {
-    emit updatePersonneIntoDb2(id, data);
+    const bool stored = emit updatePersonneIntoDb2(id, data);
     loadList();
+    return stored;
 }
 
 // The texts of the list as displayed, row by row.
@@ -156,10 +157,15 @@ void AlarmeDialog::on_printButton_clicked()
     printView->setHtml(AlarmeReport::build(ui->cSocieteList->currentText(), displayedRows()), QUrl());
 }
 
-void AlarmeDialog::printWebViewFinishLoading()
+void AlarmeDialog::printWebViewFinishLoading(bool ok)
 {
     if (!printing)
         return;
+    // A report the engine could not load would print as blank sheets.
+    if (!ok) {
+        printDone(false);
+        return;
+    }
     QPointer<AlarmeDialog> self(this);
     printView->page()->print(printer.get(), [self](bool success) {
         if (self)

@@ -36,17 +36,21 @@ public:
     static std::unique_ptr<QPrinter> newReportPrinter();
 
 signals:
-    void updatePersonneIntoDb2(int id, QMap<QString, QString> data);
+    // To the opener, which stores the change; its answer comes back (false:
+    // refused, the user has been told why).
+    bool updatePersonneIntoDb2(int id, QMap<QString, QString> data);
     // The web engine has finished printing the report (success or not).
     void reportPrinted(bool success);
 
 public slots:
-    void updatePersonneIntoDb(int id, QMap<QString, QString> data);
+    // A save from the person editor: forwarded, then the list is reloaded.
+    // False when the opener refused it, so that the editor stays open.
+    bool updatePersonneIntoDb(int id, QMap<QString, QString> data);
 
 private slots:
     void on_cSocieteList_currentIndexChanged(int index);
     void on_printButton_clicked();
-    void printWebViewFinishLoading();
+    void printWebViewFinishLoading(bool ok);
 
 private:
     void fillSocieteCombo();

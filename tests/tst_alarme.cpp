@@ -45,11 +45,12 @@ class StoringParent : public QWidget
     Q_OBJECT
 public:
     QList<int> saved;
+    bool refuse = false;
 public slots:
-    void updatePersonneIntoDb(int id, QMap<QString, QString> data)
+    bool updatePersonneIntoDb(int id, QMap<QString, QString> data)
     {
         saved << id;
-        myDatabase::getInstance()->updatePersonne(id, data);
+        return !refuse && myDatabase::getInstance()->updatePersonne(id, data);
     }
 };
 
@@ -504,9 +505,15 @@ private slots:
             map[field] = date.isValid() ? typed(date) : QString();
         }
         map[QStringLiteral("etr_date_fin")] = typed(QDate::currentDate().addMonths(2));
-        dialog.updatePersonneIntoDb(renewed, map);
 
-        QCOMPARE(parent.saved, QList<int>{renewed});
+        // Refused by the opener: the editor is told, the worker stays.
+        parent.refuse = true;
+        QVERIFY(!dialog.updatePersonneIntoDb(renewed, map));
+        QCOMPARE(table->rowCount(), 2);
+
+        parent.refuse = false;
+        QVERIFY(dialog.updatePersonneIntoDb(renewed, map));
+        QCOMPARE(parent.saved, (QList<int>{renewed, renewed}));
         QCOMPARE(column(table, 2), QStringList{"Attente"});
     }
 
@@ -686,6 +693,22 @@ private slots:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().title, QStringLiteral("Erreur"));
         QVERIFY(button->isEnabled());
+
+        // A report the web engine refuses to load (over its 2 MB limit for a
+        // document given as text) is reported, not printed blank.
+        auto* table = dialog.findChild<MyTableWidget*>(QStringLiteral("listUserWidget"));
+        table->item(0, 2)->setText(QStringLiteral("x").repeated(3 * 1024 * 1024));
+        AlarmeDialog::setPrintDialogAnswer([&](QPrinter* printer) {
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(out.filePath(QStringLiteral("grand.pdf")));
+            return true;
+        });
+        printed.clear();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(printed.wait(60000));
+        QCOMPARE(printed.first().first().toBool(), false);
+        QVERIFY(!QFile::exists(out.filePath(QStringLiteral("grand.pdf"))));
+        QCOMPARE(UserPrompt::takeShown().size(), 1);
     }
 
     // --- From the main window -------------------------------------------
