@@ -2,6 +2,7 @@
 #include "ui_alarmedialog.h"
 
 #include "alarmereport.h"
+#include "openeditor.h"
 #include "permitalerts.h"
 #include "userprompt.h"
 
@@ -108,6 +109,17 @@ void AlarmeDialog::loadList()
     }
     table->resizeColumnsToContents();
     table->setUpdatesEnabled(true);
+}
+
+// The worker's entry in the person editor, whose save comes back through
+// updatePersonneIntoDb.
+void AlarmeDialog::on_listUserWidget_doubleClicked(const QModelIndex& index)
+{
+    const QTableWidgetItem* delai = ui->listUserWidget->item(index.row(), 0);
+    if (!delai)
+        return;
+    if (!PersonEditor::openPersonne(this, delai->data(Qt::UserRole).toInt(), QStringLiteral(" ")))
+        loadList(); // the entry is gone: the list was out of date
 }
 
 bool AlarmeDialog::updatePersonneIntoDb(int id, QMap<QString, QString> data)

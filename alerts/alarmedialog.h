@@ -49,6 +49,7 @@ public slots:
 
 private slots:
     void on_cSocieteList_currentIndexChanged(int index);
+    void on_listUserWidget_doubleClicked(const QModelIndex& index);
     void on_printButton_clicked();
     void printWebViewFinishLoading(bool ok);
 

@@ -2,6 +2,7 @@
 // and the dialog, the installation's horizon, the dialog's list and company
 // filter, its printed report and the opening from the main window.
 
+#include "adddialog.h"
 #include "alarmedialog.h"
 #include "alarmereport.h"
 #include "installation.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDesktopServices>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -29,6 +31,8 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 
@@ -64,6 +68,21 @@ public slots:
     void openUrl(const QUrl& url) { urls << url; }
 };
 
+// Runs `action` on the modal dialog of class T once it is shown, polling for
+// about ten seconds.
+template <class T> void whenModal(std::function<void(T*)> action, int tries = 1000)
+{
+    QTimer::singleShot(10, [=] {
+        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) {
+            if (tries > 0)
+                whenModal<T>(action, tries - 1);
+            return;
+        }
+        action(dialog);
+    });
+}
+
 int occurrences(const QString& text, const QString& part)
 {
     return text.count(part);
@@ -78,6 +97,7 @@ class TestAlarme : public QObject
 private:
     TestSupport::TestRegisters m_registers;
     myDatabase* db = nullptr;
+    int m_windows = 0;
 
     static void setHorizon(const QString& value)
     {
@@ -100,6 +120,7 @@ private:
     {
         FieldMap personne{{QStringLiteral("nom"), nom},
                           {QStringLiteral("prenom"), QStringLiteral("Amine")},
+                          {QStringLiteral("poste"), QStringLiteral("Plongeur")},
                           {QStringLiteral("type_contrat"), QStringLiteral("C.D.I")},
                           {QStringLiteral("date_entree"), QStringLiteral("01/02/2020")},
                           {QStringLiteral("nationalite"), QStringLiteral("Marocaine")},
@@ -713,48 +734,144 @@ private slots:
 
     // --- From the main window -------------------------------------------
 
-    void openedFromStatusButton()
+    // The main window of a register with two alerts (one in each company)
+    // and a European worker, logged in as the administrator.
+    void openLoggedInWindow(MainWindow& window, QList<int>* workers)
     {
-        // The main window opens the register named in the settings.
         const QDate soon = QDate::currentDate().addDays(4);
-        const QString path = m_registers.filePath(QStringLiteral("fenetre.ldg"));
+        const QString path = m_registers.filePath(QStringLiteral("fenetre%1.ldg").arg(++m_windows));
         QVERIFY(TestSupport::createAndOpenRegister(path));
-        const int societe = addSociete(QStringLiteral("Atelier"));
-        addWorker(societe, QStringLiteral("Alaoui"), soon);
-        addWorker(societe, QStringLiteral("Italien"), soon,
+        const int atelier = addSociete(QStringLiteral("Atelier"));
+        const int boulangerie = addSociete(QStringLiteral("Boulangerie"));
+        *workers << addWorker(atelier, QStringLiteral("Alaoui"), soon)
+                 << addWorker(boulangerie, QStringLiteral("Benali"), soon.addDays(1));
+        addWorker(atelier, QStringLiteral("Italien"), soon,
                   {{QStringLiteral("nationalite"), QStringLiteral("Italienne")}});
         Settings::setValue(Settings::filePath, path);
         db->currentUser.clear();
 
-        MainWindow window;
         window.show();
         auto* pages = window.findChild<QStackedWidget*>(QStringLiteral("mainStackedWidget"));
         QTRY_COMPARE(pages->currentIndex(), 1);
         // No nationality list beside the test program: the EU labels are set here.
         db->nationalitesUE = {{{QStringLiteral("label"), QStringLiteral("Italienne")}, {QStringLiteral("is_eu"), "1"}}};
+        logIn(window);
+        QCOMPARE(pages->currentIndex(), 2);
+    }
+
+    static void logIn(MainWindow& window)
+    {
         window.findChild<QLineEdit*>(QStringLiteral("tPseudo"))->setText(QStringLiteral("admin"));
         window.findChild<QLineEdit*>(QStringLiteral("tPassword"))->setText(TestSupport::testAdminPassword());
         QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("bConnexion")), Qt::LeftButton);
-        QCOMPARE(pages->currentIndex(), 2);
+    }
+
+    static void doubleClickRow(MyTableWidget* table, int row)
+    {
+        const QPoint at = table->visualItemRect(table->item(row, 2)).center();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    void openedFromStatusButton()
+    {
+        MainWindow window;
+        QList<int> workers;
+        openLoggedInWindow(window, &workers);
         auto* button = window.findChild<QPushButton*>(QStringLiteral("statusButtonEtranger"));
-        QCOMPARE(button->text(), QString::fromUtf8("Carte étrangère à vérifier (1)"));
+        QCOMPARE(button->text(), QString::fromUtf8("Cartes étrangères à vérifier (2)"));
 
         bool ran = false;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<AlarmeDialog*>(QApplication::activeModalWidget());
-            QTRY_VERIFY(dialog = qobject_cast<AlarmeDialog*>(QApplication::activeModalWidget()));
+        whenModal<AlarmeDialog>([&](AlarmeDialog* dialog) {
             ran = true;
             [&] {
                 QCOMPARE(dialog->windowTitle(), QString::fromUtf8("Ledgora - Carte étrangère à vérifier "));
                 QVERIFY(!(dialog->windowFlags() & Qt::WindowContextHelpButtonHint));
                 QCOMPARE(dialog->parent(), &window);
                 auto* table = dialog->findChild<MyTableWidget*>(QStringLiteral("listUserWidget"));
-                QCOMPARE(column(table, 2), QStringList{"Alaoui"});
+                QCOMPARE(column(table, 2), (QStringList{"Alaoui", "Benali"}));
             }();
             dialog->reject();
         });
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(ran);
+        Settings::setValue(Settings::filePath, QString());
+    }
+
+    // A double-click opens the worker in the person editor; its save goes
+    // through the dialog to the opener, and the list is reloaded at once.
+    void editFromList()
+    {
+        const int atelier = addSociete(QStringLiteral("Atelier"));
+        const QDate soon = QDate::currentDate().addDays(6);
+        addWorker(atelier, QStringLiteral("Alaoui"), soon.addDays(-1));
+        const int renewed = addWorker(atelier, QStringLiteral("Benali"), soon);
+        StoringParent parent;
+        AlarmeDialog dialog(&parent);
+        dialog.show();
+        auto* table = dialog.findChild<MyTableWidget*>(QStringLiteral("listUserWidget"));
+        QCOMPARE(column(table, 2), (QStringList{"Alaoui", "Benali"}));
+
+        const QDate later = QDate::currentDate().addMonths(2);
+        bool ran = false;
+        bool closedBySave = false;
+        whenModal<AddDialog>([&](AddDialog* editor) {
+            ran = true;
+            [&] {
+                QCOMPARE(editor->windowTitle(), QStringLiteral(" "));
+                QCOMPARE(editor->parent(), &dialog);
+                QCOMPARE(editor->editedId(), renewed);
+                editor->findChild<QDateEdit*>(QStringLiteral("dTravailleurEtrangerFin"))->setDate(later);
+            }();
+            editor->findChild<QPushButton*>(QStringLiteral("bInfosNext"))->click();
+            closedBySave = !editor->isVisible();
+            if (!closedBySave)
+                editor->reject();
+        });
+        doubleClickRow(table, 1);
+        QVERIFY(ran);
+        QVERIFY(closedBySave);
+        QCOMPARE(parent.saved, QList<int>{renewed});
+        QCOMPARE(db->getPersonne(renewed).value(QStringLiteral("etr_date_fin")), later.toString(Qt::ISODate));
+        QCOMPARE(column(table, 2), QStringList{"Alaoui"});
+    }
+
+    // The same from the main window: the worker leaves the dialog's list, but
+    // the status-bar count keeps its value until the next login.
+    void mainWindowCountKeptUntilNextLogin()
+    {
+        if (MainWindow::staticMetaObject.indexOfSlot("updatePersonneIntoDb(int,QMap<QString,QString>)") < 0)
+            QSKIP("This main window does not store the editor's changes yet (person lists not merged)");
+        MainWindow window;
+        QList<int> workers;
+        openLoggedInWindow(window, &workers);
+        auto* button = window.findChild<QPushButton*>(QStringLiteral("statusButtonEtranger"));
+        const QString two = QString::fromUtf8("Cartes étrangères à vérifier (2)");
+        QCOMPARE(button->text(), two);
+
+        const QDate later = QDate::currentDate().addMonths(2);
+        bool edited = false;
+        whenModal<AlarmeDialog>([&](AlarmeDialog* dialog) {
+            auto* table = dialog->findChild<MyTableWidget*>(QStringLiteral("listUserWidget"));
+            whenModal<AddDialog>([&, dialog, table](AddDialog* editor) {
+                editor->findChild<QDateEdit*>(QStringLiteral("dTravailleurEtrangerFin"))->setDate(later);
+                editor->findChild<QPushButton*>(QStringLiteral("bInfosNext"))->click();
+                if (editor->isVisible())
+                    editor->reject();
+                edited = column(table, 2) == QStringList{"Benali"};
+                dialog->accept();
+            });
+            doubleClickRow(table, 0);
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(edited);
+        QCOMPARE(db->getPersonne(workers.first()).value(QStringLiteral("etr_date_fin")), later.toString(Qt::ISODate));
+        QCOMPARE(button->text(), two);
+        QVERIFY(!button->isHidden());
+
+        QVERIFY(QMetaObject::invokeMethod(&window, "on_closeSession"));
+        logIn(window);
+        QCOMPARE(button->text(), QString::fromUtf8("Carte étrangère à vérifier (1)"));
         Settings::setValue(Settings::filePath, QString());
     }
 };
