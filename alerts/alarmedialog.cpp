@@ -2,13 +2,13 @@
 #include "ui_alarmedialog.h"
 
 #include "alarmereport.h"
+#include "dialogsetup.h"
 #include "openeditor.h"
 #include "permitalerts.h"
 #include "userprompt.h"
 
 #include <QColor>
 #include <QDesktopServices>
-#include <QHeaderView>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -23,6 +23,19 @@ AlarmeDialog::PrintDialogAnswer& printDialogAnswer()
 {
     static AlarmeDialog::PrintDialogAnswer answer;
     return answer;
+}
+
+// The report's printer: A4 landscape, full page, no margins, 144 dpi.
+std::unique_ptr<QPrinter> newReportPrinter()
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
+    printer->setDuplex(QPrinter::DuplexShortSide);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    printer->setResolution(144);
+    printer->setFullPage(true);
+    printer->setPageOrientation(QPageLayout::Landscape);
+    printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    return printer;
 }
 
 } // namespace
@@ -58,18 +71,6 @@ AlarmeDialog::~AlarmeDialog()
 void AlarmeDialog::setPrintDialogAnswer(PrintDialogAnswer answer)
 {
     printDialogAnswer() = std::move(answer);
-}
-
-std::unique_ptr<QPrinter> AlarmeDialog::newReportPrinter()
-{
-    auto printer = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
-    printer->setDuplex(QPrinter::DuplexShortSide);
-    printer->setPageSize(QPageSize(QPageSize::A4));
-    printer->setResolution(144);
-    printer->setFullPage(true);
-    printer->setPageOrientation(QPageLayout::Landscape);
-    printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    return printer;
 }
 
 void AlarmeDialog::fillSocieteCombo()
@@ -155,8 +156,7 @@ void AlarmeDialog::on_printButton_clicked()
         accepted = printDialogAnswer()(chosen.get());
     } else {
         QPrintDialog dialog(chosen.get(), this);
-        dialog.setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-        dialog.setWindowTitle(QStringLiteral("Imprimer"));
+        prepareModalDialog(&dialog, QStringLiteral("Imprimer"));
         accepted = dialog.exec() == QDialog::Accepted;
     }
     if (!accepted)

@@ -32,9 +32,6 @@ public:
     using PrintDialogAnswer = std::function<bool(QPrinter*)>;
     static void setPrintDialogAnswer(PrintDialogAnswer answer);
 
-    // The printer of the report: A4 landscape, full page, no margins.
-    static std::unique_ptr<QPrinter> newReportPrinter();
-
 signals:
     // To the opener, which stores the change; its answer comes back (false:
     // refused, the user has been told why).
