@@ -80,15 +80,19 @@ QHash<QString, FieldMapList> historyByPerson(const QList<HistoryRow>& rows)
     return byPerson;
 }
 
-// "current << former << older former" for every changed column.
+// "current << former << older former" for every changed column. A column
+// whose current value is empty keeps it in front (" << former"), so that the
+// text before the first " << " is always the current value: an exit date
+// that was removed must not read as the current one.
 void foldInto(FieldMap& row, const FieldMapList& history)
 {
     for (const FieldMap& changes : history) {
         for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+            const bool column = row.contains(it.key());
             QString& value = row[it.key()];
             if (value == it.value())
                 continue;
-            if (!value.isEmpty())
+            if (!value.isEmpty() || column)
                 value += QStringLiteral(" << ");
             value += it.value();
         }

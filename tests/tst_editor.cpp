@@ -753,11 +753,15 @@ void TestEditor::modifyOrCopy()
     const int here = addPerson({{"nom", "ZOLA"}, {"prenom", "emile"}}, true);
     addPerson({{"nom", "ZOLA"}, {"prenom", "ancien"}, {"date_sortie", "01/03/2018"}}, true);
     addPerson({{"nom", "ZOLA"}, {"prenom", "ailleurs"}}, true, other);
+    // Back after an exit date was removed: present again.
+    const int back = addPerson({{"nom", "ZOLA"}, {"prenom", "revenu"}, {"date_sortie", "01/03/2018"}}, true);
+    QVERIFY(db->updatePersonne(back, {{"nom", "ZOLA"}, {"prenom", "revenu"}, {"date_entree", "02/01/2018"}}));
+    QVERIFY(db->getPersonne(back).value("date_sortie").isEmpty());
 
     AddDialog* d = openEditor();
     auto* table = child<MyTableWidget>(d, "listUserWidget");
     line(d, "tSearchAdd")->setText(QStringLiteral("ZOLA"));
-    QCOMPARE(table->rowCount(), 3);
+    QCOMPARE(table->rowCount(), 4);
     QMap<QString, QString> buttonText;
     for (int row = 0; row < table->rowCount(); ++row) {
         table->selectRow(row);
@@ -766,6 +770,7 @@ void TestEditor::modifyOrCopy()
     QCOMPARE(buttonText.value("emile"), QStringLiteral("Modifier"));
     QCOMPARE(buttonText.value("ancien"), QStringLiteral("Copier"));
     QCOMPARE(buttonText.value("ailleurs"), QStringLiteral("Copier"));
+    QCOMPARE(buttonText.value("revenu"), QStringLiteral("Modifier"));
 
     // "Modifier" edits the entry itself.
     for (int row = 0; row < table->rowCount(); ++row) {

@@ -370,6 +370,11 @@ void TestEditorRules::searchRow()
     QCOMPARE(texts.at(18), QStringLiteral("Lycée"));
     QCOMPARE(texts.at(19), QStringLiteral("1"));
 
+    // An exit date that was removed since: present.
+    p.insert("date_sortie", " << 2019-01-31");
+    QCOMPARE(searchRowTexts(p).at(0), QStringLiteral("Présent"));
+    QCOMPARE(searchRowTexts(p).at(11), QString());
+
     p.insert("date_sortie", "2019-01-31");
     p.insert("interim_societe_text", "Interim");
     p.insert("temps_partiel", "0");

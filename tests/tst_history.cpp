@@ -117,6 +117,13 @@ private slots:
         QCOMPARE(folded.first().value("type"), QStringLiteral("update"));
         QCOMPARE(folded.first().value("poste"), QStringLiteral("Serveur"));
         QCOMPARE(folded.first().value("id"), QString::number(id));
+
+        // A removed exit date: the current value, empty, stays in front.
+        addHistory(id, QStringLiteral("date_sortie"), QStringLiteral("2024-03-31"),
+                   QStringLiteral("2024-06-01 08:00:00"));
+        const FieldMap refolded = db->getPersonnesFromSql(listSql, History::Folded).first();
+        QCOMPARE(refolded.value("date_sortie"), QStringLiteral(" << 2024-03-31"));
+        QCOMPARE(refolded.value("nom"), QStringLiteral("Durand << Dupont << Petit"));
     }
 
     void realChangesAreListedAndBoundValuesWork()

@@ -2,6 +2,7 @@
 // and scripts. Passwords are read from standard input, never from the
 // command line, and never printed.
 
+#include "demoregister.h"
 #include "installation.h"
 #include "mydatabase.h"
 
@@ -38,9 +39,12 @@ int usage()
 {
     err() << u8("Usage : ledgora-admin [--installation FICHIER.ini] create FICHIER\n"
                 "        ledgora-admin [--installation FICHIER.ini] info FICHIER\n"
+                "        ledgora-admin [--installation FICHIER.ini] demo FICHIER --entries N\n"
                 "create : crée un registre vide ; le mot de passe du compte \"admin\" est lu sur l'entrée standard.\n"
                 "info   : ouvre le registre comme le programme (sauvegarde, mise à jour du schéma) et affiche\n"
-                "         sa version et le nombre de lignes de ses tables.\n");
+                "         sa version et le nombre de lignes de ses tables.\n"
+                "demo   : crée un registre rempli de N personnes fictives, pour essayer le programme ; le mot de\n"
+                "         passe du compte \"admin\" est lu sur l'entrée standard.\n");
     err().flush();
     return Usage;
 }
@@ -101,7 +105,9 @@ int main(int argc, char* argv[])
         Installation::setFilePath(args.at(1));
         args = args.mid(2);
     }
-    if (args.size() != 2)
+    const bool demo
+        = args.size() == 4 && args.at(0) == QLatin1String("demo") && args.at(2) == QLatin1String("--entries");
+    if (args.size() != 2 && !demo)
         return usage();
     if (Installation::dataFileKey().isEmpty()) {
         err() << u8("Erreur : clé du fichier de données introuvable dans ") << Installation::filePath() << u8("\n");
@@ -114,6 +120,8 @@ int main(int argc, char* argv[])
         code = create(path);
     else if (command == QLatin1String("info"))
         code = info(path);
+    else if (demo)
+        code = DemoRegister::command(path, args.at(3), out(), err());
     else
         code = usage();
     out().flush();

@@ -48,6 +48,21 @@ int UserPrompt::message(QWidget* parent, QMessageBox::Icon icon, const QString& 
     return added.indexOf(box.clickedButton());
 }
 
+bool UserPrompt::confirm(QWidget* parent, const QString& title, const QString& text, bool defaultNo)
+{
+    QString answer;
+    if (testAnswer(QStringLiteral("message"), title, text, &answer))
+        return answer == QLatin1String("Oui");
+
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent,
+                    Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Oui"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Non"));
+    box.setEscapeButton(QMessageBox::No);
+    box.setDefaultButton(defaultNo ? QMessageBox::No : QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void UserPrompt::inform(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
                         const QString& button)
 {

@@ -26,6 +26,9 @@ public:
     // clicked, or -1 when the box was closed otherwise.
     static int message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
                        const QStringList& buttons);
+    // A question answered "Oui" or "Non" (Escape answers "Non"), in a fixed-size
+    // box; true for "Oui". With defaultNo, Return answers "Non" too.
+    static bool confirm(QWidget* parent, const QString& title, const QString& text, bool defaultNo = false);
     // Shortcut for a box with one button.
     static void inform(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
                        const QString& button = QStringLiteral("OK"));

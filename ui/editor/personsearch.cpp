@@ -79,7 +79,7 @@ QStringList searchRowTexts(const FieldMap& p)
     if (finValidite.isEmpty())
         finValidite = v("etr_date_fin");
 
-    return {v("date_sortie").isEmpty() ? QStringLiteral("Présent") : QStringLiteral("Ancien"),
+    return {current(v("date_sortie")).isEmpty() ? QStringLiteral("Présent") : QStringLiteral("Ancien"),
             v("nom_societe"),
             v("nom"),
             v("nom_naissance"),

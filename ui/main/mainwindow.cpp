@@ -13,6 +13,7 @@
 #include "gestionsociete.h"
 #include "openeditor.h"
 #include "permitalerts.h"
+#include "personlists.h"
 #include "settings.h"
 #include "userprompt.h"
 
@@ -86,6 +87,10 @@ MainWindow::MainWindow(QWidget* parent)
     // Headers readable before the lists are first filled.
     ui->listUserWidget->resizeColumnsToContents();
     ui->listUserAttenteWidget->resizeColumnsToContents();
+    personLists = new PersonLists(ui, this);
+    connect(personLists, &PersonLists::registeredListShown, this, &MainWindow::showRegisteredListState);
+    connect(personLists, &PersonLists::pendingListShown, this, &MainWindow::showPendingListState);
+    connect(personLists, &PersonLists::registerChanged, this, &MainWindow::refreshHomeSummary);
 
     ui->statusBar->hide();
     ui->mainStackedWidget->setCurrentIndex(0);
@@ -427,10 +432,12 @@ void MainWindow::login()
         ui->dFilterDebut->setDate(today.addDays(-30));
         ui->dFilterFin->setDate(today);
     }
-    filterQuery.clear();
+    personLists->clearFilter();
 
     ui->listUserWidget->verticalHeader()->hide();
     ui->listUserAttenteWidget->verticalHeader()->hide();
+    personLists->refreshPersonList(PersonLists::Registered);
+    personLists->refreshPersonList(PersonLists::Pending);
 
     ui->mainStackedWidget->setCurrentIndex(2);
 }
@@ -512,6 +519,7 @@ void MainWindow::on_changeSociete()
     ui->societeName->setText(db->currentSocieteName);
     setWindowTitle(titleFor(db->currentSocieteName));
 
+    personLists->rebuildForCurrentSociete();
     refreshHomeSummary();
     db->updateSession(ui->societeName->text());
     ui->menuTabWidget->setCurrentIndex(1);
@@ -649,6 +657,145 @@ void MainWindow::on_btnListeEnAttente_clicked()
 {
     ui->stackedWidget->setCurrentIndex(1);
     showPendingListState();
+}
+
+// ---------------------------------------------------------------------------
+// Person lists, pending entries and filters (PersonLists)
+
+bool MainWindow::insertPersonneIntoDb(QMap<QString, QString> data)
+{
+    return personLists->insertPersonne(data);
+}
+
+bool MainWindow::updatePersonneIntoDb(int id, QMap<QString, QString> data)
+{
+    return personLists->updatePersonne(id, data);
+}
+
+void MainWindow::on_listUserWidget_cellClicked(int row, int)
+{
+    selectedRow = row;
+    ui->editButton->setEnabled(true);
+}
+
+void MainWindow::on_listUserAttenteWidget_cellClicked(int row, int)
+{
+    selectedPendingRow = row;
+}
+
+void MainWindow::on_bEnAttenteValiderPressed()
+{
+    personLists->validatePending(PersonLists::buttonPersonId(sender()));
+}
+
+void MainWindow::on_bEnAttenteSupprimerPressed()
+{
+    personLists->deletePending(PersonLists::buttonPersonId(sender()));
+}
+
+void MainWindow::on_chFilterTous_toggled(bool checked)
+{
+    personLists->tousToggled(checked);
+}
+
+void MainWindow::on_chFilterCadre_toggled(bool checked)
+{
+    personLists->cadreToggled(checked);
+}
+
+void MainWindow::on_chFilterCDD_toggled(bool checked)
+{
+    personLists->contractBoxToggled(checked);
+}
+
+void MainWindow::on_chFilterCDI_toggled(bool checked)
+{
+    personLists->contractBoxToggled(checked);
+}
+
+void MainWindow::on_chFilterSaisonnier_toggled(bool checked)
+{
+    personLists->contractBoxToggled(checked);
+}
+
+void MainWindow::on_chFilterVacataire_toggled(bool checked)
+{
+    personLists->contractBoxToggled(checked);
+}
+
+void MainWindow::on_chFilterGroupementEmployeur_toggled(bool checked)
+{
+    personLists->contractBoxToggled(checked);
+}
+
+void MainWindow::on_chFilterApprenti_toggled(bool checked)
+{
+    personLists->contractBoxToggled(checked);
+}
+
+void MainWindow::on_chFilterStage_toggled(bool checked)
+{
+    personLists->contractBoxToggled(checked);
+}
+
+void MainWindow::on_chFilterContratPro_toggled(bool checked)
+{
+    personLists->contractBoxToggled(checked);
+}
+
+void MainWindow::on_chFilterTPartiel_toggled(bool)
+{
+    personLists->applyFilters();
+}
+
+void MainWindow::on_gFilterDate_toggled(bool)
+{
+    personLists->applyFilters();
+}
+
+void MainWindow::on_dFilterDebut_dateChanged(const QDate&)
+{
+    personLists->applyFilters();
+}
+
+void MainWindow::on_dFilterFin_dateChanged(const QDate&)
+{
+    personLists->applyFilters();
+}
+
+void MainWindow::on_rDateFilterE_clicked()
+{
+    personLists->applyFilters();
+}
+
+void MainWindow::on_rDateFilterS_clicked()
+{
+    personLists->applyFilters();
+}
+
+void MainWindow::on_rStatusTous_clicked()
+{
+    personLists->applyFilters();
+}
+
+void MainWindow::on_rStatusPresent_clicked()
+{
+    personLists->applyFilters();
+}
+
+void MainWindow::on_rStatusSortie_clicked()
+{
+    personLists->applyFilters();
+}
+
+void MainWindow::on_tFilterSearch_textChanged(const QString&)
+{
+    personLists->searchTextChanged();
+}
+
+void MainWindow::on_bSearch_clicked()
+{
+    personLists->searchNow();
 }
 
 // ---------------------------------------------------------------------------
@@ -852,8 +999,7 @@ void MainWindow::on_addButton_clicked()
 // A history row carries the id of its person and opens it.
 void MainWindow::on_editButton_released()
 {
-    if (QTableWidgetItem* status = ui->listUserWidget->item(selectedRow, 0))
-        PersonEditor::openPersonne(this, status->data(Qt::UserRole).toInt());
+    PersonEditor::openPersonne(this, personLists->registeredPersonId(selectedRow));
 }
 
 void MainWindow::on_listUserWidget_cellDoubleClicked(int row, int)
@@ -864,12 +1010,10 @@ void MainWindow::on_listUserWidget_cellDoubleClicked(int row, int)
 
 void MainWindow::on_bEnAttenteModifierPressed()
 {
-    if (sender())
-        PersonEditor::openPersonne(this, sender()->property("id").toInt());
+    PersonEditor::openPersonne(this, PersonLists::buttonPersonId(sender()));
 }
 
 void MainWindow::on_listUserAttenteWidget_cellDoubleClicked(int row, int)
 {
-    if (QWidget* cell = ui->listUserAttenteWidget->cellWidget(row, 0))
-        PersonEditor::openPersonne(this, cell->property("id").toInt(), PersonEditor::titleEdit + QLatin1Char(' '));
+    PersonEditor::openPersonne(this, personLists->pendingPersonId(row), PersonEditor::titleEdit + QLatin1Char(' '));
 }

@@ -6,11 +6,13 @@
 #include <QString>
 
 class QAbstractButton;
+class QDate;
 class QDialog;
 class QLabel;
 class QMenu;
 class QPushButton;
 class QTimer;
+class PersonLists;
 
 namespace Ui {
 class MainWindow;
@@ -25,6 +27,12 @@ class MainWindow : public QMainWindow
 public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
+
+public slots:
+    // From the person editor and the permit alerts: false when the store
+    // refused (the user has been told why).
+    bool insertPersonneIntoDb(QMap<QString, QString> data);
+    bool updatePersonneIntoDb(int id, QMap<QString, QString> data);
 
 signals:
     void updateChart(QString typeStat, QString filtreStatBySexe, QString filtreStatByContrat, QString filtreStatByCadre,
@@ -46,6 +54,31 @@ private slots:
     void on_openAlarm();
     void on_changeSociete();
     void refreshSession();
+    void on_listUserWidget_cellClicked(int row, int column);
+    void on_bEnAttenteSupprimerPressed();
+    void on_bEnAttenteValiderPressed();
+    void on_listUserAttenteWidget_cellClicked(int row, int column);
+    void on_chFilterCDD_toggled(bool checked);
+    void on_chFilterCDI_toggled(bool checked);
+    void on_chFilterTous_toggled(bool checked);
+    void on_chFilterSaisonnier_toggled(bool checked);
+    void on_chFilterVacataire_toggled(bool checked);
+    void on_chFilterCadre_toggled(bool checked);
+    void on_chFilterGroupementEmployeur_toggled(bool checked);
+    void on_chFilterApprenti_toggled(bool checked);
+    void on_chFilterStage_toggled(bool checked);
+    void on_chFilterContratPro_toggled(bool checked);
+    void on_chFilterTPartiel_toggled(bool checked);
+    void on_bSearch_clicked();
+    void on_gFilterDate_toggled(bool checked);
+    void on_dFilterDebut_dateChanged(const QDate& date);
+    void on_dFilterFin_dateChanged(const QDate& date);
+    void on_rDateFilterE_clicked();
+    void on_rDateFilterS_clicked();
+    void on_tFilterSearch_textChanged(const QString& text);
+    void on_rStatusTous_clicked();
+    void on_rStatusPresent_clicked();
+    void on_rStatusSortie_clicked();
 
     void on_rPrintAll_clicked(bool checked);
     void on_rPrintByMonth_clicked(bool checked);
@@ -123,7 +156,7 @@ private:
 
     myDatabase* db = nullptr;
     Ui::MainWindow* ui;
-    QString filterQuery;
+    PersonLists* personLists = nullptr; // the lists and filters of the main page
     QPushButton* statusButtonEtranger = nullptr;
     QLabel* connectedLabel = nullptr;
     QTimer* sessionTimer = nullptr;

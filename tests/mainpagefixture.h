@@ -1,0 +1,185 @@
+#pragma once
+
+// What the tests of the main page's person lists share: a register copied
+// from one made once (two companies, "Atelier" and "Autre"), entries added
+// through the store, and a window logged in on one of the companies.
+
+#include "mainwindow.h"
+#include "mydatabase.h"
+#include "mytablewidget.h"
+#include "personlistfill.h"
+#include "personlists.h"
+#include "settings.h"
+#include "testsupport.h"
+#include "userprompt.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+const QString attention = QStringLiteral(
+    "Attention !\n\nUne fois la validation d'un employé effectuée, toutes les modifications ultérieures le concernant "
+    "seront tracées et fugureront dans le registre.\n\nVoulez vous continuer ?");
+const QString deleteQuestion = QStringLiteral("Êtes-vous sûr de vouloir supprimer cette personne ?");
+const char* const contractBoxes[]
+    = {"chFilterCDI",   "chFilterCDD",        "chFilterVacataire",  "chFilterApprenti",
+       "chFilterStage", "chFilterContratPro", "chFilterSaisonnier", "chFilterGroupementEmployeur"};
+
+// Every writable key present, so that an absent value is the empty text.
+inline FieldMap person(const QString& nom, const QString& type, const FieldMap& extra = {})
+{
+    FieldMap map;
+    for (const QString& field : myDatabase::personneFields())
+        map.insert(field, QString(""));
+    map.insert(QStringLiteral("nom"), nom);
+    map.insert(QStringLiteral("prenom"), QStringLiteral("Claude"));
+    map.insert(QStringLiteral("type_contrat"), type);
+    map.insert(QStringLiteral("temps_partiel"), QStringLiteral("0"));
+    map.insert(QStringLiteral("cadre"), QStringLiteral("0"));
+    map.insert(QStringLiteral("date_entree"), QStringLiteral("01/09/2020"));
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+        map.insert(it.key(), it.value());
+    return map;
+}
+
+inline QStringList texts(const QList<UserPrompt::Shown>& shown)
+{
+    QStringList list;
+    for (const UserPrompt::Shown& s : shown)
+        list << s.title + QStringLiteral(": ") + s.text;
+    return list;
+}
+
+class MainPageFixture : public QObject
+{
+protected:
+    TestSupport::TestRegisters m_registers;
+    QString m_template;
+    QScopedPointer<MainWindow> m_window;
+    myDatabase* db = nullptr;
+    int m_atelier = 0;
+    int m_autre = 0;
+    int m_files = 0;
+
+    template <class T> T* child(const char* name) const
+    {
+        T* found = m_window->findChild<T*>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no child %s", name);
+        return found;
+    }
+    MyTableWidget* registered() const { return child<MyTableWidget>("listUserWidget"); }
+    MyTableWidget* pending() const { return child<MyTableWidget>("listUserAttenteWidget"); }
+    PersonLists* lists() const { return child<PersonLists>("personLists"); }
+    int listPage() const { return child<QStackedWidget>("stackedWidget")->currentIndex(); }
+
+    int add(int societe, const FieldMap& map, bool validated = true)
+    {
+        const int saved = db->currentSocieteId;
+        db->currentSocieteId = societe;
+        const int id = db->insertPersonne(map);
+        db->currentSocieteId = saved;
+        if (validated && !db->validatePersonne(id))
+            return -1;
+        return id;
+    }
+
+    void loginAs(int societe)
+    {
+        Settings::setValue(Settings::lastSocieteId, societe);
+        m_window.reset(new MainWindow);
+        m_window->show();
+        QTRY_COMPARE(child<QStackedWidget>("mainStackedWidget")->currentIndex(), 1);
+        child<QLineEdit>("tPseudo")->setText(QStringLiteral("admin"));
+        child<QLineEdit>("tPassword")->setText(TestSupport::testAdminPassword());
+        QTest::mouseClick(child<QPushButton>("bConnexion"), Qt::LeftButton);
+        QCOMPARE(child<QStackedWidget>("mainStackedWidget")->currentIndex(), 2);
+    }
+
+    // Column 1 of the person rows of a list, history rows left out.
+    static QStringList names(const QTableWidget* table)
+    {
+        QStringList list;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const QTableWidgetItem* status = table->item(row, 0);
+            if (status && status->data(PersonListFill::rowTypeRole).toString() == QLatin1String("child"))
+                continue;
+            const QTableWidgetItem* name = table->item(row, 1);
+            list << (name ? name->text() : QString());
+        }
+        return list;
+    }
+
+    QPushButton* rowButton(int row, const QString& text) const
+    {
+        QWidget* cell = pending()->cellWidget(row, 0);
+        if (!cell)
+            return nullptr;
+        for (QPushButton* button : cell->findChildren<QPushButton*>()) {
+            if (button->text() == text)
+                return button;
+        }
+        return nullptr;
+    }
+
+    int pendingRowOf(int id) const
+    {
+        for (int row = 0; row < pending()->rowCount(); ++row) {
+            if (lists()->pendingPersonId(row) == id)
+                return row;
+        }
+        return -1;
+    }
+
+    void click(const char* name) { child<QAbstractButton>(name)->click(); }
+
+    // The "Par date" box is a group box: its title is its check box.
+    void toggleDateFilter()
+    {
+        auto* group = child<QGroupBox>("gFilterDate");
+        group->setChecked(!group->isChecked());
+    }
+
+    void setUpOnce()
+    {
+        UserPrompt::setTestMode(true);
+        db = myDatabase::getInstance();
+        m_template = m_registers.filePath(QStringLiteral("modele.ldg"));
+        QVERIFY(TestSupport::createAndOpenRegister(m_template));
+        m_atelier = db->insertSociete({{"nom", "Atelier"}, {"adresse", ""}, {"telephone", ""}});
+        m_autre = db->insertSociete({{"nom", "Autre"}, {"adresse", ""}, {"telephone", ""}});
+    }
+
+    // A fresh register for each test, without hashing a password again.
+    void setUpEach()
+    {
+        const QString path = m_registers.filePath(QStringLiteral("liste%1.ldg").arg(++m_files));
+        QVERIFY(QFile::copy(m_template, path));
+        QVERIFY(db->openDataFile(path));
+        Settings::setValue(Settings::filePath, path);
+        UserPrompt::reset();
+    }
+
+    void tearDownEach()
+    {
+        m_window.reset();
+        UserPrompt::reset();
+    }
+};

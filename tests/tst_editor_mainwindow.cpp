@@ -1,0 +1,229 @@
+// The person editor opened from the main window: a new user creates a person,
+// finds it on the pending page, validates it, changes it and sees the former
+// value struck out; the other opening paths; a deleted draft's attachments.
+
+#include "adddialog.h"
+#include "attachmentfiles.h"
+#include "mainwindow.h"
+#include "mydatabase.h"
+#include "mytablewidget.h"
+#include "personlistfill.h"
+#include "personlists.h"
+#include "settings.h"
+#include "testsupport.h"
+#include "userprompt.h"
+
+#include <QComboBox>
+#include <QCommandLinkButton>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QtTest>
+
+using TestSupport::whileModal;
+
+class TestEditorMainWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestSupport::TestRegisters m_registers;
+    QScopedPointer<MainWindow> m_window;
+    QScopedPointer<QTemporaryDir> m_attachments;
+    myDatabase* db = nullptr;
+    int m_societe = 0;
+    int m_files = 0;
+
+    template <class T> T* child(QObject* parent, const char* name) const
+    {
+        T* found = parent->findChild<T*>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no child %s", name);
+        return found;
+    }
+    template <class T> T* child(const char* name) const { return child<T>(m_window.data(), name); }
+    MyTableWidget* registered() const { return child<MyTableWidget>("listUserWidget"); }
+    MyTableWidget* pending() const { return child<MyTableWidget>("listUserAttenteWidget"); }
+
+    void loginAdmin()
+    {
+        Settings::setValue(Settings::lastSocieteId, m_societe);
+        m_window.reset(new MainWindow);
+        m_window->show();
+        QTRY_COMPARE(child<QStackedWidget>("mainStackedWidget")->currentIndex(), 1);
+        child<QLineEdit>("tPseudo")->setText(QStringLiteral("admin"));
+        child<QLineEdit>("tPassword")->setText(TestSupport::testAdminPassword());
+        QTest::mouseClick(child<QPushButton>("bConnexion"), Qt::LeftButton);
+        QCOMPARE(child<QStackedWidget>("mainStackedWidget")->currentIndex(), 2);
+    }
+
+    QPushButton* pendingButton(int row, const QString& text) const
+    {
+        QWidget* cell = pending()->cellWidget(row, 0);
+        for (QPushButton* button : cell ? cell->findChildren<QPushButton*>() : QList<QPushButton*>()) {
+            if (button->text() == text)
+                return button;
+        }
+        return nullptr;
+    }
+
+    static QPoint cellCentre(QTableWidget* table, int row, int column)
+    {
+        return table->visualRect(table->model()->index(row, column)).center();
+    }
+
+    // A double-click as a user makes it: a click, then the second press.
+    static void doubleClick(QTableWidget* table, int row, int column)
+    {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(table, row, column));
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(table, row, column));
+    }
+
+    // Runs `action` on the editor that `trigger` opens from the main window.
+    bool inEditor(const std::function<void(AddDialog*)>& action, const std::function<void()>& trigger)
+    {
+        return whileModal<AddDialog>(m_window.data(), action, trigger);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        UserPrompt::setTestMode(true);
+        db = myDatabase::getInstance();
+    }
+
+    void init()
+    {
+        const QString path = m_registers.filePath(QStringLiteral("editeur%1.ldg").arg(++m_files));
+        QVERIFY(TestSupport::createAndOpenRegister(path));
+        Settings::setValue(Settings::filePath, path);
+        m_attachments.reset(new QTemporaryDir);
+        Settings::setValue(Settings::attachmentDirPath, m_attachments->path());
+        UserPrompt::reset();
+        m_societe = db->insertSociete({{"nom", "Atelier"}, {"adresse", ""}, {"telephone", ""}});
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        UserPrompt::reset();
+    }
+
+    void newPersonFromCreationToChange()
+    {
+        loginAdmin();
+
+        // "Ajouter un salarié": search page, "Nouveau", the form, "Ajouter".
+        QString title;
+        QVERIFY(inEditor(
+            [&](AddDialog* editor) {
+                title = editor->windowTitle();
+                QCOMPARE(child<QStackedWidget>(editor, "stackedWidget")->currentIndex(), 0);
+                QTest::keyClicks(child<QLineEdit>(editor, "tSearchAdd"), QStringLiteral("martin"));
+                child<QPushButton>(editor, "pushButton_15")->click();
+                child<QComboBox>(editor, "cType")->setCurrentText(QStringLiteral("C.D.D"));
+                QTest::keyClicks(child<QLineEdit>(editor, "tEmploi"), QStringLiteral("Serveur"));
+                QTest::keyClicks(child<QLineEdit>(editor, "tPrenom"), QStringLiteral("Paul"));
+                child<QPushButton>(editor, "bInfosNext")->click();
+                QVERIFY(!editor->isVisible());
+            },
+            [&] { child<QPushButton>("addButton")->click(); }));
+        QCOMPARE(title, QStringLiteral("Ledgora - Ajouter un(e) salarié(e)"));
+
+        // The draft waits on the pending page.
+        QCOMPARE(child<QTabWidget>("menuTabWidget")->currentIndex(), 1);
+        QCOMPARE(child<QStackedWidget>("stackedWidget")->currentIndex(), 1);
+        QCOMPARE(pending()->rowCount(), 1);
+        QCOMPARE(pending()->item(0, 1)->text(), QStringLiteral("MARTIN"));
+        QCOMPARE(pending()->item(0, 6)->text(), QStringLiteral("serveur"));
+        QCOMPARE(child<QCommandLinkButton>("btnListeEnAttente")->text(),
+                 QStringLiteral("En attente de validation (1)"));
+
+        // Validated, it joins the register.
+        UserPrompt::queueAnswer(QStringLiteral("Oui"));
+        QTest::mouseClick(pendingButton(0, QStringLiteral("Valider")), Qt::LeftButton);
+        QCOMPARE(pending()->rowCount(), 0);
+        QCOMPARE(registered()->rowCount(), 1);
+        QCOMPARE(registered()->item(0, 1)->text(), QStringLiteral("MARTIN"));
+        const int id = registered()->item(0, 0)->data(PersonListFill::idRole).toInt();
+        QCOMPARE(db->getPersonne(id).value("num_ordre"), QStringLiteral("1"));
+
+        // Changed through "Modifier": the contract type is frozen, the job changes.
+        QTest::mouseClick(registered()->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(registered(), 0, 1));
+        QVERIFY(child<QPushButton>("editButton")->isEnabled());
+        QVERIFY(inEditor(
+            [&](AddDialog* editor) {
+                title = editor->windowTitle();
+                QCOMPARE(editor->editedId(), id);
+                QVERIFY(!child<QComboBox>(editor, "cType")->isEnabled());
+                QLineEdit* emploi = child<QLineEdit>(editor, "tEmploi");
+                emploi->clear();
+                QTest::keyClicks(emploi, QStringLiteral("Chef De Rang"));
+                child<QPushButton>(editor, "bInfosNext")->click();
+            },
+            [&] { child<QPushButton>("editButton")->click(); }));
+        QCOMPARE(title, QStringLiteral("Ledgora - Editer un(e) salarié(e)"));
+
+        // The register shows the new job, the former one struck out below it.
+        QCOMPARE(registered()->rowCount(), 2);
+        QCOMPARE(registered()->item(0, 6)->text(), QStringLiteral("chef de rang"));
+        QCOMPARE(registered()->item(1, 0)->data(PersonListFill::rowTypeRole).toString(), QStringLiteral("child"));
+        QTableWidgetItem* former = registered()->item(1, 6);
+        QVERIFY(former);
+        QCOMPARE(former->text(), QStringLiteral("serveur"));
+        QVERIFY(former->font().strikeOut());
+        TestSupport::saveScreenshot(m_window.data(), QStringLiteral("editor-history"));
+
+        // A double-click on the history row opens its person.
+        int opened = 0;
+        QVERIFY(inEditor([&](AddDialog* editor) { opened = editor->editedId(); },
+                         [&] { doubleClick(registered(), 1, 1); }));
+        QCOMPARE(opened, id);
+    }
+
+    void pendingRowOpensAndDeletes()
+    {
+        FieldMap draft{{"nom", "BRUN"}, {"prenom", "lea"}, {"poste", "commis"}, {"date_entree", "01/09/2020"}};
+        db->currentSocieteId = m_societe;
+        const int id = db->insertPersonne(draft);
+        QVERIFY(id > 0);
+        loginAdmin();
+        child<QCommandLinkButton>("btnListeEnAttente")->click();
+        QCOMPARE(pending()->rowCount(), 1);
+
+        QString title;
+        int opened = 0;
+        QVERIFY(inEditor(
+            [&](AddDialog* editor) {
+                title = editor->windowTitle();
+                opened = editor->editedId();
+            },
+            [&] { QTest::mouseClick(pendingButton(0, QStringLiteral("Modifier")), Qt::LeftButton); }));
+        QCOMPARE(title, QStringLiteral("Ledgora - Editer un(e) salarié(e)"));
+        QCOMPARE(opened, id);
+
+        QVERIFY(
+            inEditor([&](AddDialog* editor) { title = editor->windowTitle(); }, [&] { doubleClick(pending(), 0, 1); }));
+        QCOMPARE(title, QStringLiteral("Ledgora - Editer un(e) salarié(e) "));
+
+        // Deleting the draft removes its attachments with it.
+        const QString folder = AttachmentFiles::personFolder(id);
+        QVERIFY(QDir().mkpath(folder));
+        QFile file(folder + QStringLiteral("/contrat.pdf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(db->insertAttachement(QString::number(id), "contrat", "contrat.pdf") > 0);
+        UserPrompt::queueAnswer(QStringLiteral("Non"));
+        QTest::mouseClick(pendingButton(0, QStringLiteral("Supprimer")), Qt::LeftButton);
+        QVERIFY(QFileInfo::exists(folder));
+        UserPrompt::queueAnswer(QStringLiteral("Oui"));
+        QTest::mouseClick(pendingButton(0, QStringLiteral("Supprimer")), Qt::LeftButton);
+        QVERIFY(db->getPersonne(id).isEmpty());
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(db->getAttachements(QString::number(id)).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestEditorMainWindow)
+#include "tst_editor_mainwindow.moc"

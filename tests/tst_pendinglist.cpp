@@ -1,0 +1,336 @@
+// The pending list: its buttons and their questions, validation and
+// deletion, refusals by the store, and what the window does with the person
+// maps the editor sends.
+
+#include "mainpagefixture.h"
+
+class TestPendingList : public MainPageFixture
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { setUpOnce(); }
+    void init() { setUpEach(); }
+    void cleanup() { tearDownEach(); }
+
+    // The real question box: "Oui" and "Non", Escape answers "Non", no
+    // parent window, fixed size.
+    void confirmationBox_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("defaultNo");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << false << false;
+        QTest::newRow("Return") << int(Qt::Key_Return) << false << true;
+        QTest::newRow("Return, default Non") << int(Qt::Key_Return) << true << false;
+    }
+
+    void confirmationBox()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, defaultNo);
+        QFETCH(bool, answer);
+        UserPrompt::setTestMode(false);
+        // Read in the box's own loop, checked once it is closed.
+        bool seen = false;
+        QStringList captions;
+        QString title;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        bool parentless = false;
+        bool fixedSize = false;
+        std::function<void()> answerBox = [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                QTimer::singleShot(10, answerBox);
+                return;
+            }
+            seen = true;
+            for (QAbstractButton* button : box->buttons())
+                captions << button->text();
+            title = box->windowTitle();
+            icon = box->icon();
+            parentless = !box->parentWidget();
+            fixedSize = box->windowFlags() & Qt::MSWindowsFixedSizeDialogHint;
+            QTest::keyClick(box, Qt::Key(key));
+        };
+        QTimer::singleShot(10, answerBox);
+        const bool result = UserPrompt::confirm(nullptr, QStringLiteral("Confirmation"), deleteQuestion, defaultNo);
+        UserPrompt::setTestMode(true);
+        QVERIFY(seen);
+        captions.sort();
+        QCOMPARE(captions, (QStringList{"Non", "Oui"}));
+        QCOMPARE(title, QStringLiteral("Confirmation"));
+        QCOMPARE(icon, QMessageBox::Question);
+        QVERIFY(parentless);
+        QVERIFY(fixedSize);
+        QCOMPARE(result, answer);
+    }
+
+    void pendingButton_data()
+    {
+        QTest::addColumn<int>("drafts");
+        QTest::newRow("none") << 0;
+        QTest::newRow("two") << 2;
+    }
+
+    void pendingButton()
+    {
+        QFETCH(int, drafts);
+        add(m_atelier, person("Valide", "C.D.I"));
+        QList<int> ids;
+        for (int i = 0; i < drafts; ++i)
+            ids << add(m_atelier, person(QStringLiteral("Brouillon%1").arg(i), "C.D.D"), false);
+        add(m_autre, person("Ailleurs", "C.D.D"), false);
+        loginAs(m_atelier);
+
+        auto* button = child<QPushButton>("btnListeEnAttente");
+        QCOMPARE(button->text(), QStringLiteral("En attente de validation (%1)").arg(drafts));
+        QCOMPARE(button->isEnabled(), drafts > 0);
+        QCOMPARE(listPage(), 0);
+        QVERIFY(child<QPushButton>("btnListeActive")->isChecked());
+        QCOMPARE(pending()->rowCount(), drafts);
+        for (int row = 0; row < drafts; ++row) {
+            QCOMPARE(lists()->pendingPersonId(row), ids.at(row));
+            QWidget* cell = pending()->cellWidget(row, 0);
+            QCOMPARE(cell->property("type").toString(), QStringLiteral("parent"));
+            QStringList captions;
+            for (QPushButton* b : cell->findChildren<QPushButton*>()) {
+                captions << b->text();
+                QCOMPARE(PersonLists::buttonPersonId(b), ids.at(row));
+            }
+            QCOMPARE(captions, (QStringList{"Modifier", "Valider", "Supprimer"}));
+            QCOMPARE(pending()->item(row, 1)->text(), QStringLiteral("Brouillon%1").arg(row));
+        }
+        if (drafts > 0)
+            QCOMPARE(pending()->columnWidth(0), 250);
+    }
+
+    // What the editor sends for a new entry lands last on the pending page.
+    void newEntryLandsOnPendingPage()
+    {
+        add(m_atelier, person("Premier", "C.D.I"), false);
+        loginAs(m_atelier);
+        child<QTabWidget>("menuTabWidget")->setCurrentIndex(2);
+
+        QVERIFY(m_window->insertPersonneIntoDb(person("Nouveau", "C.D.D", {{"date_entree", "05/01/2025"}})));
+        QCOMPARE(child<QTabWidget>("menuTabWidget")->currentIndex(), 1);
+        QCOMPARE(listPage(), 1);
+        auto* button = child<QPushButton>("btnListeEnAttente");
+        QVERIFY(button->isChecked());
+        QVERIFY(button->isEnabled());
+        QCOMPARE(button->styleSheet(), QStringLiteral("font-weight: bold;"));
+        QCOMPARE(button->text(), QStringLiteral("En attente de validation (2)"));
+        QCOMPARE(names(pending()), (QStringList{"Premier", "Nouveau"}));
+        QCOMPARE(pending()->item(1, 12)->text(), QStringLiteral("05/01/2025"));
+        const FieldMap stored = db->getPersonne(lists()->pendingPersonId(1));
+        QCOMPARE(stored.value("societe_id").toInt(), m_atelier);
+        QCOMPARE(stored.value("brouillon"), QStringLiteral("1"));
+    }
+
+    void insertRefusedByStore()
+    {
+        loginAs(m_atelier);
+        QVERIFY(QSqlQuery().exec(QStringLiteral(
+            "CREATE TRIGGER refuse BEFORE INSERT ON personnes BEGIN SELECT RAISE(ABORT, 'refus'); END")));
+        UserPrompt::takeShown();
+        QVERIFY(!m_window->insertPersonneIntoDb(person("Refuse", "C.D.D")));
+        const QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().title, QStringLiteral("Erreur"));
+        QVERIFY(shown.first().text.startsWith(QStringLiteral("La personne n'a pas été enregistrée.")));
+        QCOMPARE(listPage(), 0);
+        QCOMPARE(pending()->rowCount(), 0);
+    }
+
+    void updateFromEditor()
+    {
+        const int validated = add(m_atelier, person("Valide", "C.D.I"));
+        const int draft = add(m_atelier, person("Brouillon", "C.D.I"), false);
+        loginAs(m_atelier);
+
+        // The list of the page shown is rebuilt.
+        QVERIFY(m_window->updatePersonneIntoDb(validated, person("Valide", "C.D.I", {{"poste", "Chef"}})));
+        QCOMPARE(registered()->item(0, 6)->text(), QStringLiteral("Chef"));
+        QCOMPARE(registered()->rowCount(), 1); // a former empty value shows no history row
+        click("btnListeEnAttente");
+        QVERIFY(m_window->updatePersonneIntoDb(draft, person("Brouillon", "C.D.I", {{"poste", "Aide"}})));
+        QCOMPARE(pending()->item(0, 6)->text(), QStringLiteral("Aide"));
+        QCOMPARE(listPage(), 1);
+
+        // A draft deleted meanwhile by another program: the store refuses.
+        QVERIFY(db->deletePersonne(draft));
+        UserPrompt::takeShown();
+        QVERIFY(!m_window->updatePersonneIntoDb(draft, person("Brouillon", "C.D.I", {{"poste", "Perdu"}})));
+        const QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().title, QStringLiteral("Erreur"));
+        QCOMPARE(pending()->rowCount(), 0);
+    }
+
+    void validationQuestions_data()
+    {
+        QTest::addColumn<int>("earlier");
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<bool>("validated");
+        const QString one = QStringLiteral("Une autre personne ayant une date d'entrée antérieur est en attente de "
+                                           "validation.\n\nÊtes-vous sûr de vouloir valider cette personne ?");
+        const QString two = QStringLiteral("2 autres personnes ayant une date d'entrée antérieur sont en attente de "
+                                           "validation.\nÊtes-vous sûr de vouloir valider cette personne ?");
+        QTest::newRow("none earlier") << 0 << QStringList{"Oui"} << QStringList{attention} << true;
+        QTest::newRow("none earlier, Non") << 0 << QStringList{"Non"} << QStringList{attention} << false;
+        QTest::newRow("one earlier") << 1 << QStringList{"Oui", "Oui"} << QStringList{one, attention} << true;
+        QTest::newRow("two earlier, Non") << 2 << QStringList{"Non"} << QStringList{two} << false;
+        QTest::newRow("two earlier, then Non")
+            << 2 << QStringList{"Oui", "Non"} << QStringList{two, attention} << false;
+        QTest::newRow("two earlier, Escape") << 2 << QStringList{""} << QStringList{two} << false;
+    }
+
+    void validationQuestions()
+    {
+        QFETCH(int, earlier);
+        QFETCH(QStringList, answers);
+        QFETCH(QStringList, asked);
+        QFETCH(bool, validated);
+        add(m_atelier, person("Valide", "C.D.I"));
+        // Earlier drafts count in every company; the same day does not.
+        for (int i = 0; i < earlier; ++i)
+            add(i == 0 ? m_atelier : m_autre,
+                person(QStringLiteral("Avant%1").arg(i), "C.D.I", {{"date_entree", "01/01/2021"}}), false);
+        add(m_autre, person("MemeJour", "C.D.I", {{"date_entree", "01/06/2021"}}), false);
+        const int id = add(m_atelier, person("Candidat", "C.D.I", {{"date_entree", "01/06/2021"}}), false);
+        loginAs(m_atelier);
+        click("btnListeEnAttente");
+
+        UserPrompt::takeShown();
+        for (const QString& answer : answers)
+            UserPrompt::queueAnswer(answer);
+        QTest::mouseClick(rowButton(pendingRowOf(id), QStringLiteral("Valider")), Qt::LeftButton);
+        const QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
+        QStringList questions;
+        for (const UserPrompt::Shown& s : shown) {
+            QCOMPARE(s.title, QStringLiteral("Confirmation"));
+            questions << s.text;
+        }
+        QCOMPARE(questions, asked);
+        const FieldMap stored = db->getPersonne(id);
+        QCOMPARE(stored.value("brouillon"), validated ? QStringLiteral("0") : QStringLiteral("1"));
+        if (validated) {
+            QCOMPARE(stored.value("num_ordre"), QStringLiteral("2"));
+            QCOMPARE(names(registered()), (QStringList{"Valide", "Candidat"}));
+            QCOMPARE(pendingRowOf(id), -1);
+        } else {
+            QVERIFY(pendingRowOf(id) >= 0);
+            QCOMPARE(registered()->rowCount(), 1);
+        }
+    }
+
+    void validatingLastDraftShowsRegister()
+    {
+        for (int i = 0; i < 3; ++i)
+            add(m_atelier, person(QStringLiteral("Valide%1").arg(i), "C.D.I"));
+        const int id = add(m_atelier, person("Dernier", "C.D.I"), false);
+        loginAs(m_atelier);
+        click("btnListeEnAttente");
+        QCOMPARE(listPage(), 1);
+
+        UserPrompt::queueAnswer(QStringLiteral("Oui"));
+        QTest::mouseClick(rowButton(0, QStringLiteral("Valider")), Qt::LeftButton);
+        QCOMPARE(db->getPersonne(id).value("num_ordre"), QStringLiteral("4"));
+        QCOMPARE(names(registered()).last(), QStringLiteral("Dernier"));
+        QCOMPARE(pending()->rowCount(), 0);
+        QCOMPARE(listPage(), 0);
+        QVERIFY(child<QPushButton>("btnListeActive")->isChecked());
+        QVERIFY(!child<QPushButton>("btnListeEnAttente")->isEnabled());
+        QCOMPARE(child<QPushButton>("btnListeEnAttente")->text(), QStringLiteral("En attente de validation (0)"));
+        QCOMPARE(child<QLabel>("lNbSalarie")->text(), QStringLiteral("4 présents / 4"));
+    }
+
+    void deletion_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("Oui") << "Oui";
+        QTest::newRow("Non") << "Non";
+    }
+
+    void deletion()
+    {
+        QFETCH(QString, answer);
+        const int kept = add(m_atelier, person("Garde", "C.D.I"), false);
+        const int id = add(m_atelier, person("Efface", "C.D.I"), false);
+        loginAs(m_atelier);
+        click("btnListeEnAttente");
+        UserPrompt::takeShown();
+        UserPrompt::queueAnswer(answer);
+        QTest::mouseClick(rowButton(pendingRowOf(id), QStringLiteral("Supprimer")), Qt::LeftButton);
+        const QStringList shown = texts(UserPrompt::takeShown());
+        QCOMPARE(shown, QStringList{QStringLiteral("Confirmation: ") + deleteQuestion});
+        const bool removed = answer == QLatin1String("Oui");
+        QCOMPARE(db->getPersonne(id).isEmpty(), removed);
+        QCOMPARE(pendingRowOf(id) == -1, removed);
+        QVERIFY(pendingRowOf(kept) >= 0);
+        QCOMPARE(child<QPushButton>("btnListeEnAttente")->text(),
+                 QStringLiteral("En attente de validation (%1)").arg(removed ? 1 : 2));
+    }
+
+    // Another program validated or deleted the draft a moment earlier: the
+    // user is told, and the entry gets no second number.
+    void refusedByStore_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("validated, then validate") << "Valider"
+                                                  << "validate"
+                                                  << "(numéro d'ordre 2)";
+        QTest::newRow("validated, then delete") << "Supprimer"
+                                                << "validate"
+                                                << "(numéro d'ordre 2)";
+        QTest::newRow("deleted, then validate") << "Valider"
+                                                << "delete"
+                                                << "supprimée depuis un autre poste";
+        QTest::newRow("locked, then validate") << "Valider"
+                                               << "trigger"
+                                               << "";
+    }
+
+    void refusedByStore()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, reason);
+        add(m_atelier, person("Valide", "C.D.I"));
+        const int id = add(m_atelier, person("Disputee", "C.D.I"), false);
+        loginAs(m_atelier);
+        click("btnListeEnAttente");
+        QPushButton* action = rowButton(0, button);
+
+        if (meanwhile == QLatin1String("validate"))
+            QVERIFY(db->validatePersonne(id));
+        else if (meanwhile == QLatin1String("delete"))
+            QVERIFY(db->deletePersonne(id));
+        else
+            QVERIFY(QSqlQuery().exec(QStringLiteral(
+                "CREATE TRIGGER refuse BEFORE UPDATE ON personnes BEGIN SELECT RAISE(ABORT, 'refus'); END")));
+        UserPrompt::takeShown();
+        UserPrompt::queueAnswer(QStringLiteral("Oui"));
+        QTest::mouseClick(action, Qt::LeftButton);
+        const QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown.last().title, QStringLiteral("Erreur"));
+        QVERIFY2(shown.last().text.contains(reason), qPrintable(shown.last().text));
+
+        QSqlQuery numbers(QStringLiteral("SELECT num_ordre FROM personnes WHERE brouillon = 0 ORDER BY id"));
+        QStringList given;
+        while (numbers.next())
+            given << numbers.value(0).toString();
+        const QStringList expected = meanwhile == QLatin1String("validate") ? QStringList{"1", "2"} : QStringList{"1"};
+        QCOMPARE(given, expected);
+        // The lists show the register as it is.
+        QCOMPARE(pending()->rowCount(), meanwhile == QLatin1String("trigger") ? 1 : 0);
+        QCOMPARE(registered()->rowCount(), meanwhile == QLatin1String("validate") ? 2 : 1);
+    }
+};
+
+QTEST_MAIN(TestPendingList)
+#include "tst_pendinglist.moc"

@@ -1,0 +1,389 @@
+// The registered list after login: history rows and colours, counts, the
+// filter tab and the search, and a company switch.
+
+#include "mainpagefixture.h"
+
+class TestPersonLists : public MainPageFixture
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { setUpOnce(); }
+    void init() { setUpEach(); }
+    void cleanup() { tearDownEach(); }
+
+    // Right after login nothing filters the register: entries of type
+    // "CONTRAT D'INSERTION" are listed; any filter control removes them.
+    void anyFilterRemovesInsertion_data()
+    {
+        QTest::addColumn<QString>("control");
+        for (const char* name :
+             {"chFilterCDD", "chFilterTous", "chFilterTPartiel", "rStatusTous", "rStatusPresent", "bSearch"})
+            QTest::newRow(name) << name;
+        QTest::newRow("gFilterDate") << "gFilterDate";
+        QTest::newRow("search text") << "tFilterSearch";
+    }
+
+    void anyFilterRemovesInsertion()
+    {
+        QFETCH(QString, control);
+        add(m_atelier, person("Insertion", "CONTRAT D'INSERTION", {{"temps_partiel", "1"}}));
+        add(m_atelier, person("Durand", "C.D.D", {{"temps_partiel", "1"}}));
+        loginAs(m_atelier);
+        QCOMPARE(names(registered()), (QStringList{"Insertion", "Durand"}));
+        QVERIFY(!lists()->filterInForce());
+
+        QSignalSpy rebuilt(lists(), &PersonLists::listRebuilt);
+        if (control == QLatin1String("gFilterDate")) {
+            toggleDateFilter();
+            toggleDateFilter();
+        } else if (control == QLatin1String("tFilterSearch")) {
+            QTest::keyClicks(child<QLineEdit>("tFilterSearch"), QStringLiteral("x"));
+            QTest::keyClick(child<QLineEdit>("tFilterSearch"), Qt::Key_Backspace);
+            QTRY_VERIFY(!rebuilt.isEmpty());
+        } else if (control.startsWith(QLatin1String("chFilter"))) {
+            click(control.toLatin1()); // on and off again
+            click(control.toLatin1());
+        } else {
+            click(control.toLatin1());
+        }
+        QVERIFY(lists()->filterInForce());
+        QCOMPARE(names(registered()), QStringList{"Durand"});
+    }
+
+    void tousOffThenPartTime()
+    {
+        const int plein = add(m_atelier, person("Plein", "C.D.I"));
+        add(m_atelier, person("Insertion", "CONTRAT D'INSERTION", {{"temps_partiel", "1"}}));
+        add(m_atelier, person("Stagiaire", "STAGIAIRE", {{"temps_partiel", "1"}}));
+        add(m_atelier, person("Cadre", "C.D.I", {{"temps_partiel", "1"}, {"cadre", "1"}}));
+        loginAs(m_atelier);
+
+        click("chFilterTous");
+        for (const char* name : contractBoxes)
+            QVERIFY2(!child<QCheckBox>(name)->isChecked(), name);
+        QCOMPARE(registered()->rowCount(), 0);
+        QCOMPARE(child<QLabel>("lNbSalarie")->text(), QStringLiteral("0 présents / 0"));
+
+        // A change saved meanwhile does not bring the whole register back.
+        QVERIFY(m_window->updatePersonneIntoDb(plein, person("Plein", "C.D.I", {{"poste", "Chef"}})));
+        QCOMPARE(registered()->rowCount(), 0);
+
+        click("chFilterTPartiel");
+        QCOMPARE(names(registered()), (QStringList{"Insertion", "Stagiaire", "Cadre"}));
+        // "Tous" again: every contract box, the two "Uniquement" boxes off.
+        click("chFilterTous");
+        QVERIFY(!child<QCheckBox>("chFilterTPartiel")->isChecked());
+        QCOMPARE(names(registered()), (QStringList{"Plein", "Stagiaire", "Cadre"}));
+    }
+
+    // Checking the eight boxes one by one checks "Tous" again with the last,
+    // unless "Uniquement Cadre" is checked.
+    void eightBoxesCheckTous_data()
+    {
+        QTest::addColumn<bool>("cadre");
+        QTest::newRow("without cadre") << false;
+        QTest::newRow("with cadre") << true;
+    }
+
+    void eightBoxesCheckTous()
+    {
+        QFETCH(bool, cadre);
+        loginAs(m_atelier);
+        click("chFilterTous");
+        if (cadre)
+            click("chFilterCadre");
+        for (const char* name : contractBoxes) {
+            QVERIFY2(!child<QCheckBox>("chFilterTous")->isChecked(), name);
+            if (!child<QCheckBox>(name)->isChecked())
+                click(name);
+        }
+        QCOMPARE(child<QCheckBox>("chFilterTous")->isChecked(), !cadre);
+        // Unchecking one box unchecks "Tous".
+        click("chFilterCDD");
+        QVERIFY(!child<QCheckBox>("chFilterTous")->isChecked());
+    }
+
+    void cadreSideEffects_data()
+    {
+        QTest::addColumn<QStringList>("before"); // contract boxes checked before "Uniquement Cadre"
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QStringList>("shown");
+        const QStringList three{"chFilterCDI", "chFilterCDD", "chFilterSaisonnier"};
+        QTest::newRow("none: the three") << QStringList{} << three << QStringList{"Directeur", "Chef"};
+        QStringList all;
+        for (const char* name : contractBoxes)
+            all << QLatin1String(name);
+        QTest::newRow("all: five off") << all << three << QStringList{"Directeur", "Chef"};
+        QTest::newRow("CDI only stays") << QStringList{"chFilterCDI"} << QStringList{"chFilterCDI"}
+                                        << QStringList{"Directeur"};
+        QTest::newRow("stage only: the three")
+            << QStringList{"chFilterStage"} << three << QStringList{"Directeur", "Chef"};
+    }
+
+    void cadreSideEffects()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(QStringList, shown);
+        add(m_atelier, person("Directeur", "C.D.I", {{"cadre", "1"}}));
+        add(m_atelier, person("Chef", "CONTRAT SAISONNIER", {{"cadre", "1"}}));
+        add(m_atelier, person("Employe", "C.D.I"));
+        add(m_atelier, person("Tuteur", "STAGIAIRE", {{"cadre", "1"}}));
+        loginAs(m_atelier);
+        if (before.size() < 8) {
+            click("chFilterTous");
+            for (const QString& name : before)
+                click(name.toLatin1());
+        }
+        click("chFilterCadre");
+        QVERIFY(!child<QCheckBox>("chFilterTous")->isChecked());
+        for (const char* name : contractBoxes)
+            QVERIFY2(child<QCheckBox>(name)->isChecked() == after.contains(QLatin1String(name)), name);
+        QCOMPARE(names(registered()), shown);
+        // Unchecked again, the boxes stay as they are.
+        click("chFilterCadre");
+        for (const char* name : contractBoxes)
+            QVERIFY2(child<QCheckBox>(name)->isChecked() == after.contains(QLatin1String(name)), name);
+    }
+
+    void dateFilterBothEnds()
+    {
+        add(m_atelier, person("Fevrier", "C.D.I", {{"date_entree", "29/02/2024"}}));
+        add(m_atelier, person("Premier", "C.D.I", {{"date_entree", "01/03/2024"}, {"date_sortie", "31/03/2024"}}));
+        add(m_atelier, person("Dernier", "C.D.I", {{"date_entree", "31/03/2024"}}));
+        add(m_atelier, person("Avril", "C.D.I", {{"date_entree", "01/04/2024"}, {"date_sortie", "01/03/2024"}}));
+        loginAs(m_atelier);
+        child<QDateEdit>("dFilterDebut")->setDate(QDate(2024, 3, 1));
+        child<QDateEdit>("dFilterFin")->setDate(QDate(2024, 3, 31));
+        toggleDateFilter();
+        QCOMPARE(names(registered()), (QStringList{"Premier", "Dernier"}));
+        click("rDateFilterS");
+        QCOMPARE(names(registered()), (QStringList{"Premier", "Avril"}));
+        toggleDateFilter();
+        QCOMPARE(registered()->rowCount(), 4);
+    }
+
+    void presentAndLeft()
+    {
+        add(m_atelier, person("Present", "C.D.I"));
+        add(m_atelier, person("Parti", "C.D.D", {{"date_sortie", "31/12/2023"}}));
+        loginAs(m_atelier);
+        click("rStatusPresent");
+        QCOMPARE(names(registered()), QStringList{"Present"});
+        click("rStatusSortie");
+        QCOMPARE(names(registered()), QStringList{"Parti"});
+        click("rStatusTous");
+        QCOMPARE(names(registered()), (QStringList{"Present", "Parti"}));
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("first letters of a name") << "Dup" << QStringList{"Dupont"};
+        QTest::newRow("either case") << "dup" << QStringList{"Dupont"};
+        QTest::newRow("birth name") << "Mar" << QStringList{"Lambert"};
+        QTest::newRow("first name") << "Ody" << QStringList{"Roux"};
+        QTest::newRow("former name") << "Lef" << QStringList{"Garnier"};
+        QTest::newRow("inner letters") << "pont" << QStringList{};
+        QTest::newRow("percent literal") << "50%" << QStringList{"50% Remise"};
+        QTest::newRow("underscore literal") << "A_" << QStringList{"A_B"};
+    }
+
+    void search()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, found);
+        add(m_atelier, person("Dupont", "C.D.I"));
+        add(m_atelier, person("Lambert", "C.D.I", {{"nom_naissance", "Martin"}}));
+        add(m_atelier, person("Roux", "C.D.I", {{"prenom", "Odyssée"}}));
+        const int renamed = add(m_atelier, person("Lefebvre", "C.D.I"));
+        QVERIFY(db->updatePersonne(renamed, person("Garnier", "C.D.I")));
+        add(m_atelier, person("50% Remise", "C.D.I"));
+        add(m_atelier, person("500 Remise", "C.D.I"));
+        add(m_atelier, person("A_B", "C.D.I"));
+        add(m_atelier, person("AxB", "C.D.I"));
+        loginAs(m_atelier);
+
+        // Keys typed faster than a rebuild make one rebuild, for the last text.
+        QSignalSpy rebuilt(lists(), &PersonLists::listRebuilt);
+        QTest::keyClicks(child<QLineEdit>("tFilterSearch"), text);
+        QCOMPARE(rebuilt.count(), 0);
+        QTRY_COMPARE(rebuilt.count(), 1);
+        QCOMPARE(names(registered()), found);
+
+        // Enter and "Rechercher" apply at once.
+        rebuilt.clear();
+        QTest::keyClick(child<QLineEdit>("tFilterSearch"), Qt::Key_Z);
+        QTest::keyClick(child<QLineEdit>("tFilterSearch"), Qt::Key_Return);
+        QCOMPARE(rebuilt.count(), 1);
+        QCOMPARE(registered()->rowCount(), 0);
+        QTest::keyClick(child<QLineEdit>("tFilterSearch"), Qt::Key_Backspace);
+        click("bSearch");
+        QCOMPARE(rebuilt.count(), 2);
+        QCOMPARE(names(registered()), found);
+    }
+
+    // A person changed on two days shows its row followed by two grey rows,
+    // newest first, with the former values struck out.
+    void historyRows()
+    {
+        const int id = add(m_atelier, person("Ancien", "C.D.I", {{"poste", "Vendeur"}}));
+        QVERIFY(db->updatePersonne(id, person("Ancien", "C.D.I", {{"poste", "Caissier"}})));
+        QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE personnes_updates SET date = '2024-01-10 09:00:00'")));
+        QVERIFY(db->updatePersonne(id, person("Nouveau", "C.D.I", {{"poste", "Caissier"}})));
+        QVERIFY(QSqlQuery().exec(
+            QStringLiteral("UPDATE personnes_updates SET date = '2024-02-20 11:00:00' WHERE field_name = 'nom'")));
+        add(m_atelier, person("Suivant", "C.D.I"));
+        loginAs(m_atelier);
+
+        QTableWidget* table = registered();
+        QCOMPARE(table->rowCount(), 4);
+        const QStringList dates{"20-02-2024", "10-01-2024"};
+        for (int row = 1; row <= 2; ++row) {
+            const QTableWidgetItem* status = table->item(row, 0);
+            QCOMPARE(status->text(), dates.at(row - 1));
+            QCOMPARE(status->background().color(), QColor(160, 160, 160, 80));
+            QCOMPARE(status->data(PersonListFill::idRole).toInt(), id);
+            QCOMPARE(status->data(PersonListFill::rowTypeRole).toString(), QStringLiteral("child"));
+            QCOMPARE(lists()->registeredPersonId(row), id);
+        }
+        QCOMPARE(table->item(1, 1)->text(), QStringLiteral("Ancien"));
+        QVERIFY(table->item(1, 1)->font().strikeOut());
+        QVERIFY(!table->item(1, 6)); // the job did not change that day
+        QCOMPARE(table->item(2, 6)->text(), QStringLiteral("Vendeur"));
+        QVERIFY(table->item(2, 6)->font().strikeOut());
+        QVERIFY(!table->item(2, 1));
+        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("Nouveau"));
+        QVERIFY(!table->item(0, 1)->font().strikeOut());
+        QCOMPARE(table->item(0, 0)->data(PersonListFill::rowTypeRole).toString(), QStringLiteral("parent"));
+        QCOMPARE(table->item(3, 1)->text(), QStringLiteral("Suivant"));
+        // History rows are not counted.
+        QCOMPARE(child<QLabel>("lNbSalarie")->text(), QStringLiteral("2 présents / 2"));
+    }
+
+    void statusCellsAndCounts()
+    {
+        for (int i = 0; i < 12; ++i) {
+            const bool left = i == 3 || i == 7;
+            add(m_atelier,
+                person(QStringLiteral("Nom%1").arg(i), "C.D.I",
+                       {{"date_sortie", left ? "30/06/2024" : ""},
+                        {"sexe", "Femme"},
+                        {"date_naissance", "05/01/1990"},
+                        {"temps_partiel", "1"},
+                        {"interim_societe_text", "Interim Plus"}}));
+        }
+        add(m_autre, person("Ailleurs", "C.D.I"));
+        add(m_atelier, person("Brouillon", "C.D.I"), false);
+        loginAs(m_atelier);
+
+        QTableWidget* table = registered();
+        QCOMPARE(table->rowCount(), 12);
+        QCOMPARE(child<QLabel>("lNbSalarie")->text(), QStringLiteral("10 présents / 12"));
+        QCOMPARE(db->nbTotal, 12);
+        QCOMPARE(db->nbPresents, 10);
+        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("PRESENT"));
+        QCOMPARE(table->item(0, 0)->background().color(), QColor(178, 255, 198, 100));
+        QCOMPARE(table->item(3, 0)->text(), QStringLiteral("SORTIE"));
+        QCOMPARE(table->item(3, 0)->background().color(), QColor(255, 178, 178, 100));
+        QCOMPARE(table->item(0, 0)->textAlignment(), int(Qt::AlignCenter));
+        QCOMPARE(table->item(0, 4)->text(), QStringLiteral("F"));
+        QCOMPARE(table->item(0, 5)->text(), QStringLiteral("05/01/1990"));
+        QCOMPARE(table->item(0, 9)->text(), QStringLiteral("Oui"));
+        QCOMPARE(table->item(0, 10)->text(), QStringLiteral("Non"));
+        QCOMPARE(table->item(3, 13)->text(), QStringLiteral("30/06/2024"));
+        QCOMPARE(table->item(0, 21)->text(), QStringLiteral("Interim Plus"));
+        // Each column is at least as wide as its widest value.
+        QVERIFY(table->columnWidth(21) >= table->fontMetrics().horizontalAdvance(QStringLiteral("Interim Plus")));
+
+        // Clicking a row selects the person for "Modifier".
+        QVERIFY(!child<QPushButton>("editButton")->isEnabled());
+        const QRect cell = table->visualRect(table->model()->index(2, 1));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        QVERIFY(child<QPushButton>("editButton")->isEnabled());
+    }
+
+    void spaceTogglesOnRegisteredListOnly()
+    {
+        add(m_atelier, person("Valide", "C.D.I"));
+        add(m_atelier, person("Brouillon", "C.D.I"), false);
+        loginAs(m_atelier);
+
+        QTableWidget* table = registered();
+        table->setFocus();
+        table->setCurrentCell(0, 3);
+        QTest::keyClick(table, Qt::Key_Space);
+        QCOMPARE(table->item(0, 0)->checkState(), Qt::Checked);
+        QTest::keyClick(table, Qt::Key_Space);
+        QCOMPARE(table->item(0, 0)->checkState(), Qt::Unchecked);
+
+        click("btnListeEnAttente");
+        QTableWidget* drafts = pending();
+        QSignalSpy toggles(drafts, SIGNAL(toggleSelection()));
+        drafts->setCurrentCell(0, 3);
+        QTest::keyClick(drafts, Qt::Key_Space);
+        QCOMPARE(toggles.count(), 1);
+        QVERIFY(!drafts->item(0, 0));
+        QVERIFY(drafts->cellWidget(0, 0));
+    }
+
+    // A company switch rebuilds both lists with the filters shown.
+    void companySwitchKeepsFilters()
+    {
+        add(m_atelier, person("AtelierPresent", "C.D.I"));
+        add(m_autre, person("AutrePresent", "C.D.I"));
+        add(m_autre, person("AutreParti", "C.D.I", {{"date_sortie", "01/01/2024"}}));
+        add(m_autre, person("AutreBrouillon", "C.D.I"), false);
+        loginAs(m_atelier);
+        click("rStatusPresent");
+        QCOMPARE(names(registered()), QStringList{"AtelierPresent"});
+
+        QAction* entry = nullptr;
+        for (QAction* action : child<QMenu>("generalMenu")->actions()) {
+            if (action->text() == QLatin1String("Autre"))
+                entry = action;
+        }
+        QVERIFY(entry);
+        entry->trigger();
+        QCOMPARE(names(registered()), QStringList{"AutrePresent"});
+        QCOMPARE(names(pending()), QStringList{"AutreBrouillon"});
+        QCOMPARE(child<QPushButton>("btnListeEnAttente")->text(), QStringLiteral("En attente de validation (1)"));
+    }
+
+    void screenshots()
+    {
+        const int id = add(m_atelier,
+                           person("Lefebvre", "C.D.I",
+                                  {{"prenom", "Camille"},
+                                   {"sexe", "Femme"},
+                                   {"poste", "Vendeuse"},
+                                   {"service", "VENTE"},
+                                   {"date_naissance", "12/04/1990"}}));
+        QVERIFY(db->updatePersonne(id,
+                                   person("Moreau", "C.D.I",
+                                          {{"prenom", "Camille"},
+                                           {"sexe", "Femme"},
+                                           {"poste", "Responsable"},
+                                           {"service", "VENTE"},
+                                           {"nom_naissance", "Lefebvre"},
+                                           {"date_naissance", "12/04/1990"}})));
+        add(m_atelier,
+            person("Diop", "STAGIAIRE",
+                   {{"prenom", "Moussa"},
+                    {"sexe", "Homme"},
+                    {"nationalite", "Sénégalaise"},
+                    {"stage_ecole_text", "IUT Lumière"},
+                    {"date_sortie", "31/12/2020"}}));
+        add(m_atelier, person("Girard", "CONTRAT D'INSERTION", {{"prenom", "Paul"}}), false);
+        loginAs(m_atelier);
+        TestSupport::saveScreenshot(m_window.data(), QStringLiteral("main-liste"));
+        click("btnListeEnAttente");
+        TestSupport::saveScreenshot(m_window.data(), QStringLiteral("main-en-attente"));
+        QCOMPARE(pending()->rowCount(), 1);
+    }
+};
+
+QTEST_MAIN(TestPersonLists)
+#include "tst_personlists.moc"

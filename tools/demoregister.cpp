@@ -1,0 +1,564 @@
+#include "demoregister.h"
+
+#include "mydatabase.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTextStream>
+
+#include <algorithm>
+#include <iterator>
+
+namespace DemoRegister {
+
+namespace {
+
+// Literals of this file are UTF-8.
+QString u8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+const char* const surnames[] = {
+    "Martin",   "Bernard", "Thomas",   "Petit",    "Robert",   "Richard",   "Durand",   "Dubois",   "Moreau",
+    "Laurent",  "Simon",   "Michel",   "Lefebvre", "Leroy",    "Roux",      "David",    "Bertrand", "Morel",
+    "Fournier", "Girard",  "Bonnet",   "Dupont",   "Lambert",  "Fontaine",  "Rousseau", "Vincent",  "Muller",
+    "Lefèvre",  "Faure",   "André",    "Mercier",  "Blanc",    "Guérin",    "Boyer",    "Garnier",  "Chevalier",
+    "François", "Legrand", "Gauthier", "Garcia",   "Perrin",   "Robin",     "Clément",  "Morin",    "Nicolas",
+    "Henry",    "Roussel", "Mathieu",  "Masson",   "Marchand", "Duval",     "Denis",    "Dumont",   "Lemaire",
+    "Noël",     "Meyer",   "Dufour",   "Meunier",  "Brun",     "Blanchard", "Giraud",   "Joly",     "Rivière",
+    "Lucas",    "Brunet",  "Gaillard", "Barbier",  "Arnaud",   "Martinez",  "Gérard",   "Roche",    "Renard",
+    "Schmitt",  "Roy",     "Leroux",   "Colin",    "Vidal",    "Caron",     "Picard",   "Aubert",
+};
+const char* const womenNames[] = {
+    "Marie",   "Nathalie", "Isabelle", "Sylvie", "Catherine", "Sophie", "Christine", "Valérie",   "Sandrine", "Céline",
+    "Julie",   "Camille",  "Léa",      "Manon",  "Chloé",     "Emma",   "Inès",      "Sarah",     "Laura",    "Pauline",
+    "Aurélie", "Élodie",   "Claire",   "Anne",   "Lucie",     "Océane", "Mathilde",  "Charlotte", "Juliette", "Zoé",
+};
+const char* const menNames[] = {
+    "Jean",   "Pierre",  "Michel",    "Philippe", "Alain",   "Nicolas", "Christophe", "Laurent", "Stéphane",  "Julien",
+    "Thomas", "Lucas",   "Hugo",      "Nathan",   "Louis",   "Théo",    "Maxime",     "Antoine", "Alexandre", "Romain",
+    "Kévin",  "Mathieu", "Sébastien", "David",    "Olivier", "Arthur",  "Jules",      "Paul",    "Benoît",    "Yann",
+};
+
+// Foreign workers: nationality, a surname and a first name of each sex.
+struct Foreign
+{
+    const char* nationalite;
+    const char* nom;
+    const char* femme;
+    const char* homme;
+};
+const Foreign foreigners[] = {
+    {"Marocaine", "El Amrani", "Karima", "Youssef"},
+    {"Algérienne", "Benali", "Nadia", "Karim"},
+    {"Tunisienne", "Trabelsi", "Amira", "Sami"},
+    {"Sénégalaise", "Diop", "Aminata", "Moussa"},
+    {"Chinoise", "Wang", "Mei", "Wei"},
+    {"Malgache", "Rakoto", "Voahangy", "Hery"},
+    {"Britannique", "Taylor", "Emily", "Oliver"},
+};
+const char* const europeans[] = {"Portugaise", "Espagnole", "Italienne", "Polonaise", "Roumaine"};
+const char* const permits[] = {"Carte de séjour temporaire salarié", "Carte de résident",
+                               "Carte de séjour pluriannuelle", "Autorisation provisoire de travail"};
+
+struct Job
+{
+    const char* poste;
+    const char* service;
+    bool cadre;
+};
+const Job bakeryJobs[] = {
+    {"Boulanger", "PRODUCTION", false},
+    {"Pâtissier", "PRODUCTION", false},
+    {"Préparateur", "PRODUCTION", false},
+    {"Chef de production", "PRODUCTION", true},
+    {"Vendeur", "VENTE", false},
+    {"Caissier", "VENTE", false},
+    {"Responsable de magasin", "VENTE", true},
+    {"Livreur", "LOGISTIQUE", false},
+    {"Magasinier", "LOGISTIQUE", false},
+    {"Assistant administratif", "ADMINISTRATION", false},
+    {"Comptable", "ADMINISTRATION", false},
+    {"Directeur administratif et financier", "ADMINISTRATION", true},
+};
+const Job hotelJobs[] = {
+    {"Réceptionniste", "HEBERGEMENT", false},  {"Valet de chambre", "HEBERGEMENT", false},
+    {"Gouvernante", "HEBERGEMENT", true},      {"Serveur", "RESTAURATION", false},
+    {"Cuisinier", "RESTAURATION", false},      {"Plongeur", "RESTAURATION", false},
+    {"Chef de cuisine", "RESTAURATION", true}, {"Directeur d'hôtel", "DIRECTION", true},
+};
+
+struct Contract
+{
+    const char* type;
+    int weight; // share among the entries after the first ten
+    int minDays, maxDays; // length of the contract, 0: open-ended
+};
+const Contract contracts[] = {
+    {"APPRENTI", 7, 365, 1095},
+    {"CONTRAT PRO.", 3, 180, 730},
+    {"CONTRAT D'ADAPTATION", 2, 180, 540},
+    {"CONTRAT D'INSERTION", 2, 120, 720},
+    {"C.D.D", 18, 30, 365},
+    {"C.D.I", 40, 0, 0},
+    {"CONTRAT SAISONNIER", 8, 60, 180},
+    {"TEMPORAIRE (EXTRA / VACATAIRE)", 8, 1, 60},
+    {"GROUPEMENT D'EMPLOYEUR", 4, 90, 720},
+    {"STAGIAIRE", 8, 30, 180},
+};
+
+struct Reference
+{
+    int id;
+    QString nom;
+};
+
+struct Person
+{
+    int societe = 0;
+    bool draft = false;
+    FieldMap values; // stored forms
+    int numOrdre = 0;
+    QString lastChange;
+};
+
+struct Change
+{
+    QDateTime when;
+    int person;
+};
+
+class Generator
+{
+public:
+    explicit Generator(int entries)
+        : m_entries(entries)
+        , m_random(20260101u + quint32(entries))
+        , m_today(QDate::currentDate())
+    {
+    }
+
+    bool run(Summary* summary, QString* error);
+
+private:
+    int bounded(int low, int high) { return low + int(m_random.bounded(quint32(high - low + 1))); }
+    bool chance(int percent) { return bounded(1, 100) <= percent; }
+    template <class T, std::size_t N> const T& pick(const T (&items)[N]) { return items[bounded(0, int(N) - 1)]; }
+    const Contract& contractFor(int index);
+    static QString stored(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
+    QString socialSecurityNumber(bool woman, const QDate& born, bool foreignBorn);
+
+    bool createReferences();
+    Person makePerson(int index);
+    void planChanges(int index, QList<Change>* changes);
+    void applyChange(const Change& change);
+    bool write(Summary* summary);
+
+    int m_entries;
+    QRandomGenerator m_random;
+    QDate m_today;
+    myDatabase* db = myDatabase::getInstance();
+    QList<Reference> m_societes, m_ecoles, m_interims, m_groupements;
+    QList<Person> m_people;
+    // History rows in the order they were recorded.
+    struct HistoryRow
+    {
+        int person;
+        QString field, former, date;
+    };
+    QList<HistoryRow> m_history;
+    QString m_error;
+};
+
+const Contract& Generator::contractFor(int index)
+{
+    // Every contract type among the first ten entries.
+    if (index < 10)
+        return contracts[index];
+    int draw = bounded(1, 100);
+    for (const Contract& contract : contracts) {
+        draw -= contract.weight;
+        if (draw <= 0)
+            return contract;
+    }
+    return contracts[5];
+}
+
+QString Generator::socialSecurityNumber(bool woman, const QDate& born, bool foreignBorn)
+{
+    static const int departments[] = {69, 74, 38, 1, 42, 73, 75, 13};
+    const QString body = QStringLiteral("%1%2%3%4%5%6")
+                             .arg(woman ? 2 : 1)
+                             .arg(born.year() % 100, 2, 10, QLatin1Char('0'))
+                             .arg(born.month(), 2, 10, QLatin1Char('0'))
+                             .arg(foreignBorn ? 99 : pick(departments), 2, 10, QLatin1Char('0'))
+                             .arg(bounded(1, 999), 3, 10, QLatin1Char('0'))
+                             .arg(bounded(1, 999), 3, 10, QLatin1Char('0'));
+    const qlonglong key = 97 - body.toLongLong() % 97;
+    return body + QStringLiteral("%1").arg(key, 2, 10, QLatin1Char('0'));
+}
+
+bool Generator::createReferences()
+{
+    const auto add = [this](QList<Reference>* list, int id, const QString& nom) {
+        if (id <= 0) {
+            m_error = u8("impossible d'enregistrer ") + nom + QStringLiteral(" : ") + db->lastError();
+            return false;
+        }
+        list->append({id, nom});
+        return true;
+    };
+    const auto reference = [](const char* nom, const char* adresse, const char* telephone) {
+        return FieldMap{{QStringLiteral("nom"), u8(nom)},
+                        {QStringLiteral("adresse"), u8(adresse)},
+                        {QStringLiteral("telephone"), u8(telephone)},
+                        {QStringLiteral("commentaire"), QString(QLatin1String(""))},
+                        {QStringLiteral("active"), QStringLiteral("1")}};
+    };
+    const FieldMap boulangerie
+        = reference("Boulangerie Martin et Fils", "12 rue de la République, 69002 Lyon", "04 78 00 10 10");
+    const FieldMap hotel = reference("Hôtel du Lac", "3 quai des Marquisats, 74000 Annecy", "04 50 00 20 20");
+    return add(&m_societes, db->insertSociete(boulangerie), boulangerie.value(QStringLiteral("nom")))
+        && add(&m_societes, db->insertSociete(hotel), hotel.value(QStringLiteral("nom")))
+        && add(&m_ecoles,
+               db->insertEcole(
+                   reference("Lycée professionnel Rabelais", "8 rue Rabelais, 69003 Lyon", "04 78 00 30 30")),
+               u8("Lycée professionnel Rabelais"))
+        && add(&m_ecoles,
+               db->insertEcole(reference("IUT Lumière", "160 boulevard de l'Université, 69500 Bron", "04 78 00 40 40")),
+               u8("IUT Lumière"))
+        && add(&m_ecoles,
+               db->insertEcole(
+                   reference("École hôtelière de Savoie", "5 avenue du Lac, 73100 Aix-les-Bains", "04 79 00 50 50")),
+               u8("École hôtelière de Savoie"))
+        && add(&m_interims,
+               db->insertInterim(
+                   reference("Rhône Intérim Services", "40 cours Lafayette, 69003 Lyon", "04 72 00 60 60")),
+               u8("Rhône Intérim Services"))
+        && add(&m_interims,
+               db->insertInterim(
+                   reference("Alpes Travail Temporaire", "2 rue Sommeiller, 74000 Annecy", "04 50 00 70 70")),
+               u8("Alpes Travail Temporaire"))
+        && add(&m_groupements,
+               db->insertGroupEmployeur(
+                   reference("Groupement des Artisans du Rhône", "15 rue Garibaldi, 69006 Lyon", "04 78 00 80 80")),
+               u8("Groupement des Artisans du Rhône"))
+        && add(&m_groupements,
+               db->insertGroupEmployeur(reference("GE Saisonniers des Alpes",
+                                                  "9 place de l'Hôtel de Ville, 74000 Annecy", "04 50 00 90 90")),
+               u8("GE Saisonniers des Alpes"));
+}
+
+Person Generator::makePerson(int index)
+{
+    Person person;
+    // Four entries in five work at the bakery.
+    person.societe = (index % 5 == 4) ? 1 : 0;
+    const int drafts = qMax(1, m_entries / 40);
+    person.draft = index >= m_entries - drafts;
+    const Contract& contract = contractFor(index);
+    const QString type = u8(contract.type);
+
+    FieldMap& v = person.values;
+    for (const QString& field : myDatabase::personneFields())
+        v.insert(field, QString(QLatin1String("")));
+    v[QStringLiteral("type_contrat")] = type;
+
+    const QDate entree = person.draft ? m_today.addDays(bounded(-20, 20)) : m_today.addDays(-bounded(10, 3650));
+    v[QStringLiteral("date_entree")] = stored(entree);
+    v[QStringLiteral("autorisation_debut")] = stored(entree.addDays(-bounded(1, 8)));
+    if (contract.maxDays > 0 || chance(25)) {
+        const QDate sortie = contract.maxDays > 0 ? entree.addDays(bounded(contract.minDays, contract.maxDays))
+                                                  : entree.addDays(bounded(90, 3000));
+        if (sortie <= m_today && !person.draft)
+            v[QStringLiteral("date_sortie")] = stored(sortie);
+    }
+
+    const bool woman = chance(48);
+    v[QStringLiteral("sexe")] = woman ? QStringLiteral("Femme") : QStringLiteral("Homme");
+    const bool young = type == QLatin1String("APPRENTI") || type == QLatin1String("STAGIAIRE");
+    const QDate born = entree.addYears(-(young ? bounded(16, 23) : bounded(18, 60))).addDays(-bounded(0, 364));
+    v[QStringLiteral("date_naissance")] = stored(born);
+
+    const int origin = bounded(1, 100);
+    bool foreignBorn = false;
+    if (origin <= 9) {
+        const Foreign& f = pick(foreigners);
+        foreignBorn = true;
+        v[QStringLiteral("nom")] = u8(f.nom);
+        v[QStringLiteral("prenom")] = u8(woman ? f.femme : f.homme);
+        v[QStringLiteral("nationalite")] = u8(f.nationalite);
+        v[QStringLiteral("etr_type_doc")] = u8(pick(permits));
+        v[QStringLiteral("etr_num_doc")] = QStringLiteral("%1%2").arg(bounded(1000, 9999)).arg(bounded(100000, 999999));
+        const QDate debut = entree.addDays(-bounded(0, 300));
+        QDate fin = debut.addYears(bounded(1, 4));
+        // A few permits of people still present run out within the month:
+        // the permit alert has something to show.
+        if (v.value(QStringLiteral("date_sortie")).isEmpty() && chance(20))
+            fin = m_today.addDays(bounded(5, 25));
+        v[QStringLiteral("etr_date_debut")] = stored(debut);
+        v[QStringLiteral("etr_date_fin")] = stored(fin);
+    } else {
+        v[QStringLiteral("nom")] = u8(pick(surnames));
+        v[QStringLiteral("prenom")] = u8(woman ? pick(womenNames) : pick(menNames));
+        v[QStringLiteral("nationalite")] = origin <= 15 ? u8(pick(europeans)) : u8("Française");
+        foreignBorn = origin <= 15;
+    }
+    if (woman && chance(15)) {
+        v[QStringLiteral("nom_naissance")] = v.value(QStringLiteral("nom"));
+        v[QStringLiteral("nom")] = u8(pick(surnames));
+    }
+    v[QStringLiteral("numero_ss")] = socialSecurityNumber(woman, born, foreignBorn);
+
+    const Job& job = person.societe == 0 ? pick(bakeryJobs) : pick(hotelJobs);
+    v[QStringLiteral("poste")] = u8(job.poste);
+    v[QStringLiteral("service")] = u8(job.service);
+    v[QStringLiteral("cadre")]
+        = job.cadre && type == QLatin1String("C.D.I") ? QStringLiteral("1") : QStringLiteral("0");
+    v[QStringLiteral("temps_partiel")] = chance(15) ? QStringLiteral("1") : QStringLiteral("0");
+    v[QStringLiteral("lieu")] = person.societe == 0
+        ? (chance(70) ? QStringLiteral("Lyon 2e") : QStringLiteral("Villeurbanne"))
+        : QStringLiteral("Annecy");
+
+    if (type == QLatin1String("STAGIAIRE")) {
+        const Reference& ecole = m_ecoles.at(person.societe == 0 ? bounded(0, 1) : 2);
+        v[QStringLiteral("stage_ecole_id")] = QString::number(ecole.id);
+        v[QStringLiteral("stage_ecole_text")] = ecole.nom;
+        v[QStringLiteral("stage_date_conv")] = stored(entree.addDays(-bounded(10, 40)));
+        v[QStringLiteral("stage_num_conv")]
+            = QStringLiteral("CONV-%1-%2").arg(entree.year()).arg(bounded(1, 999), 4, 10, QLatin1Char('0'));
+        v[QStringLiteral("stage_nom_tuteur")] = u8(pick(womenNames)) + QLatin1Char(' ') + u8(pick(surnames));
+        v[QStringLiteral("stage_fonction_tuteur")]
+            = person.societe == 0 ? u8("Chef de production") : u8("Chef de cuisine");
+        v[QStringLiteral("stage_mission")]
+            = u8("Découverte du métier de ") + v.value(QStringLiteral("poste")).toLower();
+        v[QStringLiteral("stage_remuneration")] = chance(50) ? QStringLiteral("1") : QStringLiteral("0");
+    } else if (type == QLatin1String("TEMPORAIRE (EXTRA / VACATAIRE)")) {
+        const Reference& interim = m_interims.at(person.societe);
+        v[QStringLiteral("interim_societe_id")] = QString::number(interim.id);
+        v[QStringLiteral("interim_societe_text")] = interim.nom;
+    } else if (type == QLatin1String("GROUPEMENT D'EMPLOYEUR")) {
+        const Reference& groupement = m_groupements.at(person.societe);
+        v[QStringLiteral("ge_societe_id")] = QString::number(groupement.id);
+        v[QStringLiteral("ge_societe_text")] = groupement.nom;
+    }
+    if (chance(5))
+        v[QStringLiteral("commentaire")] = u8("Visite médicale d'embauche effectuée.");
+    return person;
+}
+
+// About one registered person in three has had changes, on one to four days.
+void Generator::planChanges(int index, QList<Change>* changes)
+{
+    const Person& person = m_people.at(index);
+    if (person.draft || !chance(33))
+        return;
+    const QDate entree = QDate::fromString(person.values.value(QStringLiteral("date_entree")), Qt::ISODate);
+    const QString sortie = person.values.value(QStringLiteral("date_sortie"));
+    const QDate end = sortie.isEmpty() ? m_today : QDate::fromString(sortie, Qt::ISODate);
+    const qint64 span = entree.daysTo(end);
+    if (span < 8)
+        return;
+    QList<qint64> days;
+    const int count = bounded(1, 4);
+    for (int i = 0; i < count; ++i) {
+        const qint64 day = bounded(1, int(span) - 1);
+        if (!days.contains(day))
+            days << day;
+    }
+    for (const qint64 day : qAsConst(days))
+        changes->append({QDateTime(entree.addDays(day), QTime(bounded(8, 18), bounded(0, 59), bounded(0, 59))), index});
+}
+
+void Generator::applyChange(const Change& change)
+{
+    Person& person = m_people[change.person];
+    FieldMap now = person.values;
+    const Job* jobs = person.societe == 0 ? bakeryJobs : hotelJobs;
+    const int jobCount = person.societe == 0 ? int(std::size(bakeryJobs)) : int(std::size(hotelJobs));
+    switch (bounded(0, 3)) {
+    case 0: { // new job
+        const Job& job = jobs[bounded(0, jobCount - 1)];
+        now[QStringLiteral("poste")] = u8(job.poste);
+        now[QStringLiteral("service")] = u8(job.service);
+        if (now.value(QStringLiteral("type_contrat")) == QLatin1String("C.D.I"))
+            now[QStringLiteral("cadre")] = job.cadre ? QStringLiteral("1") : QStringLiteral("0");
+        break;
+    }
+    case 1: // working time
+        now[QStringLiteral("temps_partiel")] = now.value(QStringLiteral("temps_partiel")) == QLatin1String("1")
+            ? QStringLiteral("0")
+            : QStringLiteral("1");
+        break;
+    case 2: // marriage or a corrected name
+        if (now.value(QStringLiteral("sexe")) == QLatin1String("Femme")
+            && now.value(QStringLiteral("nom_naissance")).isEmpty())
+            now[QStringLiteral("nom_naissance")] = now.value(QStringLiteral("nom"));
+        now[QStringLiteral("nom")] = u8(pick(surnames));
+        break;
+    default: // place of work
+        now[QStringLiteral("lieu")] = person.societe == 0
+            ? (now.value(QStringLiteral("lieu")) == QLatin1String("Villeurbanne") ? QStringLiteral("Lyon 2e")
+                                                                                  : QStringLiteral("Villeurbanne"))
+            : (now.value(QStringLiteral("lieu")) == QLatin1String("Annecy") ? QStringLiteral("Annecy-le-Vieux")
+                                                                            : QStringLiteral("Annecy"));
+        break;
+    }
+    const QString date = change.when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    for (const QString& field : myDatabase::personneFields()) {
+        const QString former = person.values.value(field);
+        if (field == QLatin1String("commentaire") || now.value(field) == former)
+            continue;
+        m_history.append({change.person, field, former.isEmpty() ? QStringLiteral("[[empty]]") : former, date});
+    }
+    person.values = now;
+    person.lastChange = date;
+}
+
+bool Generator::write(Summary* summary)
+{
+    QSqlQuery begin;
+    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        m_error = begin.lastError().text();
+        return false;
+    }
+    const QStringList fields = myDatabase::personneFields();
+    QSqlQuery insert;
+    insert.prepare(QStringLiteral("INSERT INTO personnes (id, societe_id, num_ordre, %1, brouillon, date_last_modif,"
+                                  " updated) VALUES (?, ?, ?, %2, ?, ?, ?)")
+                       .arg(fields.join(QLatin1Char(',')), QStringLiteral("?,").repeated(fields.size()).chopped(1)));
+    for (int i = 0; i < m_people.size(); ++i) {
+        const Person& person = m_people.at(i);
+        insert.addBindValue(i + 1);
+        insert.addBindValue(m_societes.at(person.societe).id);
+        insert.addBindValue(person.draft ? QVariant() : QVariant(person.numOrdre));
+        for (const QString& field : fields)
+            insert.addBindValue(person.values.value(field));
+        insert.addBindValue(person.draft ? 1 : 0);
+        insert.addBindValue(person.lastChange.isEmpty()
+                                ? person.values.value(QStringLiteral("date_entree")) + QStringLiteral(" 09:00:00")
+                                : person.lastChange);
+        insert.addBindValue(person.lastChange.isEmpty() ? 0 : 1);
+        if (!insert.exec()) {
+            m_error = insert.lastError().text();
+            QSqlQuery().exec(QStringLiteral("ROLLBACK"));
+            return false;
+        }
+    }
+    QSqlQuery history;
+    history.prepare(QStringLiteral(
+        "INSERT INTO personnes_updates (personne_id, field_name, field_value, date) VALUES (?, ?, ?, ?)"));
+    for (const HistoryRow& row : qAsConst(m_history)) {
+        history.addBindValue(row.person + 1);
+        history.addBindValue(row.field);
+        history.addBindValue(row.former);
+        history.addBindValue(row.date);
+        if (!history.exec()) {
+            m_error = history.lastError().text();
+            QSqlQuery().exec(QStringLiteral("ROLLBACK"));
+            return false;
+        }
+    }
+    QSqlQuery commit;
+    if (!commit.exec(QStringLiteral("COMMIT"))) {
+        m_error = commit.lastError().text();
+        QSqlQuery().exec(QStringLiteral("ROLLBACK"));
+        return false;
+    }
+    summary->entries = m_people.size();
+    summary->historyRows = m_history.size();
+    for (const Person& person : qAsConst(m_people)) {
+        summary->drafts += person.draft ? 1 : 0;
+        summary->changedEntries += person.lastChange.isEmpty() ? 0 : 1;
+    }
+    return true;
+}
+
+bool Generator::run(Summary* summary, QString* error)
+{
+    if (!createReferences()) {
+        *error = m_error;
+        return false;
+    }
+    for (int i = 0; i < m_entries; ++i)
+        m_people << makePerson(i);
+
+    // Changes are recorded in the order they happened, as the program records them.
+    QList<Change> changes;
+    for (int i = 0; i < m_people.size(); ++i)
+        planChanges(i, &changes);
+    std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.when < b.when; });
+    for (const Change& change : qAsConst(changes))
+        applyChange(change);
+
+    // Register numbers follow the order of entry within each company.
+    QList<int> order;
+    for (int i = 0; i < m_people.size(); ++i) {
+        if (!m_people.at(i).draft)
+            order << i;
+    }
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+        return m_people.at(a).values.value(QStringLiteral("date_entree"))
+            < m_people.at(b).values.value(QStringLiteral("date_entree"));
+    });
+    int next[2] = {1, 1};
+    for (const int i : qAsConst(order))
+        m_people[i].numOrdre = next[m_people.at(i).societe]++;
+
+    if (!write(summary)) {
+        *error = m_error;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool fill(int entries, Summary* summary, QString* error)
+{
+    return Generator(entries).run(summary, error);
+}
+
+int command(const QString& path, const QString& entriesText, QTextStream& out, QTextStream& err)
+{
+    enum Exit { Ok = 0, Usage = 1, Unreadable = 3, Refused = 4 };
+    bool number = false;
+    const int entries = entriesText.toInt(&number);
+    if (!number || entries < 1 || entries > 1000000) {
+        err << u8("Erreur : --entries attend un nombre de personnes entre 1 et 1000000.\n");
+        return Usage;
+    }
+    if (QFileInfo::exists(path)) {
+        err << u8("Erreur : un fichier existe déjà à cet emplacement : ") << path << u8("\n");
+        return Refused;
+    }
+    QTextStream in(stdin);
+    const QString password = in.readLine();
+    if (password.isEmpty()) {
+        err << u8("Erreur : aucun mot de passe administrateur lu sur l'entrée standard.\n");
+        return Refused;
+    }
+    myDatabase* db = myDatabase::getInstance();
+    if (!db->createDataFile(path, password) || !db->openDataFile(path)) {
+        err << u8("Erreur : impossible de créer le registre ") << path << u8(" : ") << db->lastError() << u8("\n");
+        return Unreadable;
+    }
+    Summary summary;
+    QString error;
+    if (!fill(entries, &summary, &error)) {
+        err << u8("Erreur : le registre de démonstration n'a pas pu être rempli : ") << error << u8("\n");
+        return Unreadable;
+    }
+    out << u8("Registre de démonstration créé : ") << path << u8(" (compte \"admin\")\n") << u8("Personnes : ")
+        << summary.entries << u8(", dont ") << summary.drafts << u8(" en attente de validation\n")
+        << u8("Personnes modifiées après validation : ") << summary.changedEntries << u8(" (") << summary.historyRows
+        << u8(" lignes d'historique)\n");
+    return Ok;
+}
+
+} // namespace DemoRegister

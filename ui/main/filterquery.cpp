@@ -1,0 +1,101 @@
+#include "filterquery.h"
+
+#include <QStringList>
+
+namespace {
+
+// The contract boxes in the order their values enter the statement.
+QStringList contractValues(const FilterState& state)
+{
+    QStringList values;
+    if (state.cdd)
+        values << QStringLiteral("C.D.D");
+    if (state.cdi)
+        values << QStringLiteral("C.D.I");
+    if (state.apprenti)
+        values << QStringLiteral("APPRENTI");
+    if (state.contratPro)
+        values << QStringLiteral("CONTRAT PRO.") << QStringLiteral("CONTRAT D'ADAPTATION");
+    if (state.saisonnier)
+        values << QStringLiteral("CONTRAT SAISONNIER");
+    if (state.vacataire)
+        values << QStringLiteral("TEMPORAIRE (EXTRA / VACATAIRE)");
+    if (state.groupement)
+        values << QStringLiteral("GROUPEMENT D'EMPLOYEUR");
+    if (state.stage)
+        values << QStringLiteral("STAGIAIRE");
+    return values;
+}
+
+QString placeholders(int count)
+{
+    return QStringLiteral("?,").repeated(count).chopped(1);
+}
+
+} // namespace
+
+bool FilterState::allContractBoxes() const
+{
+    return cdd && cdi && apprenti && contratPro && saisonnier && vacataire && groupement && stage;
+}
+
+bool FilterState::selectsAnything() const
+{
+    return cdd || cdi || apprenti || contratPro || saisonnier || vacataire || groupement || stage || cadre
+        || tempsPartiel;
+}
+
+QString likePrefixPattern(const QString& text)
+{
+    QString pattern;
+    pattern.reserve(text.size() + 4);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            pattern += QLatin1Char('\\');
+        pattern += c;
+    }
+    return pattern + QLatin1Char('%');
+}
+
+FilterQuery buildFilterQuery(const FilterState& state, int societeId)
+{
+    QStringList conditions;
+    QVariantList values;
+
+    const QStringList contracts = contractValues(state);
+    if (!contracts.isEmpty()) {
+        conditions << QStringLiteral("type_contrat IN (%1)").arg(placeholders(contracts.size()));
+        for (const QString& contract : contracts)
+            values << contract;
+    }
+    if (state.cadre)
+        conditions << QStringLiteral("cadre = 1");
+    if (state.tempsPartiel)
+        conditions << QStringLiteral("temps_partiel = 1");
+    if (state.byDate) {
+        conditions << (state.onExitDate ? QStringLiteral("date_sortie BETWEEN ? AND ?")
+                                        : QStringLiteral("date_entree BETWEEN ? AND ?"));
+        values << state.from.toString(QStringLiteral("yyyy-MM-dd")) << state.to.toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    if (state.status == FilterState::Status::Present)
+        conditions << QStringLiteral("ifnull(date_sortie, '') = ''");
+    else if (state.status == FilterState::Status::Sortie)
+        conditions << QStringLiteral("ifnull(date_sortie, '') <> ''");
+    if (!state.search.isEmpty()) {
+        // A current name, birth name or first name, or a former one.
+        conditions << QStringLiteral(
+            "(nom LIKE ? ESCAPE '\\' OR nom_naissance LIKE ? ESCAPE '\\' OR prenom LIKE ? ESCAPE '\\'"
+            " OR id IN (SELECT personne_id FROM personnes_updates"
+            " WHERE field_name IN ('nom', 'prenom', 'nom_naissance') AND field_value LIKE ? ESCAPE '\\'))");
+        const QString pattern = likePrefixPattern(state.search);
+        values << pattern << pattern << pattern << pattern;
+    }
+
+    if (conditions.isEmpty())
+        return {};
+    FilterQuery query;
+    query.sql = QStringLiteral("SELECT * FROM personnes WHERE societe_id = ? AND brouillon = 0 AND ")
+        + conditions.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY num_ordre ASC, id ASC");
+    query.values << societeId << values;
+    return query;
+}

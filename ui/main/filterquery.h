@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QVariantList>
+
+// What the "FILTRES" tab asks for, read from its controls.
+struct FilterState
+{
+    // The eight contract boxes.
+    bool cdd = true;
+    bool cdi = true;
+    bool apprenti = true;
+    bool contratPro = true; // "CONTRAT PRO." and "CONTRAT D'ADAPTATION"
+    bool saisonnier = true;
+    bool vacataire = true;
+    bool groupement = true;
+    bool stage = true;
+
+    bool cadre = false; // "Uniquement Cadre"
+    bool tempsPartiel = false; // "Uniquement T. Partiel"
+
+    bool byDate = false; // "Par date"
+    bool onExitDate = false; // "Sortie" rather than "Entrée"
+    QDate from;
+    QDate to;
+
+    enum class Status { Tous, Present, Sortie };
+    Status status = Status::Tous;
+
+    QString search;
+
+    // True when a contract box, "Uniquement Cadre" or "Uniquement T. Partiel"
+    // is checked: without any of them the registered list is empty.
+    bool selectsAnything() const;
+    bool allContractBoxes() const;
+};
+
+// The registered-list statement of a filter state. Every value (company id,
+// contract types, dates, search text) is a bound parameter, in `values`.
+struct FilterQuery
+{
+    QString sql; // empty when the state sets no condition at all
+    QVariantList values;
+};
+
+FilterQuery buildFilterQuery(const FilterState& state, int societeId);
+
+// A LIKE pattern matching the texts that begin with `text`: its "%", "_"
+// and "\" match themselves (the statement says ESCAPE '\').
+QString likePrefixPattern(const QString& text);

@@ -1,0 +1,327 @@
+#include "personlists.h"
+#include "attachmentfiles.h"
+#include "personlistfill.h"
+#include "ui_mainwindow.h"
+#include "userprompt.h"
+
+#include <QHBoxLayout>
+#include <QMetaMethod>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
+
+namespace {
+
+// Keystrokes closer together than this make one rebuild, for the last text.
+constexpr int searchDelayMs = 120;
+
+const QString confirmationTitle = QStringLiteral("Confirmation");
+const QString validateQuestion = QStringLiteral("Êtes-vous sûr de vouloir valider cette personne ?");
+
+void setQuietly(QAbstractButton* box, bool checked)
+{
+    const QSignalBlocker blocker(box);
+    box->setChecked(checked);
+}
+
+// Connects `button` to the window's slot of that signature, when it has one.
+void connectToSlot(QPushButton* button, QObject* window, const char* slot)
+{
+    const int index = window->metaObject()->indexOfSlot(slot);
+    if (index < 0)
+        return;
+    QObject::connect(button, QMetaMethod::fromSignal(&QPushButton::clicked), window,
+                     window->metaObject()->method(index));
+}
+
+} // namespace
+
+PersonLists::PersonLists(Ui::MainWindow* ui, QWidget* window)
+    : QObject(window)
+    , ui(ui)
+    , m_window(window)
+    , db(myDatabase::getInstance())
+    , m_searchTimer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("personLists"));
+    m_searchTimer->setSingleShot(true);
+    m_searchTimer->setInterval(searchDelayMs);
+    connect(m_searchTimer, &QTimer::timeout, this, &PersonLists::applyFilters);
+    connect(ui->tFilterSearch, &QLineEdit::returnPressed, this, &PersonLists::searchNow);
+}
+
+// ---------------------------------------------------------------------------
+// Lists
+
+void PersonLists::refreshPersonList(int listKind)
+{
+    if (listKind == Pending) {
+        const FieldMapList drafts = db->getPersonnesByBrouillon(1);
+        if (drafts.isEmpty()) {
+            ui->stackedWidget->setCurrentIndex(0);
+            emit registeredListShown();
+        }
+        ui->btnListeEnAttente->setEnabled(!drafts.isEmpty());
+        ui->btnListeEnAttente->setText(QStringLiteral("En attente de validation (%1)").arg(drafts.size()));
+        PersonListFill::fillPending(ui->listUserAttenteWidget, drafts,
+                                    [this](const FieldMap& row) { return pendingRowButtons(row); });
+        emit listRebuilt(Pending);
+        return;
+    }
+
+    FieldMapList rows;
+    if (!m_filterUsed)
+        rows = db->getPersonnesByBrouillon(0);
+    else if (!m_showsNothing)
+        rows = db->getPersonnesFromSql(m_filter.sql, History::Attached, m_filter.values);
+    const PersonListFill::Counts counts = PersonListFill::fillRegistered(ui->listUserWidget, rows);
+    db->nbTotal = counts.total;
+    db->nbPresents = counts.present;
+    ui->lNbSalarie->setText(QString::number(counts.present) + QStringLiteral(" présents / ")
+                            + QString::number(counts.total));
+    emit listRebuilt(Registered);
+}
+
+QWidget* PersonLists::pendingRowButtons(const FieldMap& row)
+{
+    struct Button
+    {
+        const char* text;
+        const char* icon;
+        const char* slot;
+    };
+    static const Button buttons[] = {
+        {"Modifier", ":/medias/images/icon-edit.png", "on_bEnAttenteModifierPressed()"},
+        {"Valider", ":/medias/images/icon-validate.png", "on_bEnAttenteValiderPressed()"},
+        {"Supprimer", ":/medias/images/icon-delete.png", "on_bEnAttenteSupprimerPressed()"},
+    };
+    const QString id = row.value(QStringLiteral("id"));
+    auto* cell = new QWidget;
+    cell->setProperty("id", id);
+    cell->setProperty("type", QStringLiteral("parent"));
+    auto* layout = new QHBoxLayout(cell);
+    layout->setAlignment(Qt::AlignCenter);
+    layout->setContentsMargins(2, 2, 2, 2);
+    for (const Button& b : buttons) {
+        auto* button = new QPushButton(QIcon(QLatin1String(b.icon)), QString::fromUtf8(b.text), cell);
+        button->setProperty("id", id);
+        connectToSlot(button, m_window, b.slot);
+        layout->addWidget(button);
+    }
+    return cell;
+}
+
+int PersonLists::registeredPersonId(int row) const
+{
+    const QTableWidgetItem* status = ui->listUserWidget->item(row, 0);
+    return status ? status->data(PersonListFill::idRole).toInt() : 0;
+}
+
+int PersonLists::pendingPersonId(int row) const
+{
+    const QWidget* cell = ui->listUserAttenteWidget->cellWidget(row, 0);
+    return cell ? cell->property("id").toInt() : 0;
+}
+
+int PersonLists::buttonPersonId(const QObject* button)
+{
+    return button ? button->property("id").toInt() : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Filters
+
+FilterState PersonLists::filterState() const
+{
+    FilterState state;
+    state.cdd = ui->chFilterCDD->isChecked();
+    state.cdi = ui->chFilterCDI->isChecked();
+    state.apprenti = ui->chFilterApprenti->isChecked();
+    state.contratPro = ui->chFilterContratPro->isChecked();
+    state.saisonnier = ui->chFilterSaisonnier->isChecked();
+    state.vacataire = ui->chFilterVacataire->isChecked();
+    state.groupement = ui->chFilterGroupementEmployeur->isChecked();
+    state.stage = ui->chFilterStage->isChecked();
+    state.cadre = ui->chFilterCadre->isChecked();
+    state.tempsPartiel = ui->chFilterTPartiel->isChecked();
+    state.byDate = ui->gFilterDate->isChecked();
+    state.onExitDate = ui->rDateFilterS->isChecked();
+    state.from = ui->dFilterDebut->date();
+    state.to = ui->dFilterFin->date();
+    if (ui->rStatusPresent->isChecked())
+        state.status = FilterState::Status::Present;
+    else if (ui->rStatusSortie->isChecked())
+        state.status = FilterState::Status::Sortie;
+    state.search = ui->tFilterSearch->text();
+    return state;
+}
+
+void PersonLists::applyFilters()
+{
+    m_searchTimer->stop();
+    const FilterState state = filterState();
+    if (state.allContractBoxes() && !state.cadre)
+        setQuietly(ui->chFilterTous, true);
+    m_filterUsed = true;
+    m_filter = buildFilterQuery(state, db->currentSocieteId);
+    m_showsNothing = !state.selectsAnything();
+    refreshPersonList(Registered);
+}
+
+void PersonLists::clearFilter()
+{
+    m_searchTimer->stop();
+    m_filterUsed = false;
+    m_showsNothing = false;
+    m_filter = FilterQuery();
+}
+
+void PersonLists::rebuildForCurrentSociete()
+{
+    // The company id is part of the filter query: it is built again.
+    if (filterInForce())
+        applyFilters();
+    else
+        refreshPersonList(Registered);
+    refreshPersonList(Pending);
+}
+
+void PersonLists::tousToggled(bool checked)
+{
+    for (QAbstractButton* box :
+         {ui->chFilterCDI, ui->chFilterCDD, ui->chFilterVacataire, ui->chFilterApprenti, ui->chFilterStage,
+          ui->chFilterContratPro, ui->chFilterSaisonnier, ui->chFilterGroupementEmployeur})
+        setQuietly(box, checked);
+    setQuietly(ui->chFilterCadre, false);
+    setQuietly(ui->chFilterTPartiel, false);
+    applyFilters();
+}
+
+void PersonLists::contractBoxToggled(bool checked)
+{
+    if (!checked)
+        setQuietly(ui->chFilterTous, false);
+    applyFilters();
+}
+
+void PersonLists::cadreToggled(bool checked)
+{
+    if (checked) {
+        setQuietly(ui->chFilterTous, false);
+        if (!ui->chFilterCDD->isChecked() && !ui->chFilterCDI->isChecked() && !ui->chFilterSaisonnier->isChecked()) {
+            for (QAbstractButton* box : {ui->chFilterCDD, ui->chFilterCDI, ui->chFilterSaisonnier})
+                setQuietly(box, true);
+        }
+        // Apprentices, interns and lent or temporary staff are not the
+        // company's executives.
+        for (QAbstractButton* box : {ui->chFilterApprenti, ui->chFilterStage, ui->chFilterGroupementEmployeur,
+                                     ui->chFilterVacataire, ui->chFilterContratPro})
+            setQuietly(box, false);
+    }
+    applyFilters();
+}
+
+void PersonLists::searchTextChanged()
+{
+    m_searchTimer->start();
+}
+
+void PersonLists::searchNow()
+{
+    applyFilters();
+}
+
+// ---------------------------------------------------------------------------
+// Pending entries
+
+void PersonLists::validatePending(int id)
+{
+    const int earlier = db->countBrouillonsAnterieurs(id);
+    if (earlier > 0) {
+        const QString text = earlier == 1
+            ? QStringLiteral("Une autre personne ayant une date d'entrée antérieur est en attente de validation.\n\n")
+                + validateQuestion
+            : QString::number(earlier)
+                + QStringLiteral(" autres personnes ayant une date d'entrée antérieur sont en attente de validation.\n")
+                + validateQuestion;
+        if (!UserPrompt::confirm(nullptr, confirmationTitle, text))
+            return;
+    }
+    if (!UserPrompt::confirm(nullptr, confirmationTitle,
+                             QStringLiteral("Attention !\n\nUne fois la validation d'un employé effectuée, toutes les "
+                                            "modifications ultérieures le concernant seront tracées et fugureront "
+                                            "dans le registre.\n\nVoulez vous continuer ?")))
+        return;
+
+    if (!db->validatePersonne(id))
+        showStoreError(QStringLiteral("La personne n'a pas été validée."), refusalReason(id));
+    // Rebuilt in every case: the lists then show the register as it is.
+    refreshPersonList(Registered);
+    refreshPersonList(Pending);
+    emit registerChanged();
+}
+
+void PersonLists::deletePending(int id)
+{
+    if (!UserPrompt::confirm(nullptr, confirmationTitle,
+                             QStringLiteral("Êtes-vous sûr de vouloir supprimer cette personne ?"), true))
+        return;
+    if (!db->deletePersonne(id)) {
+        showStoreError(QStringLiteral("La personne n'a pas été supprimée."), refusalReason(id));
+        // Validated elsewhere, it belongs to the register now.
+        refreshPersonList(Registered);
+    } else if (!AttachmentFiles::removePersonFolder(id)) {
+        // Ids of deleted drafts are given again: the files must not pass on.
+        showStoreError(QStringLiteral("Les pièces jointes de la personne n'ont pas toutes été supprimées."),
+                       AttachmentFiles::personFolder(id));
+    }
+    refreshPersonList(Pending);
+}
+
+// ---------------------------------------------------------------------------
+// From the editor
+
+bool PersonLists::insertPersonne(const FieldMap& data)
+{
+    if (db->insertPersonne(data) <= 0) {
+        showStoreError(QStringLiteral("La personne n'a pas été enregistrée."), db->lastError());
+        return false;
+    }
+    refreshPersonList(Pending);
+    ui->menuTabWidget->setCurrentIndex(1);
+    ui->stackedWidget->setCurrentIndex(1);
+    emit pendingListShown();
+    emit personsChanged();
+    return true;
+}
+
+bool PersonLists::updatePersonne(int id, const FieldMap& data)
+{
+    const bool stored = db->updatePersonne(id, data);
+    if (!stored)
+        showStoreError(QStringLiteral("Les modifications de la personne n'ont pas été enregistrées."), db->lastError());
+    refreshPersonList(ui->stackedWidget->currentIndex() == 1 ? Pending : Registered);
+    if (stored)
+        emit personsChanged();
+    return stored;
+}
+
+// Why the store refused to validate or delete a draft: most often another
+// program validated or deleted it a moment earlier.
+QString PersonLists::refusalReason(int id)
+{
+    const QString storeReason = db->lastError();
+    const FieldMap entry = db->getPersonne(id);
+    if (entry.isEmpty() && storeReason.isEmpty())
+        return QStringLiteral("Cette personne a été supprimée depuis un autre poste.");
+    if (entry.value(QStringLiteral("brouillon")) == QLatin1String("0"))
+        return QStringLiteral("Cette personne a déjà été validée depuis un autre poste (numéro d'ordre %1).")
+            .arg(entry.value(QStringLiteral("num_ordre")));
+    return storeReason;
+}
+
+void PersonLists::showStoreError(const QString& what, const QString& reason)
+{
+    const QString text = reason.isEmpty() ? what : what + QStringLiteral("\n\n") + reason;
+    UserPrompt::inform(m_window, QMessageBox::Question, QStringLiteral("Erreur"), text, QStringLiteral("Fermer"));
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "filterquery.h"
+#include "mydatabase.h"
+
+#include <QObject>
+
+class QTimer;
+class QWidget;
+
+namespace Ui {
+class MainWindow;
+}
+
+// The two person lists of the main page and the "FILTRES" tab: building the
+// lists, turning the filter controls into the registered-list query, the
+// pending list's validation and deletion, and storing what the person
+// editor sends. The main window's slots forward here.
+class PersonLists : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum ListKind { Registered = 0, Pending = 1 };
+
+    PersonLists(Ui::MainWindow* ui, QWidget* window);
+
+    void refreshPersonList(int listKind);
+    void applyFilters();
+    // At login: no filter in force until a filter control is used.
+    void clearFilter();
+    // After a company switch: both lists, with the filters shown.
+    void rebuildForCurrentSociete();
+    bool filterInForce() const { return m_filterUsed; }
+
+    // Filter controls.
+    void tousToggled(bool checked);
+    void contractBoxToggled(bool checked);
+    void cadreToggled(bool checked);
+    void searchTextChanged(); // coalesced: one rebuild for the last text typed
+    void searchNow(); // "Rechercher" and Enter
+
+    // The person a row stands for; 0 when there is none.
+    int registeredPersonId(int row) const;
+    int pendingPersonId(int row) const;
+    // The person of a pending row's button (its "id" property).
+    static int buttonPersonId(const QObject* button);
+
+    // Pending row buttons.
+    void validatePending(int id);
+    void deletePending(int id);
+
+    // From the person editor and the permit alerts. False (after an "Erreur"
+    // box with the reason) when the store refused.
+    bool insertPersonne(const FieldMap& data);
+    bool updatePersonne(int id, const FieldMap& data);
+
+signals:
+    // The list buttons' state to show (the main window owns their look).
+    void registeredListShown();
+    void pendingListShown();
+    // Validation changed the register: the home summary is out of date.
+    void registerChanged();
+    // An entry was added or changed: lists of departments are out of date.
+    void personsChanged();
+    void listRebuilt(int listKind);
+
+private:
+    FilterState filterState() const;
+    QWidget* pendingRowButtons(const FieldMap& row);
+    QString refusalReason(int id);
+    void showStoreError(const QString& what, const QString& reason);
+
+    Ui::MainWindow* ui;
+    QWidget* m_window;
+    myDatabase* db;
+    // Empty until a filter control is used after login.
+    bool m_filterUsed = false;
+    FilterQuery m_filter;
+    // No contract box, "Uniquement Cadre" nor "Uniquement T. Partiel": the
+    // registered list stays empty, also when it is rebuilt after a change.
+    bool m_showsNothing = false;
+    QTimer* m_searchTimer;
+};
