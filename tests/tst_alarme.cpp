@@ -840,8 +840,6 @@ private slots:
     // the status-bar count keeps its value until the next login.
     void mainWindowCountKeptUntilNextLogin()
     {
-        if (MainWindow::staticMetaObject.indexOfSlot("updatePersonneIntoDb(int,QMap<QString,QString>)") < 0)
-            QSKIP("This main window does not store the editor's changes yet (person lists not merged)");
         MainWindow window;
         QList<int> workers;
         openLoggedInWindow(window, &workers);
