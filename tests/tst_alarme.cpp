@@ -34,6 +34,8 @@
 
 #include <functional>
 
+#include <ctime>
+
 namespace {
 
 const QString dmy = QStringLiteral("dd/MM/yyyy");
@@ -311,6 +313,36 @@ private slots:
         QCOMPARE(found.first().value(QStringLiteral("id")).toInt(), id);
         QCOMPARE(found.first().value(QStringLiteral("nom_societe")), QStringLiteral("Atelier"));
         QCOMPARE(PermitAlerts::alertColumns(found.first()).at(0), delai);
+    }
+
+    // The horizon and "Délais" follow the local calendar, not the database's
+    // UTC clock: checked in a time zone whose date is not UTC's right now.
+    void ruleUsesLocalDate()
+    {
+        const QByteArray savedTz = qgetenv("TZ");
+        const int utcHour = QDateTime::currentDateTimeUtc().time().hour();
+        qputenv("TZ", utcHour >= 10 ? "LOC-14" : "LOC+12"); // UTC+14 or UTC-12
+        tzset();
+        const QDate today = QDate::currentDate();
+        const bool differs = today != QDateTime::currentDateTimeUtc().date();
+
+        const int societe = addSociete(QStringLiteral("Atelier"));
+        addWorker(societe, QStringLiteral("Aujourdhui"), today);
+        addWorker(societe, QStringLiteral("Veille"), today.addMonths(1).addDays(-1));
+        addWorker(societe, QStringLiteral("UnMois"), today.addMonths(1));
+        const FieldMapList found = PermitAlerts::alertPersonnes(db);
+        QStringList delais;
+        for (const FieldMap& personne : found)
+            delais << PermitAlerts::alertColumns(personne).at(0);
+
+        if (savedTz.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", savedTz);
+        tzset();
+        QVERIFY(differs);
+        QCOMPARE(names(found), (QStringList{"Aujourdhui", "Veille"}));
+        QCOMPARE(delais.first(), QStringLiteral("0 jours"));
     }
 
     void horizonSetting_data()
