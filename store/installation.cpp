@@ -1,6 +1,7 @@
 #include "installation.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QSettings>
 
 namespace {
@@ -51,6 +52,20 @@ QString websiteUrl()
 QString contactUrl()
 {
     return value("contactUrl");
+}
+
+int alertHorizonMonths()
+{
+    const QString text = value("alertHorizonMonths").trimmed();
+    if (text.isEmpty())
+        return 1;
+    bool ok = false;
+    const int months = text.toInt(&ok);
+    if (ok && months >= 1 && months <= 12)
+        return months;
+    qWarning() << "ledgora.ini: alertHorizonMonths must be a number of months from 1 to 12, not" << text
+               << "- permits are reported one month ahead";
+    return 1;
 }
 
 } // namespace Installation

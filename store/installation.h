@@ -16,4 +16,9 @@ QString defaultAdminPassword();
 QString websiteUrl();
 QString contactUrl();
 
+// How many months ahead a foreign worker's permit starts to be reported
+// ("alertHorizonMonths", 1 to 12). Absent: 1. Any other value: 1, with a
+// warning in the log.
+int alertHorizonMonths();
+
 } // namespace Installation

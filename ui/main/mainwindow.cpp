@@ -4,6 +4,7 @@
 
 #include "aboutdialog.h"
 #include "addsocietedialog.h"
+#include "alarmedialog.h"
 #include "configuration.h"
 #include "gestionacce.h"
 #include "gestionecole.h"
@@ -11,6 +12,7 @@
 #include "gestioninterim.h"
 #include "gestionsociete.h"
 #include "openeditor.h"
+#include "permitalerts.h"
 #include "personlists.h"
 #include "printtab.h"
 #include "settings.h"
@@ -65,12 +67,6 @@ QString displayDate(const QString& stored)
     if (parts.size() != 3)
         return QString();
     return parts.at(2) + QLatin1Char('/') + parts.at(1) + QLatin1Char('/') + parts.at(0);
-}
-
-// Placeholders for an IN list of `count` bound values.
-QString placeholders(int count)
-{
-    return QStringLiteral("?,").repeated(count).chopped(1);
 }
 
 } // namespace
@@ -207,6 +203,7 @@ void MainWindow::initWindow()
     statusButtonEtranger->setStyleSheet(QStringLiteral("color: white; background-color: orange; font-weight: bold;"));
     ui->statusBar->addPermanentWidget(statusButtonEtranger);
     statusButtonEtranger->hide();
+    connect(statusButtonEtranger, &QPushButton::clicked, this, &MainWindow::on_openAlarm);
 
     sessionTimer = new QTimer(this);
     sessionTimer->setObjectName(QStringLiteral("sessionTimer"));
@@ -376,6 +373,13 @@ void MainWindow::on_btnOpenEtablissements_clicked()
 void MainWindow::on_btnOpenUsers_clicked()
 {
     on_openAcce();
+}
+
+void MainWindow::on_openAlarm()
+{
+    AlarmeDialog dialog(this);
+    prepareModalDialog(&dialog, QStringLiteral("Ledgora - Carte étrangère à vérifier "));
+    dialog.exec();
 }
 
 void MainWindow::on_openAbout()
@@ -683,46 +687,7 @@ void MainWindow::refreshHomeSummary()
 
 void MainWindow::refreshAlertButton()
 {
-    const FieldMap user = db->currentUser;
-    const bool administrator = user.value(QStringLiteral("administrator")) == QLatin1String("1");
-    const QStringList access = user.value(QStringLiteral("societe_acces")).split(QLatin1Char('|'));
-
-    QVariantList societes;
-    for (const FieldMap& societe : db->getSocietesActives()) {
-        if (administrator || access.contains(societe.value(QStringLiteral("id"))))
-            societes << societe.value(QStringLiteral("id")).toInt();
-    }
-    QVariantList inactive;
-    for (const FieldMap& societe : db->getSocietes(0))
-        inactive << societe.value(QStringLiteral("id")).toInt();
-    QVariantList europe;
-    for (const FieldMap& nationalite : qAsConst(db->nationalitesUE))
-        europe << nationalite.value(QStringLiteral("label"));
-
-    int count = 0;
-    if (!societes.isEmpty()) {
-        QString sql
-            = QStringLiteral("select personnes.*, societe.nom as nom_societe from personnes "
-                             "inner join societe on societe.id = personnes.societe_id "
-                             "where societe.active = 1 and personnes.societe_id in (%1) and personnes.brouillon = 0 "
-                             "and ifnull(personnes.date_sortie, '') = ''")
-                  .arg(placeholders(societes.size()));
-        QVariantList values = societes;
-        if (!europe.isEmpty()) {
-            sql += QStringLiteral(" and ifnull(personnes.nationalite, '') not in (%1)")
-                       .arg(placeholders(europe.size()));
-            values << europe;
-        }
-        if (!inactive.isEmpty()) {
-            sql += QStringLiteral(" and personnes.societe_id not in (%1)").arg(placeholders(inactive.size()));
-            values << inactive;
-        }
-        sql += QStringLiteral(" and ifnull(personnes.etr_date_fin, '') <> ''"
-                              " and personnes.etr_date_fin < date('now', '+1 month')"
-                              " order by personnes.num_ordre, personnes.id");
-        count = db->getPersonnesFromSql(sql, History::None, values).size();
-    }
-
+    const int count = PermitAlerts::alertPersonnes(db).size();
     if (count == 0) {
         statusButtonEtranger->hide();
         return;

@@ -53,6 +53,7 @@ private slots:
     void on_openConfig();
     void on_closeSession();
     void on_openAbout();
+    void on_openAlarm();
     void on_changeSociete();
     void refreshSession();
     void on_listUserWidget_cellClicked(int row, int column);

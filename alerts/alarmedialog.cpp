@@ -1,0 +1,199 @@
+#include "alarmedialog.h"
+#include "ui_alarmedialog.h"
+
+#include "alarmereport.h"
+#include "dialogsetup.h"
+#include "openeditor.h"
+#include "permitalerts.h"
+#include "userprompt.h"
+
+#include <QColor>
+#include <QDesktopServices>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSignalBlocker>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace {
+
+AlarmeDialog::PrintDialogAnswer& printDialogAnswer()
+{
+    static AlarmeDialog::PrintDialogAnswer answer;
+    return answer;
+}
+
+// The report's printer: A4 landscape, full page, no margins, 144 dpi.
+std::unique_ptr<QPrinter> newReportPrinter()
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
+    printer->setDuplex(QPrinter::DuplexShortSide);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    printer->setResolution(144);
+    printer->setFullPage(true);
+    printer->setPageOrientation(QPageLayout::Landscape);
+    printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    return printer;
+}
+
+} // namespace
+
+AlarmeDialog::AlarmeDialog(QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::AlarmeDialog)
+    , db(myDatabase::getInstance())
+{
+    ui->setupUi(this);
+    fillSocieteCombo();
+
+    // The opener stores what the editor saves (the main window's slot).
+    if (parent && parent->metaObject()->indexOfSlot("updatePersonneIntoDb(int,QMap<QString,QString>)") >= 0)
+        connect(this, SIGNAL(updatePersonneIntoDb2(int, QMap<QString, QString>)), parent,
+                SLOT(updatePersonneIntoDb(int, QMap<QString, QString>)));
+
+    printView = new QWebEngineView(this);
+    printView->setObjectName(QStringLiteral("printView"));
+    printView->hide();
+    connect(printView->page(), &QWebEnginePage::loadFinished, this, &AlarmeDialog::printWebViewFinishLoading);
+
+    loadList();
+}
+
+AlarmeDialog::~AlarmeDialog()
+{
+    // The page may still be printing: it goes before the printer it uses.
+    delete printView;
+    delete ui;
+}
+
+void AlarmeDialog::setPrintDialogAnswer(PrintDialogAnswer answer)
+{
+    printDialogAnswer() = std::move(answer);
+}
+
+void AlarmeDialog::fillSocieteCombo()
+{
+    const QSignalBlocker blocker(ui->cSocieteList);
+    ui->cSocieteList->clear();
+    ui->cSocieteList->addItem(QStringLiteral("Tous"), PermitAlerts::allSocietes);
+    for (const FieldMap& societe : PermitAlerts::societesConsidered(db))
+        ui->cSocieteList->addItem(societe.value(QStringLiteral("nom")), societe.value(QStringLiteral("id")).toInt());
+}
+
+void AlarmeDialog::on_cSocieteList_currentIndexChanged(int)
+{
+    loadList();
+}
+
+void AlarmeDialog::loadList()
+{
+    const int index = ui->cSocieteList->currentIndex();
+    const int societeId = index <= 0 ? PermitAlerts::allSocietes : ui->cSocieteList->itemData(index).toInt();
+    const FieldMapList personnes = PermitAlerts::alertPersonnes(db, societeId);
+    const QDate today = QDate::currentDate();
+
+    MyTableWidget* table = ui->listUserWidget;
+    table->setUpdatesEnabled(false);
+    table->setRowCount(0);
+    table->setRowCount(personnes.size());
+    for (int row = 0; row < personnes.size(); ++row) {
+        const FieldMap& personne = personnes.at(row);
+        const QStringList texts = PermitAlerts::alertColumns(personne, today);
+        for (int column = 0; column < texts.size(); ++column)
+            table->setItem(row, column, new QTableWidgetItem(texts.at(column)));
+        QTableWidgetItem* delai = table->item(row, 0);
+        delai->setBackground(QColor(255, 0, 0, 100));
+        delai->setData(Qt::UserRole, personne.value(QStringLiteral("id")).toInt());
+        table->item(row, 1)->setData(Qt::UserRole, personne.value(QStringLiteral("societe_id")).toInt());
+    }
+    table->resizeColumnsToContents();
+    table->setUpdatesEnabled(true);
+}
+
+// The worker's entry in the person editor, whose save comes back through
+// updatePersonneIntoDb.
+void AlarmeDialog::on_listUserWidget_doubleClicked(const QModelIndex& index)
+{
+    const QTableWidgetItem* delai = ui->listUserWidget->item(index.row(), 0);
+    if (!delai)
+        return;
+    if (!PersonEditor::openPersonne(this, delai->data(Qt::UserRole).toInt(), QStringLiteral(" ")))
+        loadList(); // the entry is gone: the list was out of date
+}
+
+bool AlarmeDialog::updatePersonneIntoDb(int id, QMap<QString, QString> data)
+{
+    const bool stored = emit updatePersonneIntoDb2(id, data);
+    loadList();
+    return stored;
+}
+
+// The texts of the list as displayed, row by row.
+QList<QStringList> AlarmeDialog::displayedRows() const
+{
+    const MyTableWidget* table = ui->listUserWidget;
+    QList<QStringList> rows;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QStringList texts;
+        for (int column = 0; column < table->columnCount(); ++column) {
+            const QTableWidgetItem* item = table->item(row, column);
+            texts << (item ? item->text() : QString());
+        }
+        rows << texts;
+    }
+    return rows;
+}
+
+void AlarmeDialog::on_printButton_clicked()
+{
+    if (printing)
+        return;
+    std::unique_ptr<QPrinter> chosen = newReportPrinter();
+    bool accepted = false;
+    if (printDialogAnswer()) {
+        accepted = printDialogAnswer()(chosen.get());
+    } else {
+        QPrintDialog dialog(chosen.get(), this);
+        prepareModalDialog(&dialog, QStringLiteral("Imprimer"));
+        accepted = dialog.exec() == QDialog::Accepted;
+    }
+    if (!accepted)
+        return;
+
+    // One job at a time: the printer stays with the page until it is done.
+    printer = std::move(chosen);
+    printing = true;
+    ui->printButton->setEnabled(false);
+    printView->setHtml(AlarmeReport::build(ui->cSocieteList->currentText(), displayedRows()), QUrl());
+}
+
+void AlarmeDialog::printWebViewFinishLoading(bool ok)
+{
+    if (!printing)
+        return;
+    // A report the engine could not load would print as blank sheets.
+    if (!ok) {
+        printDone(false);
+        return;
+    }
+    QPointer<AlarmeDialog> self(this);
+    printView->page()->print(printer.get(), [self](bool success) {
+        if (self)
+            self->printDone(success);
+    });
+}
+
+void AlarmeDialog::printDone(bool success)
+{
+    printing = false;
+    ui->printButton->setEnabled(true);
+    if (!success) {
+        UserPrompt::inform(this, QMessageBox::Question, QStringLiteral("Erreur"),
+                           QStringLiteral("Le rapport n'a pas pu être imprimé."), QStringLiteral("Fermer"));
+    } else if (printer->outputFormat() == QPrinter::PdfFormat) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(printer->outputFileName()));
+    }
+    emit reportPrinted(success);
+}

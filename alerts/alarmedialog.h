@@ -1,0 +1,64 @@
+#pragma once
+
+#include "mydatabase.h"
+
+#include <QDialog>
+#include <QMap>
+#include <QModelIndex>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QPrinter;
+class QWebEngineView;
+
+namespace Ui {
+class AlarmeDialog;
+}
+
+// The foreign workers whose permit must be checked soon, per company or for
+// every company the account may open, and their printed report.
+class AlarmeDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit AlarmeDialog(QWidget* parent = nullptr);
+    ~AlarmeDialog() override;
+
+    // Test seam for the print dialog: instead of asking, `answer` gets the
+    // printer set up for the report and returns whether to print.
+    using PrintDialogAnswer = std::function<bool(QPrinter*)>;
+    static void setPrintDialogAnswer(PrintDialogAnswer answer);
+
+signals:
+    // To the opener, which stores the change; its answer comes back (false:
+    // refused, the user has been told why).
+    bool updatePersonneIntoDb2(int id, QMap<QString, QString> data);
+    // The web engine has finished printing the report (success or not).
+    void reportPrinted(bool success);
+
+public slots:
+    // A save from the person editor: forwarded, then the list is reloaded.
+    // False when the opener refused it, so that the editor stays open.
+    bool updatePersonneIntoDb(int id, QMap<QString, QString> data);
+
+private slots:
+    void on_cSocieteList_currentIndexChanged(int index);
+    void on_listUserWidget_doubleClicked(const QModelIndex& index);
+    void on_printButton_clicked();
+    void printWebViewFinishLoading(bool ok);
+
+private:
+    void fillSocieteCombo();
+    void loadList();
+    QList<QStringList> displayedRows() const;
+    void printDone(bool success);
+
+    Ui::AlarmeDialog* ui;
+    myDatabase* db;
+    QWebEngineView* printView = nullptr;
+    std::unique_ptr<QPrinter> printer;
+    bool printing = false;
+};

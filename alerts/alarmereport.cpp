@@ -1,0 +1,174 @@
+#include "alarmereport.h"
+
+#include <QLocale>
+
+namespace {
+
+// Columns of the alert list.
+enum Column {
+    Delais = 0,
+    Societe = 1,
+    Nom = 2,
+    Prenom = 4,
+    Sexe = 5,
+    DateNaissance = 6,
+    Emploi = 7,
+    Qualification = 9,
+    DateEntree = 13,
+    DateSortie = 14,
+    Dpae = 15,
+    DateLicenciement = 16,
+    Nationalite = 17,
+    EtrTypeDoc = 18,
+    EtrNumDoc = 19,
+    EtrDateFin = 21,
+    Partenaire = 22,
+    DateConvention = 23,
+    NumConvention = 24,
+    Remuneration = 25,
+    NomTuteur = 27
+};
+
+const QString tableColumns = QStringLiteral("14");
+
+QString head()
+{
+    return QStringLiteral("<html><head><meta charset='utf-8'>") + QStringLiteral("<style>")
+        + QStringLiteral("*{ font-family: Arial; }")
+        + QStringLiteral("html,body{ margin:0; padding:0;font-size: 10px; }") + QStringLiteral("h1{ margin-top: 0; }")
+        + QStringLiteral(
+               "table{width:100%; padding: 0px; margin: 0px; border:1px solid #ccc;border-collapse: collapse;}")
+        + QStringLiteral("table thead{ background-color: #eee;}")
+        + QStringLiteral("table th{ border: 1px solid #ccc; font-weight: bold; font-size: 10px;}")
+        + QStringLiteral("table tr.update{ background-color: #EEE; }")
+        + QStringLiteral("table tr.update td{ text-decoration: line-through; }")
+        + QStringLiteral("table td{ vertical-align: middle; border-left:1px solid #ccc;border-right:1px solid #ccc; "
+                         "text-align: center; font-size: 10px; }")
+        + QStringLiteral(".bg_hashed{background: repeating-linear-gradient( 45deg,transparent, transparent 10px, "
+                         "#ccc 10px, #ccc 20px),linear-gradient(to bottom, #eee, #999 );}")
+        + QStringLiteral(".page-break{ page-break-before: always;}")
+        + QStringLiteral(".separator{border:0;background-color: #e4e3e3; font-size: 2px;  padding:0 2px;}")
+        + QStringLiteral(".page{ width: 297mm; display: flow-root; }") + QStringLiteral("</style>")
+        + QStringLiteral("</head><body>");
+}
+
+// Texts that wrap can make twenty workers taller than the paper (the table
+// then overflows its 705-pixel box), and the web engine would carry the end
+// of the page onto an extra sheet without its header. Such a page is shrunk
+// until it fits its sheet instead. The pages are laid out at the paper's width
+// (297mm), so the height measured here is the printed one.
+QString fitPagesScript()
+{
+    return QStringLiteral("<script>(function () {"
+                          " var sheet = %1;"
+                          " var pages = document.getElementsByClassName('page');"
+                          " for (var i = 0; i < pages.length; ++i) {"
+                          "  var box = pages[i].getBoundingClientRect();"
+                          "  var table = pages[i].getElementsByTagName('table')[0].getBoundingClientRect();"
+                          "  var height = Math.max(box.height, table.bottom - box.top + 20);"
+                          "  if (height > sheet) pages[i].style.zoom = sheet / height;"
+                          " }"
+                          "})();</script>")
+        .arg(AlarmeReport::sheetHeight);
+}
+
+QString pageHeader(const QString& societe, const QString& date, int page, int pages)
+{
+    return QStringLiteral("<div style='margin:20px;'><div style='float: left; font-size:15px;'>Société : <b>")
+        + societe.toHtmlEscaped() + QStringLiteral("</b></div>")
+        + QStringLiteral("<div style='float: right; text-align: right;font-size: 15px;'>") + date.toHtmlEscaped()
+        + QStringLiteral("<br /><span style='font-size: 14px;'>page  %1 / %2</span></div>").arg(page).arg(pages)
+        + QStringLiteral("<h1 style='text-align:center; font-size: 12px;'>Echéance des autorisations de travail</h1>")
+        + QStringLiteral("<div style='height:705px;'><table>") + QStringLiteral("<thead><tr>")
+        + QStringLiteral("   <th width='30' rowspan='2'>Délais</th>")
+        + QStringLiteral("   <th width='30' rowspan='2'>Société</th>") + QStringLiteral("   <th width='150'>Noms</th>")
+        + QStringLiteral("   <th width='65'>Sexe</th>") + QStringLiteral("   <th>Emploi</th>")
+        + QStringLiteral("   <th width='65'>Date d'entrée</th>")
+        + QStringLiteral("   <th width='65'>Date de sortie</th>")
+        + QStringLiteral("   <th width='65' rowspan='2'>Nationalité</th>")
+        + QStringLiteral("   <th colspan='3'>Etranger</th>")
+        + QStringLiteral("   <th width='210' rowspan='2'>Noms et Adresses de l'établissement</th>")
+        + QStringLiteral("   <th width='100'>Date conv.</th>") + QStringLiteral("   <th width='100'>Rémunéré</th>")
+        + QStringLiteral("</tr>") + QStringLiteral("<tr>") + QStringLiteral("   <th>Prénoms</th>")
+        + QStringLiteral("   <th width='30'>Date de naissance</th>") + QStringLiteral("   <th>Qualification</th>")
+        + QStringLiteral("   <th>Date d'embauche</th>") + QStringLiteral("   <th>Date de licenciement</th>")
+        + QStringLiteral("   <th width='100'>Type de doc.</th>") + QStringLiteral("   <th width='65'>N°</th>")
+        + QStringLiteral("   <th width='65'>Fin de validité</th>") + QStringLiteral("   <th width='100'>N° conv.</th>")
+        + QStringLiteral("   <th width='100'>Nom tuteur</th>") + QStringLiteral("</tr></thead><tbody>")
+        + QStringLiteral("<tr><td colspan='") + tableColumns
+        + QStringLiteral("' style='border:0;background-color: #ccc; font-size: 2px;  padding:0 2px;'>&nbsp;</td></tr>");
+}
+
+QString pageFoot()
+{
+    return QStringLiteral("</tbody></table></div></div>");
+}
+
+QString cell(const QString& value, const QString& attributes = QString())
+{
+    return QStringLiteral("   <td") + attributes + QLatin1Char('>') + value.toHtmlEscaped() + QStringLiteral("</td>");
+}
+
+QString spanning(const QString& value)
+{
+    return cell(value, QStringLiteral(" rowspan='2'"));
+}
+
+// An empty name keeps its cell's height and is never struck through.
+QString nameCell(const QString& value)
+{
+    if (value.isEmpty())
+        return QStringLiteral("   <td style='text-decoration: none;'>&nbsp;</td>");
+    return cell(value);
+}
+
+QString entryRows(const QStringList& row)
+{
+    const auto at = [&row](int column) { return row.value(column); };
+    QString qualification = at(Qualification);
+    qualification.replace(QStringLiteral("GROUPEMENT D'EMPLOYEUR"), QStringLiteral("G.E"));
+    const QString open = QStringLiteral("<tr class=''>"); // no former values in this report
+    return open + cell(at(Delais), QStringLiteral(" rowspan='2' width='100'"))
+        + cell(at(Societe), QStringLiteral(" rowspan='2' width='100'")) + nameCell(at(Nom)) + cell(at(Sexe).left(1))
+        + cell(at(Emploi), QStringLiteral(" height='50%'")) + cell(at(DateEntree)) + cell(at(DateSortie))
+        + spanning(at(Nationalite)) + spanning(at(EtrTypeDoc)) + spanning(at(EtrNumDoc)) + spanning(at(EtrDateFin))
+        + spanning(at(Partenaire)) + cell(at(DateConvention), QStringLiteral(" height='50%'"))
+        + cell(at(Remuneration), QStringLiteral(" height='50%'")) + QStringLiteral("</tr>") + open
+        + nameCell(at(Prenom)) + cell(at(DateNaissance)) + cell(qualification) + cell(at(Dpae))
+        + cell(at(DateLicenciement)) + cell(at(NumConvention)) + cell(at(NomTuteur)) + QStringLiteral("</tr>");
+}
+
+} // namespace
+
+namespace AlarmeReport {
+
+int pageCount(int rowCount)
+{
+    return qMax(1, (rowCount + reportRowsPerPage - 1) / reportRowsPerPage);
+}
+
+QString build(const QString& societe, const QList<QStringList>& rows, const QDate& today)
+{
+    const QString date = QLocale(QLocale::French, QLocale::France).toString(today, QStringLiteral("dddd dd MMMM yyyy"));
+    const int pages = pageCount(rows.size());
+    const QString separator
+        = QStringLiteral("<tr><td colspan='") + tableColumns + QStringLiteral("' class='separator'>&nbsp;</td></tr>");
+
+    QString html = head();
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            html += QStringLiteral("<div class='page-break'></div>");
+        html += QStringLiteral("<div class='page'>") + pageHeader(societe, date, page + 1, pages);
+        const int first = page * reportRowsPerPage;
+        const int end = qMin(first + reportRowsPerPage, rows.size());
+        for (int i = first; i < end; ++i) {
+            html += entryRows(rows.at(i));
+            if (i + 1 < rows.size())
+                html += separator;
+        }
+        html += pageFoot() + QStringLiteral("</div>");
+    }
+    return html + fitPagesScript() + QStringLiteral("</body></html>");
+}
+
+} // namespace AlarmeReport

@@ -1,0 +1,126 @@
+#include "permitalerts.h"
+
+#include "installation.h"
+
+#include <QStringList>
+#include <QVariantList>
+
+namespace {
+
+QString placeholders(int count)
+{
+    return QStringLiteral("?,").repeated(count).chopped(1);
+}
+
+bool mayOpen(const FieldMap& account, const QString& societeId)
+{
+    if (account.value(QStringLiteral("administrator")) == QLatin1String("1"))
+        return true;
+    return account.value(QStringLiteral("societe_acces")).split(QLatin1Char('|')).contains(societeId);
+}
+
+// "yyyy-MM-dd" as "dd/MM/yyyy"; anything else is not a date.
+QString displayDate(const QString& stored)
+{
+    const QStringList parts = stored.split(QLatin1Char('-'));
+    if (parts.size() != 3)
+        return QString();
+    return parts.at(2) + QLatin1Char('/') + parts.at(1) + QLatin1Char('/') + parts.at(0);
+}
+
+} // namespace
+
+namespace PermitAlerts {
+
+FieldMapList societesConsidered(myDatabase* db)
+{
+    FieldMapList considered;
+    for (const FieldMap& societe : db->getSocietesActives()) {
+        if (mayOpen(db->currentUser, societe.value(QStringLiteral("id"))))
+            considered << societe;
+    }
+    return considered;
+}
+
+FieldMapList alertPersonnes(myDatabase* db, int societeId, const QDate& today)
+{
+    QVariantList societes;
+    for (const FieldMap& societe : societesConsidered(db)) {
+        const int id = societe.value(QStringLiteral("id")).toInt();
+        if (societeId == allSocietes || id == societeId)
+            societes << id;
+    }
+    if (societes.isEmpty())
+        return {};
+
+    QString sql = QStringLiteral("select personnes.*, societe.nom as nom_societe from personnes "
+                                 "inner join societe on societe.id = personnes.societe_id "
+                                 "where societe.active = 1 and personnes.societe_id in (%1) "
+                                 "and personnes.brouillon = 0 and ifnull(personnes.date_sortie, '') = ''")
+                      .arg(placeholders(societes.size()));
+    QVariantList values = societes;
+    QVariantList europe;
+    for (const FieldMap& nationalite : qAsConst(db->nationalitesUE))
+        europe << nationalite.value(QStringLiteral("label"));
+    if (!europe.isEmpty()) {
+        sql += QStringLiteral(" and ifnull(personnes.nationalite, '') not in (%1)").arg(placeholders(europe.size()));
+        values << europe;
+    }
+    // The limit is today's local date plus the horizon, so that a permit ending
+    // today is listed with "0 jours" whatever the time zone.
+    const QDate limit = today.addMonths(Installation::alertHorizonMonths());
+    sql += QStringLiteral(" and ifnull(personnes.etr_date_fin, '') <> '' and personnes.etr_date_fin < ?"
+                          " order by personnes.num_ordre asc, personnes.id asc");
+    values << limit.toString(QStringLiteral("yyyy-MM-dd"));
+    return db->getPersonnesFromSql(sql, History::None, values);
+}
+
+QString delaiText(const QString& stored, const QDate& today)
+{
+    const QStringList parts = stored.split(QLatin1Char('-'));
+    if (parts.size() != 3)
+        return QString();
+    const QDate end(parts.at(0).toInt(), parts.at(1).toInt(), parts.at(2).toInt());
+    if (!end.isValid())
+        return QString();
+    return QString::number(today.daysTo(end)) + QStringLiteral(" jours");
+}
+
+QStringList alertColumns(const FieldMap& p, const QDate& today)
+{
+    const auto text = [&p](const char* column) { return p.value(QLatin1String(column)); };
+    const auto date = [&p](const char* column) { return displayDate(p.value(QLatin1String(column))); };
+    const QString partenaire = text("stage_ecole_text").isEmpty() ? text("ge_societe_text") : text("stage_ecole_text");
+    return {delaiText(text("etr_date_fin"), today),
+            text("nom_societe"),
+            text("nom"),
+            text("nom_naissance"),
+            text("prenom"),
+            text("sexe").left(1),
+            date("date_naissance"),
+            text("poste"),
+            text("service"),
+            text("type_contrat"),
+            text("temps_partiel"),
+            text("cadre"),
+            text("numero_ss"),
+            date("date_entree"),
+            date("date_sortie"),
+            date("autorisation_debut"),
+            date("autorisation_fin"),
+            text("nationalite"),
+            text("etr_type_doc"),
+            text("etr_num_doc"),
+            date("etr_date_debut"),
+            date("etr_date_fin"),
+            partenaire,
+            date("stage_date_conv"),
+            text("stage_num_conv"),
+            text("stage_remuneration"),
+            text("stage_mission"),
+            text("stage_nom_tuteur"),
+            text("stage_fonction_tuteur"),
+            text("lieu")};
+}
+
+} // namespace PermitAlerts

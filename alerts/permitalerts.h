@@ -1,0 +1,36 @@
+#pragma once
+
+#include "mydatabase.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The one rule that decides which foreign workers' permits must be checked:
+// the main window's status-bar count and the alert dialog both read it.
+namespace PermitAlerts {
+
+// The company filter that means every company considered.
+constexpr int allSocietes = -1;
+
+// The companies considered: the active ones the logged-in account may open
+// (every active company for an administrator), in the store's order.
+FieldMapList societesConsidered(myDatabase* db);
+
+// The persons raising an alert, with their company's name as "nom_societe",
+// ordered by register number then id: validated, still present, nationality
+// not marked European, a permit end date before `today` plus the installation's
+// horizon (expired permits included), in a company considered (only
+// `societeId` when it is not allSocietes). Dates are the local calendar's.
+FieldMapList alertPersonnes(myDatabase* db, int societeId = allSocietes, const QDate& today = QDate::currentDate());
+
+// "Délais" of a permit ending on `stored` ("yyyy-MM-dd"): the days from `today`
+// to that date (negative once expired) followed by " jours"; empty when the
+// text is not a date.
+QString delaiText(const QString& stored, const QDate& today = QDate::currentDate());
+
+// The 30 texts of a worker's row in the alert list, in column order.
+QStringList alertColumns(const FieldMap& personne, const QDate& today = QDate::currentDate());
+
+} // namespace PermitAlerts
