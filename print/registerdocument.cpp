@@ -72,7 +72,7 @@ QString document(bool registerDocument, const QString& rows, const QString& page
 QString rightHeaderBlock(const QDate& today)
 {
     return QStringLiteral(" <div style='float: right; text-align: right;font-size: 15px;'>")
-        + esc(QLocale::system().toString(today, QStringLiteral("dddd dd MMMM yyyy")))
+        + esc(QLocale(QLocale::French, QLocale::France).toString(today, QStringLiteral("dddd dd MMMM yyyy")))
         + QStringLiteral("<br /><span style='font-size: 14px;'>page  {curPage} / {totalPage}</span></div>");
 }
 

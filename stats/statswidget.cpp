@@ -96,8 +96,8 @@ void StatsWidget::setPrintDialogRunner(const PrintDialogRunner& runner)
 
 void StatsWidget::buildPage()
 {
-    const QString date
-        = capitalizeWords(QLocale::system().toString(QDate::currentDate(), QStringLiteral("dddd dd MMMM yyyy")));
+    const QString date = capitalizeWords(
+        QLocale(QLocale::French, QLocale::France).toString(QDate::currentDate(), QStringLiteral("dddd dd MMMM yyyy")));
     const QStringList lines{
         QStringLiteral("<!doctype html>"),
         QStringLiteral("<html>"),
