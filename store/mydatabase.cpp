@@ -70,12 +70,15 @@ QDate backupDay(const QFileInfo& file)
 QString backupFolder()
 {
     const QString save = userDataFolder() + QStringLiteral("save/");
-    QDir folder(save);
+    // Every folder made here is owner-only, up to the first that exists
+    // (QDir::cdUp refuses to climb into a folder that does not exist yet).
     QStringList missing;
-    while (!folder.exists() && !folder.isRoot()) {
-        missing.prepend(folder.absolutePath());
-        if (!folder.cdUp())
+    for (QString path = QDir(save).absolutePath(); !QFileInfo::exists(path);) {
+        missing.prepend(path);
+        const QString parent = QFileInfo(path).path();
+        if (parent == path)
             break;
+        path = parent;
     }
     for (const QString& path : qAsConst(missing)) {
         if (QDir().mkdir(path))
