@@ -12,22 +12,6 @@ QString placeholders(int count)
     return QStringLiteral("?,").repeated(count).chopped(1);
 }
 
-bool mayOpen(const FieldMap& account, const QString& societeId)
-{
-    if (account.value(QStringLiteral("administrator")) == QLatin1String("1"))
-        return true;
-    return account.value(QStringLiteral("societe_acces")).split(QLatin1Char('|')).contains(societeId);
-}
-
-// "yyyy-MM-dd" as "dd/MM/yyyy"; anything else is not a date.
-QString displayDate(const QString& stored)
-{
-    const QStringList parts = stored.split(QLatin1Char('-'));
-    if (parts.size() != 3)
-        return QString();
-    return parts.at(2) + QLatin1Char('/') + parts.at(1) + QLatin1Char('/') + parts.at(0);
-}
-
 } // namespace
 
 namespace PermitAlerts {
@@ -36,7 +20,7 @@ FieldMapList societesConsidered(myDatabase* db)
 {
     FieldMapList considered;
     for (const FieldMap& societe : db->getSocietesActives()) {
-        if (mayOpen(db->currentUser, societe.value(QStringLiteral("id"))))
+        if (myDatabase::mayOpenSociete(db->currentUser, societe.value(QStringLiteral("id")).toInt()))
             considered << societe;
     }
     return considered;
@@ -89,7 +73,7 @@ QString delaiText(const QString& stored, const QDate& today)
 QStringList alertColumns(const FieldMap& p, const QDate& today)
 {
     const auto text = [&p](const char* column) { return p.value(QLatin1String(column)); };
-    const auto date = [&p](const char* column) { return displayDate(p.value(QLatin1String(column))); };
+    const auto date = [&p](const char* column) { return myDatabase::toShownDate(p.value(QLatin1String(column))); };
     const QString partenaire = text("stage_ecole_text").isEmpty() ? text("ge_societe_text") : text("stage_ecole_text");
     return {delaiText(text("etr_date_fin"), today),
             text("nom_societe"),

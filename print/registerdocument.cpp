@@ -79,19 +79,14 @@ QString rightHeaderBlock(const QDate& today)
 // "yyyy-MM-dd" as "dd/MM/yyyy"; another text is shown as stored.
 QString registerDate(const QString& stored)
 {
-    const QStringList parts = stored.split(QLatin1Char('-'));
-    if (parts.size() != 3)
-        return stored;
-    return parts.at(2) + QLatin1Char('/') + parts.at(1) + QLatin1Char('/') + parts.at(0);
+    const QString shown = myDatabase::toShownDate(stored);
+    return shown.isEmpty() ? stored : shown;
 }
 
 // As the person list shows dates: anything but "yyyy-MM-dd" is no date.
 QString listDate(const QString& stored)
 {
-    const QStringList parts = stored.split(QLatin1Char('-'));
-    if (parts.size() != 3)
-        return QString();
-    return parts.at(2) + QLatin1Char('/') + parts.at(1) + QLatin1Char('/') + parts.at(0);
+    return myDatabase::toShownDate(stored);
 }
 
 QString yesNo(const QString& flag)

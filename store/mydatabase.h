@@ -67,6 +67,7 @@ public:
     static const QStringList& personneFields(); // the 34 writable columns, in table order
     static const QStringList& personneDateFields();
     static QString toStoredDate(const QString& date);
+    static QString toShownDate(const QString& stored); // "dd/MM/yyyy", empty for anything but "yyyy-MM-dd"
 
     // Companies.
     int insertSociete(const FieldMap& data);
@@ -100,6 +101,8 @@ public:
     FieldMapList getAccesList(int actif);
     FieldMap getAcces(int id);
     FieldMap login(const QString& pseudo, const QString& password);
+    // Administrators open every company, other accounts those of their "societe_acces".
+    static bool mayOpenSociete(const FieldMap& account, int societeId);
 
     // Live sessions.
     bool insertSession(const QString& pseudo, const QString& societe);

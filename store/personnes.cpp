@@ -92,6 +92,14 @@ QString myDatabase::toStoredDate(const QString& date)
     return parts.at(2) + QLatin1Char('-') + parts.at(1) + QLatin1Char('-') + parts.at(0);
 }
 
+QString myDatabase::toShownDate(const QString& stored)
+{
+    const QStringList parts = stored.split(QLatin1Char('-'));
+    if (parts.size() != 3)
+        return QString();
+    return parts.at(2) + QLatin1Char('/') + parts.at(1) + QLatin1Char('/') + parts.at(0);
+}
+
 QStringList myDatabase::getTypesContrat() const
 {
     return {QStringLiteral("APPRENTI"),

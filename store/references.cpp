@@ -4,6 +4,8 @@
 
 #include <QSqlError>
 
+#include <algorithm>
+
 namespace {
 
 const QString ecoles = QStringLiteral("ecoles");
@@ -259,6 +261,15 @@ FieldMapList myDatabase::getAccesList(int actif)
 FieldMap myDatabase::getAcces(int id)
 {
     return readMap(QStringLiteral("SELECT * FROM acces WHERE id = ?"), {id});
+}
+
+bool myDatabase::mayOpenSociete(const FieldMap& account, int societeId)
+{
+    if (account.value(QStringLiteral("administrator")) == QLatin1String("1"))
+        return true;
+    const QStringList access = account.value(QStringLiteral("societe_acces")).split(QLatin1Char('|'));
+    return std::any_of(access.begin(), access.end(),
+                       [societeId](const QString& id) { return id.toInt() == societeId; });
 }
 
 FieldMap myDatabase::login(const QString& pseudo, const QString& password)

@@ -60,10 +60,7 @@ PersonSearchQuery personSearchQuery(const QString& name, const SocieteAccess& ac
 
 QString searchDateText(const QString& value)
 {
-    const QStringList parts = current(value).split(QLatin1Char('-'));
-    if (parts.size() != 3)
-        return QString();
-    return parts.at(2) + QLatin1Char('/') + parts.at(1) + QLatin1Char('/') + parts.at(0);
+    return myDatabase::toShownDate(current(value));
 }
 
 QStringList searchRowTexts(const FieldMap& p)

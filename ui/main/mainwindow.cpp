@@ -16,9 +16,9 @@
 #include "personlists.h"
 #include "printtab.h"
 #include "settings.h"
-#include "tabbarblankarea.h"
 #include "statsqueries.h"
 #include "statswidget.h"
+#include "tabbarblankarea.h"
 #include "userprompt.h"
 
 #include <QAction>
@@ -58,15 +58,6 @@ QString titleFor(const QString& societe)
 QString menuText(QString name)
 {
     return name.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
-// "yyyy-MM-dd" as "dd/MM/yyyy"; anything else is not a date.
-QString displayDate(const QString& stored)
-{
-    const QStringList parts = stored.split(QLatin1Char('-'));
-    if (parts.size() != 3)
-        return QString();
-    return parts.at(2) + QLatin1Char('/') + parts.at(1) + QLatin1Char('/') + parts.at(0);
 }
 
 } // namespace
@@ -454,18 +445,6 @@ void MainWindow::on_tPseudo_returnPressed()
     login();
 }
 
-bool MainWindow::mayOpenSociete(const FieldMap& account, int societeId) const
-{
-    if (account.value(QStringLiteral("administrator")) == QLatin1String("1"))
-        return true;
-    const QStringList access = account.value(QStringLiteral("societe_acces")).split(QLatin1Char('|'));
-    for (const QString& id : access) {
-        if (id.toInt() == societeId)
-            return true;
-    }
-    return false;
-}
-
 void MainWindow::login()
 {
     if (!db)
@@ -486,7 +465,7 @@ void MainWindow::login()
     Settings::setValue(Settings::lastLogin, ui->tPseudo->text());
     Settings::setValue(Settings::lastSocieteId, societeId);
 
-    if (!mayOpenSociete(account, societeId)) {
+    if (!myDatabase::mayOpenSociete(account, societeId)) {
         db->currentUser.clear(); // a refused account is not the logged-in user
         UserPrompt::message(nullptr, QMessageBox::Question, QStringLiteral("Erreur de connexion"),
                             QStringLiteral("Vous n'avez pas les droits pour acceder à cette société."),
@@ -581,11 +560,8 @@ void MainWindow::reloadSocietes()
 // The companies the logged-in account may open, as entries of the general menu.
 void MainWindow::addSocieteMenuEntries(const FieldMapList& societes)
 {
-    const FieldMap user = db->currentUser;
-    const bool administrator = user.value(QStringLiteral("administrator")) == QLatin1String("1");
-    const QStringList access = user.value(QStringLiteral("societe_acces")).split(QLatin1Char('|'));
     for (const FieldMap& societe : societes) {
-        if (!administrator && !access.contains(societe.value(QStringLiteral("id"))))
+        if (!myDatabase::mayOpenSociete(db->currentUser, societe.value(QStringLiteral("id")).toInt()))
             continue;
         QAction* entry = generalMenu->addAction(menuText(societe.value(QStringLiteral("nom"))));
         entry->setData(societe.value(QStringLiteral("id")).toInt());
@@ -667,7 +643,7 @@ void MainWindow::refreshHomeSummary()
         if (rows.isEmpty())
             return std::numeric_limits<qint64>::max();
         const QString stored = rows.first().value(QStringLiteral("date_entree"));
-        const QString shown = displayDate(stored);
+        const QString shown = myDatabase::toShownDate(stored);
         if (!shown.isEmpty())
             *member = shown;
         const QDate date = QDate::fromString(stored, QStringLiteral("yyyy-MM-dd"));

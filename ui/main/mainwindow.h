@@ -143,7 +143,6 @@ private:
 
     // Login, companies and sessions.
     void login();
-    bool mayOpenSociete(const FieldMap& account, int societeId) const;
     void fillSocieteCombo(const FieldMapList& societes, bool selectEvenIfEmpty);
     void refillSocieteCombo(const FieldMapList& societes);
     void reloadSocietes();
