@@ -79,34 +79,6 @@ private:
     bool m_switched = false;
 };
 
-// Another connection holding the exclusive lock, as another program does
-// while it writes its change into the file.
-class ExclusiveLock
-{
-public:
-    explicit ExclusiveLock(const QString& file)
-    {
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("SQLITECIPHER"), name());
-        other.setDatabaseName(file);
-        other.setPassword(TestSupport::testDataFileKey());
-        m_locked = other.open() && QSqlQuery(QStringLiteral("BEGIN EXCLUSIVE"), other).isActive();
-    }
-    ~ExclusiveLock()
-    {
-        {
-            QSqlDatabase other = QSqlDatabase::database(name(), false);
-            QSqlQuery(QStringLiteral("ROLLBACK"), other);
-            other.close();
-        }
-        QSqlDatabase::removeDatabase(name());
-    }
-    bool isLocked() const { return m_locked; }
-
-private:
-    static QString name() { return QStringLiteral("writer"); }
-    bool m_locked = false;
-};
-
 } // namespace
 
 class TestDataFile : public QObject
@@ -395,7 +367,7 @@ private slots:
         QDir(saveFolder()).removeRecursively();
         myDatabase::setBusyTimeout(200);
         {
-            ExclusiveLock other(file);
+            TestSupport::ExclusiveLock other(file);
             QVERIFY(other.isLocked());
             myDatabase::backupDataFile(file);
             QVERIFY(!db->openDataFile(file));

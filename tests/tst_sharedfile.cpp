@@ -50,34 +50,6 @@ private:
     bool m_locked = false;
 };
 
-// Another connection holding the exclusive lock, as another program does
-// while it writes its change into the file: nobody may read meanwhile.
-class ExclusiveLockHolder
-{
-public:
-    explicit ExclusiveLockHolder(const QString& file)
-    {
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("SQLITECIPHER"), name());
-        other.setDatabaseName(file);
-        other.setPassword(TestSupport::testDataFileKey());
-        m_locked = other.open() && QSqlQuery(QStringLiteral("BEGIN EXCLUSIVE"), other).isActive();
-    }
-    ~ExclusiveLockHolder()
-    {
-        {
-            QSqlDatabase other = QSqlDatabase::database(name(), false);
-            QSqlQuery(QStringLiteral("ROLLBACK"), other);
-            other.close();
-        }
-        QSqlDatabase::removeDatabase(name());
-    }
-    bool isLocked() const { return m_locked; }
-
-private:
-    static QString name() { return QStringLiteral("writing-program"); }
-    bool m_locked = false;
-};
-
 // The statements run on the store's connection while it lives.
 class StatementTrace
 {
@@ -357,7 +329,7 @@ private slots:
         QVERIFY(QSqlQuery(QStringLiteral("UPDATE config SET value = '120' WHERE name = 'version'")).isActive());
         QVERIFY(QSqlQuery(QStringLiteral("DROP INDEX idx_personne_cadre")).isActive());
         {
-            ExclusiveLockHolder other(file);
+            TestSupport::ExclusiveLock other(file);
             QVERIFY(other.isLocked());
             shortenBusyTimeout();
             StatementTrace trace;

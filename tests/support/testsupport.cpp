@@ -89,6 +89,28 @@ OtherProgramLock::~OtherProgramLock()
     QSqlQuery(QStringLiteral("PRAGMA busy_timeout = %1").arg(m_previousWait));
 }
 
+namespace {
+const QString writingProgram = QStringLiteral("writing-program");
+}
+
+ExclusiveLock::ExclusiveLock(const QString& file)
+{
+    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("SQLITECIPHER"), writingProgram);
+    other.setDatabaseName(file);
+    other.setPassword(testDataFileKey());
+    m_locked = other.open() && QSqlQuery(QStringLiteral("BEGIN EXCLUSIVE"), other).isActive();
+}
+
+ExclusiveLock::~ExclusiveLock()
+{
+    {
+        QSqlDatabase other = QSqlDatabase::database(writingProgram, false);
+        QSqlQuery(QStringLiteral("ROLLBACK"), other);
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(writingProgram);
+}
+
 void saveScreenshot(QWidget* widget, const QString& name)
 {
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");

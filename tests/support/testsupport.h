@@ -56,6 +56,19 @@ private:
     int m_previousWait = 0;
 };
 
+// Another connection to `file` holding the exclusive lock, as another program
+// does while it writes its change into the file: nobody may read meanwhile.
+class ExclusiveLock
+{
+public:
+    explicit ExclusiveLock(const QString& file);
+    ~ExclusiveLock();
+    bool isLocked() const { return m_locked; }
+
+private:
+    bool m_locked = false;
+};
+
 // Saves a picture of `widget` as screenshots/<name>.png beside the test
 // program, so that anyone can look at every window without clicking.
 void saveScreenshot(QWidget* widget, const QString& name);
