@@ -8,6 +8,7 @@
 // keystrokes typed one after another, each as a median of several runs.
 
 #include "mainwindow.h"
+#include "mainwindowlogin.h"
 #include "mydatabase.h"
 #include "mytablewidget.h"
 #include "personlistfill.h"
@@ -114,15 +115,7 @@ private slots:
         const int societe = db->insertSociete({{"nom", "Grande entreprise"}, {"adresse", ""}, {"telephone", ""}});
         QVERIFY(fillRegister(societe));
         Settings::setValue(Settings::filePath, path);
-        Settings::setValue(Settings::lastSocieteId, societe);
-
-        m_window.reset(new MainWindow);
-        m_window->show();
-        QTRY_COMPARE(child<QStackedWidget>("mainStackedWidget")->currentIndex(), 1);
-        child<QLineEdit>("tPseudo")->setText(QStringLiteral("admin"));
-        child<QLineEdit>("tPassword")->setText(TestSupport::testAdminPassword());
-        QTest::mouseClick(child<QPushButton>("bConnexion"), Qt::LeftButton);
-        QCOMPARE(child<QStackedWidget>("mainStackedWidget")->currentIndex(), 2);
+        TestSupport::startLoggedInAsAdmin(m_window, societe);
     }
 
     void figures()

@@ -5,6 +5,7 @@
 // through the store, and a window logged in on one of the companies.
 
 #include "mainwindow.h"
+#include "mainwindowlogin.h"
 #include "mydatabase.h"
 #include "mytablewidget.h"
 #include "personlistfill.h"
@@ -101,17 +102,7 @@ protected:
         return id;
     }
 
-    void loginAs(int societe)
-    {
-        Settings::setValue(Settings::lastSocieteId, societe);
-        m_window.reset(new MainWindow);
-        m_window->show();
-        QTRY_COMPARE(child<QStackedWidget>("mainStackedWidget")->currentIndex(), 1);
-        child<QLineEdit>("tPseudo")->setText(QStringLiteral("admin"));
-        child<QLineEdit>("tPassword")->setText(TestSupport::testAdminPassword());
-        QTest::mouseClick(child<QPushButton>("bConnexion"), Qt::LeftButton);
-        QCOMPARE(child<QStackedWidget>("mainStackedWidget")->currentIndex(), 2);
-    }
+    void loginAs(int societe) { TestSupport::startLoggedInAsAdmin(m_window, societe); }
 
     // Column 1 of the person rows of a list, history rows left out.
     static QStringList names(const QTableWidget* table)

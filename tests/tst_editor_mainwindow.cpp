@@ -5,6 +5,7 @@
 #include "adddialog.h"
 #include "attachmentfiles.h"
 #include "mainwindow.h"
+#include "mainwindowlogin.h"
 #include "mydatabase.h"
 #include "mytablewidget.h"
 #include "personlistfill.h"
@@ -46,17 +47,7 @@ private:
     MyTableWidget* registered() const { return child<MyTableWidget>("listUserWidget"); }
     MyTableWidget* pending() const { return child<MyTableWidget>("listUserAttenteWidget"); }
 
-    void loginAdmin()
-    {
-        Settings::setValue(Settings::lastSocieteId, m_societe);
-        m_window.reset(new MainWindow);
-        m_window->show();
-        QTRY_COMPARE(child<QStackedWidget>("mainStackedWidget")->currentIndex(), 1);
-        child<QLineEdit>("tPseudo")->setText(QStringLiteral("admin"));
-        child<QLineEdit>("tPassword")->setText(TestSupport::testAdminPassword());
-        QTest::mouseClick(child<QPushButton>("bConnexion"), Qt::LeftButton);
-        QCOMPARE(child<QStackedWidget>("mainStackedWidget")->currentIndex(), 2);
-    }
+    void loginAdmin() { TestSupport::startLoggedInAsAdmin(m_window, m_societe); }
 
     QPushButton* pendingButton(int row, const QString& text) const
     {
