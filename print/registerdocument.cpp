@@ -1,12 +1,10 @@
 #include "registerdocument.h"
 
+#include "ledgoraversion.h"
+
 #include <QLocale>
 
 #include <functional>
-
-#ifndef LEDGORA_VERSION
-#define LEDGORA_VERSION ""
-#endif
 
 namespace {
 

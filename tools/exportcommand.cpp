@@ -1,12 +1,11 @@
 #include "exportcommand.h"
 
+#include "admincommand.h"
 #include "headlessdocument.h"
-#include "installation.h"
 #include "mydatabase.h"
 #include "printsetup.h"
 #include "registerdocument.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,13 +13,11 @@
 #include <QSaveFile>
 #include <QTextStream>
 
-#include <cstdio>
-
 namespace ExportCommand {
 
-namespace {
+using namespace Admin;
 
-enum Exit { Ok = 0, Usage = 1, Missing = 2, Unreadable = 3, UnknownSociete = 4, OutputFailed = 5 };
+namespace {
 
 struct Options
 {
@@ -31,24 +28,6 @@ struct Options
     QString pdf;
     QString html;
 };
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
-QTextStream& err()
-{
-    static QTextStream stream(stderr);
-    return stream;
-}
-
-int fail(int code, const QString& message)
-{
-    err() << u8("Erreur : ") << message << u8("\n");
-    err().flush();
-    return code;
-}
 
 int usage(const QString& reason)
 {
@@ -147,7 +126,7 @@ int writeOutputs(const Options& options, const QString& html)
         const QByteArray bytes = withInlineScript(html).toUtf8();
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
             return fail(OutputFailed, u8("impossible d'écrire ") + options.html + u8(" : ") + file.errorString());
-        QTextStream(stdout) << u8("HTML écrit : ") << options.html << u8("\n");
+        out() << u8("HTML écrit : ") << options.html << u8("\n");
     }
     if (options.pdf.isEmpty())
         return Ok;
@@ -158,35 +137,16 @@ int writeOutputs(const Options& options, const QString& html)
     const int pages = document.pageCount();
     if (!document.printToPdf(options.pdf))
         return fail(OutputFailed, u8("impossible d'écrire le PDF ") + options.pdf);
-    QTextStream(stdout) << u8("PDF écrit : ") << options.pdf << u8(" (") << pages << u8(" pages)\n");
+    out() << u8("PDF écrit : ") << options.pdf << u8(" (") << pages << u8(" pages)\n");
     return Ok;
 }
 
 } // namespace
 
-bool requested(int argc, char* argv[])
+int run(const QStringList& args)
 {
-    int command = 1;
-    if (argc > 2 && qstrcmp(argv[1], "--installation") == 0)
-        command = 3;
-    return argc > command && qstrcmp(argv[command], "export") == 0;
-}
-
-int run(int argc, char* argv[])
-{
-    // Rendered without a display, whatever the session offers.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-
-    QStringList args = app.arguments().mid(1);
-    if (args.size() >= 2 && args.first() == QLatin1String("--installation")) {
-        Installation::setFilePath(args.at(1));
-        args = args.mid(2);
-    }
     Options options;
-    const QString problem = parse(args.mid(1), &options);
+    const QString problem = parse(args, &options);
     if (!problem.isEmpty())
         return usage(problem);
     for (const QString& out : {options.pdf, options.html}) {
@@ -194,17 +154,9 @@ int run(int argc, char* argv[])
         if (!why.isEmpty())
             return fail(OutputFailed, u8("impossible d'écrire ") + out + u8(" : ") + why);
     }
-    if (Installation::dataFileKey().isEmpty())
-        return fail(Unreadable, u8("clé du fichier de données introuvable dans ") + Installation::filePath());
-    if (!QFileInfo(options.file).isFile())
-        return fail(Missing, u8("fichier introuvable : ") + options.file);
+    if (const int opened = openRegister(options.file); opened != Ok)
+        return opened;
     myDatabase* db = myDatabase::getInstance();
-    if (!db->openDataFile(options.file))
-        return fail(Unreadable,
-                    u8("impossible d'ouvrir ") + options.file
-                        + u8(" : clé d'installation incorrecte ou fichier qui n'est pas un registre "
-                             "Ledgora (")
-                        + db->lastError() + u8(")"));
     const FieldMap societe = db->getSociete(options.societeId);
     if (societe.isEmpty())
         return fail(UnknownSociete, u8("aucune société n'a l'identifiant ") + QString::number(options.societeId));

@@ -1,14 +1,13 @@
 #pragma once
 
+#include <QStringList>
+
 // ledgora-admin export: a register written as PDF (or HTML) without a window,
 // by the program's own document builder and pagination script.
 namespace ExportCommand {
 
-// True when the command line asks for "export" (after an optional
-// "--installation FILE").
-bool requested(int argc, char* argv[]);
-
-// Runs the whole command and returns the exit code.
-int run(int argc, char* argv[]);
+// Runs the whole command with the arguments after "export" and returns the
+// exit code. Needs a QApplication.
+int run(const QStringList& args);
 
 } // namespace ExportCommand

@@ -2,87 +2,50 @@
 // and scripts. Passwords are read from standard input, never from the
 // command line, and never printed.
 
+#include "admincommand.h"
 #include "demoregister.h"
 #include "exportcommand.h"
 #include "installation.h"
+#include "ledgoraversion.h"
 #include "mydatabase.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QTextStream>
 
-#include <cstdio>
+#include <memory>
+
+using namespace Admin;
 
 namespace {
 
-enum Exit { Ok = 0, Usage = 1, Missing = 2, Unreadable = 3, Refused = 4 };
-
-// Literals of this file are UTF-8; QTextStream would read them as Latin-1.
-QString u8(const char* text)
+int create(const QStringList& args)
 {
-    return QString::fromUtf8(text);
-}
-
-QTextStream& out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-QTextStream& err()
-{
-    static QTextStream stream(stderr);
-    return stream;
-}
-
-int usage()
-{
-    err() << u8("Usage : ledgora-admin [--installation FICHIER.ini] create FICHIER\n"
-                "        ledgora-admin [--installation FICHIER.ini] info FICHIER\n"
-                "        ledgora-admin [--installation FICHIER.ini] demo FICHIER --entries N\n"
-                "create : crée un registre vide ; le mot de passe du compte \"admin\" est lu sur l'entrée standard.\n"
-                "info   : ouvre le registre comme le programme (sauvegarde, mise à jour du schéma) et affiche\n"
-                "         sa version et le nombre de lignes de ses tables.\n"
-                "demo   : crée un registre rempli de N personnes fictives, pour essayer le programme ; le mot de\n"
-                "         passe du compte \"admin\" est lu sur l'entrée standard.\n");
-    err().flush();
-    return Usage;
-}
-
-int create(const QString& path)
-{
-    if (QFileInfo::exists(path)) {
-        err() << u8("Erreur : un fichier existe déjà à cet emplacement : ") << path << u8("\n");
-        return Refused;
-    }
+    if (args.size() != 1)
+        return fail(Usage, u8("create attend un seul fichier"));
+    const QString path = args.first();
+    if (QFileInfo::exists(path))
+        return fail(Refused, u8("un fichier existe déjà à cet emplacement : ") + path);
     QTextStream in(stdin);
     const QString password = in.readLine();
-    if (password.isEmpty()) {
-        err() << u8("Erreur : aucun mot de passe administrateur lu sur l'entrée standard.\n");
-        return Refused;
-    }
-    if (!myDatabase::getInstance()->createDataFile(path, password)) {
-        err() << u8("Erreur : impossible de créer le registre ") << path << u8(" : ")
-              << myDatabase::getInstance()->lastError() << u8("\n");
-        return Unreadable;
-    }
+    if (password.isEmpty())
+        return fail(Refused, u8("aucun mot de passe administrateur lu sur l'entrée standard."));
+    if (!myDatabase::getInstance()->createDataFile(path, password))
+        return fail(Unreadable,
+                    u8("impossible de créer le registre ") + path + u8(" : ") + myDatabase::getInstance()->lastError());
     out() << u8("Registre créé : ") << path << u8(" (compte \"admin\")\n");
     return Ok;
 }
 
-int info(const QString& path)
+int info(const QStringList& args)
 {
-    if (!QFileInfo(path).isFile()) {
-        err() << u8("Erreur : fichier introuvable : ") << path << u8("\n");
-        return Missing;
-    }
+    if (args.size() != 1)
+        return fail(Usage, u8("info attend un seul fichier"));
+    const QString path = args.first();
+    if (const int opened = openRegister(path); opened != Ok)
+        return opened;
     myDatabase* db = myDatabase::getInstance();
-    if (!db->openDataFile(path)) {
-        // The store's reason: wrong key, not a register, read-only, locked...
-        err() << u8("Erreur : impossible d'ouvrir ") << path << u8(" : ") << db->lastError() << u8("\n");
-        return Unreadable;
-    }
     out() << u8("Fichier : ") << path << u8("\n");
     out() << u8("Version du schéma : ") << db->schemaVersion() << u8("\n");
     for (const char* table : {"societe", "personnes", "personnes_updates", "acces", "sessions", "attachement",
@@ -95,38 +58,81 @@ int info(const QString& path)
     return Ok;
 }
 
+int demo(const QStringList& args)
+{
+    if (args.size() != 3 || args.at(1) != QLatin1String("--entries"))
+        return fail(Usage, u8("demo attend FICHIER --entries N"));
+    return DemoRegister::command(args.at(0), args.at(2), out(), err());
+}
+
+const Command commands[] = {
+    {"create",
+     "create FICHIER\n"
+     "    crée un registre vide ; le mot de passe du compte \"admin\" est lu sur l'entrée standard.",
+     false, create},
+    {"info",
+     "info FICHIER\n"
+     "    ouvre le registre comme le programme (sauvegarde, mise à jour du schéma) et affiche\n"
+     "    sa version et le nombre de lignes de ses tables.",
+     false, info},
+    {"demo",
+     "demo FICHIER --entries N\n"
+     "    crée un registre rempli de N personnes fictives, pour essayer le programme ; le mot de\n"
+     "    passe du compte \"admin\" est lu sur l'entrée standard.",
+     false, demo},
+    {"export",
+     "export FICHIER --company ID --register employees|interns [--month AAAA-MM | --year AAAA]\n"
+     "       (--pdf SORTIE.pdf | --html SORTIE.html | les deux)\n"
+     "    écrit le registre d'une société comme le programme l'imprime.",
+     true, ExportCommand::run},
+};
+
+const Command* findCommand(const char* name)
+{
+    for (const Command& command : commands)
+        if (qstrcmp(command.name, name) == 0)
+            return &command;
+    return nullptr;
+}
+
+int usage()
+{
+    err() << u8("Usage : ledgora-admin [--installation FICHIER.ini] COMMANDE ...\n"
+                "        ledgora-admin --version\n");
+    for (const Command& command : commands)
+        err() << u8("  ") << u8(command.usage).replace(QLatin1Char('\n'), QStringLiteral("\n  ")) << u8("\n");
+    err().flush();
+    return Usage;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    // The export renders with the web engine: it needs its own application object.
-    if (ExportCommand::requested(argc, argv))
-        return ExportCommand::run(argc, argv);
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    if (args.size() >= 2 && args.first() == QLatin1String("--installation")) {
-        Installation::setFilePath(args.at(1));
-        args = args.mid(2);
+    const int commandIndex = argc > 2 && qstrcmp(argv[1], "--installation") == 0 ? 3 : 1;
+    if (argc == commandIndex + 1 && qstrcmp(argv[commandIndex], "--version") == 0) {
+        out() << "ledgora-admin " LEDGORA_VERSION "\n";
+        return Ok;
     }
-    const bool demo
-        = args.size() == 4 && args.at(0) == QLatin1String("demo") && args.at(2) == QLatin1String("--entries");
-    if (args.size() != 2 && !demo)
+    const Command* command = argc > commandIndex ? findCommand(argv[commandIndex]) : nullptr;
+    std::unique_ptr<QCoreApplication> app;
+    if (command && command->rendersPages) {
+        // Rendered without a display, whatever the session offers.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        app = std::make_unique<QApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    if (!command)
         return usage();
-    if (Installation::dataFileKey().isEmpty()) {
-        err() << u8("Erreur : clé du fichier de données introuvable dans ") << Installation::filePath() << u8("\n");
-        return Unreadable;
-    }
-    const QString command = args.at(0);
-    const QString path = args.at(1);
-    int code = Usage;
-    if (command == QLatin1String("create"))
-        code = create(path);
-    else if (command == QLatin1String("info"))
-        code = info(path);
-    else if (demo)
-        code = DemoRegister::command(path, args.at(3), out(), err());
-    else
-        code = usage();
+    const QStringList args = QCoreApplication::arguments();
+    if (commandIndex == 3)
+        Installation::setFilePath(args.at(2));
+    if (Installation::dataFileKey().isEmpty())
+        return fail(Unreadable, u8("clé du fichier de données introuvable dans ") + Installation::filePath());
+    const int code = command->run(args.mid(commandIndex + 1));
     out().flush();
     err().flush();
     return code;

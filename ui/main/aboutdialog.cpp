@@ -2,6 +2,7 @@
 #include "ui_aboutdialog.h"
 
 #include "installation.h"
+#include "ledgoraversion.h"
 #include "mydatabase.h"
 #include "settings.h"
 
@@ -11,7 +12,7 @@
 
 namespace {
 const QString productName = QStringLiteral("Ledgora");
-const QString productVersion = QStringLiteral("1.4.0");
+const QString productVersion = QStringLiteral(LEDGORA_VERSION);
 } // namespace
 
 aboutDialog::aboutDialog(QWidget* parent)

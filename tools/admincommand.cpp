@@ -1,0 +1,40 @@
+#include "admincommand.h"
+
+#include "mydatabase.h"
+
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace Admin {
+
+QTextStream& out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream& err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+int fail(int code, const QString& message)
+{
+    err() << u8("Erreur : ") << message << u8("\n");
+    err().flush();
+    return code;
+}
+
+int openRegister(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return fail(Missing, u8("fichier introuvable : ") + path);
+    myDatabase* db = myDatabase::getInstance();
+    // The store's reason: wrong key, not a register, read-only, locked...
+    if (!db->openDataFile(path))
+        return fail(Unreadable, u8("impossible d'ouvrir ") + path + u8(" : ") + db->lastError());
+    return Ok;
+}
+
+} // namespace Admin

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QTextStream;
+
+// What every ledgora-admin command shares: its entry in the command table,
+// the exit codes scripts rely on, and the way it reports.
+namespace Admin {
+
+enum Exit {
+    Ok = 0,
+    Usage = 1,
+    Missing = 2,
+    Unreadable = 3,
+    Refused = 4,
+    UnknownSociete = 4,
+    OutputFailed = 5,
+};
+
+struct Command
+{
+    const char* name;
+    // French usage lines, shown by `ledgora-admin` without a command.
+    const char* usage;
+    // Renders pages with the web engine: runs under a QApplication, offscreen.
+    bool rendersPages;
+    // Runs with the arguments after the command's name; returns the exit code.
+    int (*run)(const QStringList& args);
+};
+
+// Literals of the tool are UTF-8; QTextStream would read them as Latin-1.
+inline QString u8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+QTextStream& out();
+QTextStream& err();
+
+// Writes "Erreur : message" on standard error and returns `code`.
+int fail(int code, const QString& message);
+
+// Opens `path` as the program does, or says why not: exit 2 when there is no
+// such file, 3 when it does not open. Returns Ok when open.
+int openRegister(const QString& path);
+
+} // namespace Admin
