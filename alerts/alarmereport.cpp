@@ -1,5 +1,7 @@
 #include "alarmereport.h"
 
+#include "documentstyle.h"
+
 #include <QLocale>
 
 namespace {
@@ -33,8 +35,7 @@ const QString tableColumns = QStringLiteral("14");
 
 QString head()
 {
-    return QStringLiteral("<html><head><meta charset='utf-8'>") + QStringLiteral("<style>")
-        + QStringLiteral("*{ font-family: Arial; }")
+    return QStringLiteral("<html><head><meta charset='utf-8'>") + QStringLiteral("<style>") + documentFontRule()
         + QStringLiteral("html,body{ margin:0; padding:0;font-size: 10px; }") + QStringLiteral("h1{ margin-top: 0; }")
         + QStringLiteral(
                "table{width:100%; padding: 0px; margin: 0px; border:1px solid #ccc;border-collapse: collapse;}")

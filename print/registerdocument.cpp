@@ -1,5 +1,6 @@
 #include "registerdocument.h"
 
+#include "documentstyle.h"
 #include "ledgoraversion.h"
 
 #include <QLocale>
@@ -22,7 +23,7 @@ QString esc(const QString& value)
 // different body rule.
 QString styles(bool registerDocument)
 {
-    QStringList rules{QStringLiteral("*{ font-family: Arial; }")};
+    QStringList rules{documentFontRule()};
     if (registerDocument) {
         rules << QStringLiteral("@page {size: landscape;}")
               << QStringLiteral("html,body{ width: 297mm; height:200mm;margin:0; padding:0;font-size: 10px;}");

@@ -9,8 +9,9 @@ packages=(
     build-essential cmake pkg-config
     qtbase5-dev qtbase5-dev-tools qtwebengine5-dev libqt5sql5 libqt5svg5
     libsqlcipher-dev sqlcipher libsodium-dev
-    fonts-dejavu-core qttranslations5-l10n
-    fonts-dejavu-core
+    qttranslations5-l10n
+    # The fonts of every printed page: Liberation Sans, then DejaVu Sans.
+    fonts-liberation2 fonts-dejavu-core
     poppler-utils
 )
 

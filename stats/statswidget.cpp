@@ -1,4 +1,5 @@
 #include "statswidget.h"
+#include "documentstyle.h"
 #include "statscharts.h"
 #include "ui_statswidget.h"
 #include "userprompt.h"
@@ -110,6 +111,7 @@ void StatsWidget::buildPage()
         QStringLiteral("    <link rel='stylesheet' href='qrc:/bootstrap.min.css'>"),
         QStringLiteral("    <style>"),
         QStringLiteral("      *{ margin: 0; padding: 0;}"),
+        QStringLiteral("      ") + documentFontRule(),
         QStringLiteral("      body{font-size: 10px; padding-left: 20px;padding-right: 20px;}"),
         QStringLiteral("      canvas { -moz-user-select: none;-webkit-user-select: none; -ms-user-select: none;}"),
         QStringLiteral("      hr{margin-top: 20px; margin-bottom: 20px; border: 0px;}"),

@@ -1,6 +1,7 @@
 // ledgora-admin export, run as a separate program, against the program's own
 // PDF export of the same register.
 
+#include "ledgoraversion.h"
 #include "mydatabase.h"
 #include "printjob.h"
 #include "registerdocument.h"
@@ -21,23 +22,8 @@ struct Result
     QString err;
 };
 
-QString pdfText(const QString& path)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    return tool.waitForFinished(60000) ? QString::fromUtf8(tool.readAllStandardOutput()) : QString();
-}
-
-int pdfPages(const QString& path)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("pdfinfo"), {path});
-    if (!tool.waitForFinished(60000))
-        return -1;
-    const QRegularExpressionMatch match
-        = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(tool.readAllStandardOutput()));
-    return match.hasMatch() ? match.captured(1).toInt() : -1;
-}
+using TestSupport::pdfPageCount;
+using TestSupport::pdfText;
 
 // Takes the files the program would open on the desktop.
 class UrlSink : public QObject
@@ -147,7 +133,7 @@ private slots:
                                               QString::number(m_societe), QStringLiteral("--pdf"), toolPdf}
                                   + args);
         QVERIFY2(result.code == 0, qPrintable(result.err));
-        const int pages = pdfPages(toolPdf);
+        const int pages = pdfPageCount(toolPdf);
         QVERIFY(pages >= 1);
         QVERIFY2(result.out.contains(QStringLiteral("(%1 pages)").arg(pages)), qPrintable(result.out));
         const QString text = pdfText(toolPdf);
@@ -158,7 +144,7 @@ private slots:
         const int programPages
             = programExport(RegisterKind(kind), PrintPeriod{PrintPeriod::Mode(mode), year, month}, programPdf);
         QCOMPARE(programPages, pages);
-        QCOMPARE(pdfPages(programPdf), pages);
+        QCOMPARE(pdfPageCount(programPdf), pages);
     }
 
     void htmlStandsAlone()
@@ -174,6 +160,43 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Nguyễn")));
         QVERIFY(text.contains(QStringLiteral("PAGE_HEIGHT_LIMIT")));
         QVERIFY(!text.contains(QStringLiteral("qrc:")));
+    }
+
+    // Copying or searching a PDF gives back the letters printed: no ligature
+    // glyph stands for "ff", "fi", "fl", "ffi" or "ffl", whatever the fonts of
+    // the machine. The footer names the program's one version.
+    void exactLettersAndVersion()
+    {
+        const int societe = db->insertSociete({{QStringLiteral("nom"), QStringLiteral("Affinerie du Soufflet")}});
+        const int previous = db->currentSocieteId;
+        db->currentSocieteId = societe;
+        const QStringList words{QStringLiteral("Griffon"),  QStringLiteral("Sofiane"),  QStringLiteral("Chauffeur"),
+                                QStringLiteral("Officier"), QStringLiteral("Soufflet"), QStringLiteral("Réflexologue")};
+        for (int i = 0; i + 1 < words.size(); i += 2) {
+            const int id = db->insertPersonne({{QStringLiteral("nom"), words.at(i)},
+                                               {QStringLiteral("prenom"), QStringLiteral("Effie")},
+                                               {QStringLiteral("type_contrat"), QStringLiteral("C.D.I")},
+                                               {QStringLiteral("poste"), words.at(i + 1)},
+                                               {QStringLiteral("date_entree"), QStringLiteral("02/05/2019")}});
+            QVERIFY(db->validatePersonne(id));
+        }
+        db->currentSocieteId = previous;
+
+        const QString pdf = m_registers.filePath(QStringLiteral("lettres.pdf"));
+        const Result result
+            = run({QStringLiteral("export"), m_file, QStringLiteral("--company"), QString::number(societe),
+                   QStringLiteral("--register"), QStringLiteral("employees"), QStringLiteral("--pdf"), pdf});
+        QVERIFY2(result.code == 0, qPrintable(result.err));
+        const QString text = TestSupport::rawPdfText(pdf);
+        for (const QString& word : words + QStringList{QStringLiteral("Effie"), QStringLiteral("Affinerie")})
+            QVERIFY2(text.contains(word), qPrintable(word + QStringLiteral(" missing from: ") + text));
+        for (const QChar c : text)
+            QVERIFY2(c.unicode() < 0xFB00 || c.unicode() > 0xFB06, qPrintable(QString::number(c.unicode(), 16)));
+
+        QVERIFY2(text.contains(QStringLiteral("Ledgora " LEDGORA_VERSION)), qPrintable(text));
+        const Result version = run({QStringLiteral("--version")});
+        QCOMPARE(version.code, 0);
+        QCOMPARE(version.out, QStringLiteral("ledgora-admin " LEDGORA_VERSION "\n"));
     }
 
     void refused_data()
@@ -253,11 +276,11 @@ private slots:
             = run({QStringLiteral("export"), demo, QStringLiteral("--company"), QString::number(m_societe),
                    QStringLiteral("--register"), QStringLiteral("employees"), QStringLiteral("--pdf"), toolPdf});
         QVERIFY2(result.code == 0, qPrintable(result.err));
-        const int pages = pdfPages(toolPdf);
+        const int pages = pdfPageCount(toolPdf);
         QVERIFY(pages > 1);
         const QString programPdf = m_registers.filePath(QStringLiteral("demo-programme.pdf"));
         QCOMPARE(programExport(RegisterKind::Salaries, PrintPeriod::all(), programPdf), pages);
-        QCOMPARE(pdfPages(programPdf), pages);
+        QCOMPARE(pdfPageCount(programPdf), pages);
     }
 };
 

@@ -200,17 +200,6 @@ private:
         return text;
     }
 
-    static int pdfPages(const QString& path)
-    {
-        QProcess info;
-        info.start(QStringLiteral("pdfinfo"), {path});
-        if (!info.waitForFinished(30000) || info.exitCode() != 0)
-            return -1;
-        const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
-                                                  .match(QString::fromUtf8(info.readAllStandardOutput()));
-        return match.hasMatch() ? match.captured(1).toInt() : -1;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -710,7 +699,7 @@ private slots:
         QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(pdf)});
         if (qEnvironmentVariableIsSet("KEEP_PDF"))
             QFile::copy(pdf, QStringLiteral("/tmp/wt13-%1-%2.pdf").arg(workers).arg(partenaire.size()));
-        QCOMPARE(pdfPages(pdf), pages);
+        QCOMPARE(TestSupport::pdfPageCount(pdf), pages);
         QVERIFY(UserPrompt::takeShown().isEmpty());
     }
 

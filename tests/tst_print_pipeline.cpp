@@ -38,26 +38,8 @@ public slots:
     void openUrl(const QUrl& url) { urls << url; }
 };
 
-QString runTool(const QString& program, const QStringList& args)
-{
-    QProcess tool;
-    tool.start(program, args);
-    if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(tool.readAllStandardOutput());
-}
-
-QString pdfText(const QString& path)
-{
-    return runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-}
-
-int pdfPages(const QString& path)
-{
-    const QString info = runTool(QStringLiteral("pdfinfo"), {path});
-    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
-    return match.hasMatch() ? match.captured(1).toInt() : -1;
-}
+using TestSupport::pdfPageCount;
+using TestSupport::pdfText;
 
 QStringList documentFilesLeft()
 {
@@ -193,7 +175,7 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Registre unique du personnel / Salariés")));
         QVERIFY(!text.contains(QStringLiteral("Brouillon")));
         QVERIFY(job()->lastPageCount() > 1);
-        QCOMPARE(pdfPages(pdf), job()->lastPageCount());
+        QCOMPARE(pdfPageCount(pdf), job()->lastPageCount());
         QVERIFY(text.contains(QStringLiteral("page %1 / %1").arg(job()->lastPageCount()))
                 || text.contains(QStringLiteral("page  %1 / %1").arg(job()->lastPageCount())));
         QCOMPARE(documentFilesLeft(), QStringList());
@@ -312,7 +294,7 @@ private slots:
         QTRY_VERIFY(!busyWindowShown());
         QCOMPARE(errors().size(), 0);
         // Printing draws the pages as pictures: the text is read from the page printed.
-        QCOMPARE(pdfPages(output), job()->lastPageCount());
+        QCOMPARE(pdfPageCount(output), job()->lastPageCount());
         QString text;
         child<QWebEngineView>("printView")->page()->toPlainText([&text](const QString& t) { text = t; });
         QTRY_VERIFY(!text.isEmpty());

@@ -53,15 +53,6 @@ public slots:
     void openUrl(const QUrl& url) { urls << url; }
 };
 
-QString pdfText(const QString& path)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return QStringLiteral("pdftotext failed: ") + QString::fromLocal8Bit(process.readAllStandardError());
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 } // namespace
 
 class TestStatsWidget : public QObject
@@ -352,7 +343,7 @@ private slots:
         QDesktopServices::unsetUrlHandler("file");
         QCOMPARE(exported.first(), QVariantList({path, true}));
         QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(path)});
-        const QString text = pdfText(path);
+        const QString text = TestSupport::pdfText(path, true);
         QVERIFY2(text.contains("Dupont - Age"), qPrintable(text));
         QVERIFY2(text.contains("Effectifs"), qPrintable(text));
         // The canvases are back once printing is over.

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -109,6 +111,36 @@ ExclusiveLock::~ExclusiveLock()
         other.close();
     }
     QSqlDatabase::removeDatabase(writingProgram);
+}
+
+namespace {
+QString toolOutput(const QString& program, const QStringList& args)
+{
+    QProcess tool;
+    tool.start(program, args);
+    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+} // namespace
+
+QString rawPdfText(const QString& path)
+{
+    return toolOutput(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+}
+
+QString pdfText(const QString& path, bool layout)
+{
+    const QStringList args = layout ? QStringList{QStringLiteral("-layout"), path, QStringLiteral("-")}
+                                    : QStringList{path, QStringLiteral("-")};
+    return toolOutput(QStringLiteral("pdftotext"), args).normalized(QString::NormalizationForm_KC);
+}
+
+int pdfPageCount(const QString& path)
+{
+    const QRegularExpressionMatch match
+        = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(toolOutput(QStringLiteral("pdfinfo"), {path}));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
 void saveScreenshot(QWidget* widget, const QString& name)

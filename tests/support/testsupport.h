@@ -69,6 +69,18 @@ private:
     bool m_locked = false;
 };
 
+// The text of a PDF as pdftotext reads it (with "-layout" when asked), after
+// Unicode compatibility normalisation: a font that draws "ff" as one glyph
+// cannot change what a test finds. Empty when pdftotext fails.
+QString pdfText(const QString& path, bool layout = false);
+
+// pdftotext's text as it is, without normalisation: for the tests of the
+// exact letters a PDF holds.
+QString rawPdfText(const QString& path);
+
+// The page count pdfinfo reads from the PDF, or -1.
+int pdfPageCount(const QString& path);
+
 // Saves a picture of `widget` as screenshots/<name>.png beside the test
 // program, so that anyone can look at every window without clicking.
 void saveScreenshot(QWidget* widget, const QString& name);
