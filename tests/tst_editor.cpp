@@ -4,7 +4,7 @@
 
 #include "adddialog.h"
 #include "addgedialog.h"
-#include "attachmentfiles.h"
+#include "attachmentfolder.h"
 #include "mydatabase.h"
 #include "mytablewidget.h"
 #include "nouveaucontrat.h"
@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlDatabase>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -959,17 +960,51 @@ void TestEditor::attachmentsAddAndClash()
     QCOMPARE(db->getAttachements(QString::number(second)).size(), 1);
     QVERIFY(QFile::exists(m_attachments->filePath(QString::number(second) + "/Contrat CDD.pdf")));
 
-    // Opening hands the file to the desktop.
+    // Opening hands the desktop a private clear copy, never the stored file.
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "openUrl");
     list = child<QListWidget>(d, "listPieceJointe");
     doubleClick(list, 0);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    QCOMPARE(catcher.urls,
-             QList<QUrl>{QUrl::fromLocalFile(m_attachments->filePath(QString::number(second) + "/Contrat CDD.pdf"))});
+    QCOMPARE(catcher.urls.size(), 1);
+    const QString opened = catcher.urls.first().toLocalFile();
+    QCOMPARE(QFileInfo(opened).fileName(), QStringLiteral("Contrat CDD.pdf"));
+    QVERIFY(!opened.startsWith(m_attachments->path()));
+    QFile copy(opened);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), QByteArray("scan"));
+    QFile stored(m_attachments->filePath(QString::number(second) + "/Contrat CDD.pdf"));
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    QVERIFY(stored.readAll() != QByteArray("scan"));
+
+    // "Enregistrer une copie…" writes the clear file where the user chooses.
+    QPushButton* saveCopy = button(d, "bEnregistrerPieceJointe");
+    QVERIFY(saveCopy->isEnabled()); // the item is selected
+    const QString target = sources.filePath("copie.pdf");
+    UserPrompt::takeShown();
+    UserPrompt::queueAnswer(target);
+    saveCopy->click();
+    QFile saved(target);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("scan"));
+    QCOMPARE(saved.permissions() & 0x0077, QFileDevice::Permissions());
+    QCOMPARE(UserPrompt::takeShown().first().title, QStringLiteral("Enregistrer une copie"));
+    // Never over the register itself.
+    const QString registerFile = QSqlDatabase::database().databaseName();
+    const QByteArray before = [&] {
+        QFile f(registerFile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    UserPrompt::queueAnswer(registerFile);
+    saveCopy->click();
+    QVERIFY(lastShown().startsWith(QLatin1String("Erreur|")));
+    QFile registerAfter(registerFile);
+    QVERIFY(registerAfter.open(QIODevice::ReadOnly));
+    QCOMPARE(registerAfter.readAll(), before);
 
     // A deleted draft takes its folder along.
-    QVERIFY(AttachmentFiles::removePersonFolder(first));
+    QString reason;
+    QVERIFY(AttachmentFolder(m_attachments->path()).removePersonFolder(first, &reason));
     QVERIFY(!QFileInfo::exists(folder));
 }
 
@@ -988,8 +1023,10 @@ void TestEditor::attachmentsDelete()
     auto* list = child<QListWidget>(d, "listPieceJointe");
     QPushButton* supprimer = button(d, "bSupprimerPieceJointe");
     QVERIFY(!supprimer->isEnabled());
+    QVERIFY(!button(d, "bEnregistrerPieceJointe")->isEnabled());
     click(list, 0);
     QVERIFY(supprimer->isEnabled());
+    QVERIFY(button(d, "bEnregistrerPieceJointe")->isEnabled());
 
     UserPrompt::queueAnswer(QStringLiteral("Non"));
     supprimer->click();
@@ -1003,6 +1040,7 @@ void TestEditor::attachmentsDelete()
     QVERIFY(db->getAttachements(QString::number(id)).isEmpty());
     QCOMPARE(list->count(), 0);
     QVERIFY(!supprimer->isEnabled());
+    QVERIFY(!button(d, "bEnregistrerPieceJointe")->isEnabled());
 }
 
 void TestEditor::attachmentFailures()

@@ -3,7 +3,7 @@
 // value struck out; the other opening paths; a deleted draft's attachments.
 
 #include "adddialog.h"
-#include "attachmentfiles.h"
+#include "attachmentfolder.h"
 #include "mainwindow.h"
 #include "mainwindowlogin.h"
 #include "mydatabase.h"
@@ -199,7 +199,7 @@ private slots:
         QCOMPARE(title, QStringLiteral("Ledgora - Editer un(e) salarié(e) "));
 
         // Deleting the draft removes its attachments with it.
-        const QString folder = AttachmentFiles::personFolder(id);
+        const QString folder = AttachmentFolder::fromSettings().personFolder(id);
         QVERIFY(QDir().mkpath(folder));
         QFile file(folder + QStringLiteral("/contrat.pdf"));
         QVERIFY(file.open(QIODevice::WriteOnly));
