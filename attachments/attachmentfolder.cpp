@@ -104,7 +104,12 @@ QString AttachmentFolder::checkedPersonFolder(int personneId, bool create, QStri
         refuse(error, QStringLiteral("Les pièces jointes n'appartiennent qu'à une fiche enregistrée."));
         return {};
     }
-    if (!QFileInfo(m_root).isDir()) {
+    const QFileInfo rootInfo(m_root);
+    if (!rootInfo.isDir()) {
+        // No attachments folder at all: nothing was ever attached here. One
+        // that is a link to nothing (a share not mounted) is unreachable.
+        if (!create && !rootInfo.exists() && !rootInfo.isSymLink())
+            return m_root + QLatin1Char('/') + QString::number(personneId);
         if (!create || !QDir().mkpath(m_root)) {
             refuse(error,
                    QStringLiteral("Le dossier des pièces jointes %1 est introuvable ou ne peut pas être créé.")

@@ -247,6 +247,20 @@ private slots:
         QVERIFY(QDir(root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     }
 
+    // A register whose attachments folder never existed has nothing to
+    // delete; one whose folder is a link to nothing (a share not mounted)
+    // cannot say so and is refused.
+    void missingAttachmentsFolder()
+    {
+        QString error;
+        QVERIFY(AttachmentFolder(m_dir->filePath("jamais")).removePersonFolder(4, &error));
+        QVERIFY(AttachmentFolder(m_dir->filePath("jamais")).remove(4, "a.pdf", &error));
+        QVERIFY(QFile::link(m_dir->filePath("partage-absent"), m_dir->filePath("lien-partage")));
+        QVERIFY(!AttachmentFolder(m_dir->filePath("lien-partage")).removePersonFolder(4, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFileInfo::exists(m_dir->filePath("jamais")));
+    }
+
     // Files attached in clear by older versions open as they are, and the
     // command encrypts them in place.
     void clearFilesOpenAndTheCommandEncryptsThem()

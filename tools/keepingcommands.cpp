@@ -68,7 +68,11 @@ int recoverySheet(const QStringList& args)
     }
     if (pdf.isEmpty())
         return fail(Usage, usage);
+    // The register is not open here: its own path is compared as well.
     QString error = ProtectedPaths::refusal(pdf);
+    if (error.isEmpty() && QFileInfo(pdf).canonicalFilePath() == QFileInfo(file).canonicalFilePath()
+        && QFileInfo::exists(pdf))
+        error = u8("la sortie est le fichier du registre lui-même.");
     if (!error.isEmpty())
         return fail(Refused, error);
     if (!RecoverySheet::writePdf(pdf, file, &error))
