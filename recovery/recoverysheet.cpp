@@ -126,7 +126,7 @@ QString html(const QString& key, const QString& iniLine, const QString& dataFile
                "margin:3mm 0;line-height:1.6;} .ini{border:1px solid #000;padding:3mm;white-space:pre-wrap;"
                "word-break:break-all;} p{margin:2mm 0;} li{margin:1mm 0;}</style></head><body>"
                "<h1>Ledgora - Fiche de secours</h1>"
-               "<p>Registre : %2</p><p>Fiche écrite le %3</p>"
+               "<p>Registre : %2</p><p>Dans le dossier : %7</p><p>Fiche écrite le %3</p>"
                "<p>Imprimez cette page et rangez-la sous clé, loin de l'ordinateur. Elle donne accès au registre"
                " unique du personnel : ne la laissez pas à la vue de tous et ne l'envoyez pas par courriel.</p>"
                "<p>Clé de l'installation :</p><div class=\"key\">%4</div>"
@@ -139,8 +139,9 @@ QString html(const QString& key, const QString& iniLine, const QString& dataFile
                " la seconde recopiée caractère par caractère :<div class=\"ini\">[General]\n%6</div></li>"
                "<li>Lancez Ledgora et, dans Configuration, choisissez le fichier du registre (ou une de ses"
                " sauvegardes).</li></ol></body></html>")
-        .arg(documentFontRule(), escaped(QDir::toNativeSeparators(dataFile)),
-             escaped(date.toString(QStringLiteral("dd/MM/yyyy"))), keyLines, escaped(howToCopy), escaped(iniLine));
+        .arg(documentFontRule(), escaped(QFileInfo(dataFile).fileName()),
+             escaped(date.toString(QStringLiteral("dd/MM/yyyy"))), keyLines, escaped(howToCopy), escaped(iniLine),
+             escaped(QDir::toNativeSeparators(QFileInfo(dataFile).absolutePath())));
 }
 
 bool writePdf(const QString& target, const QString& dataFile, QString* error)
