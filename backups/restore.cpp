@@ -3,6 +3,7 @@
 #include "backupcatalog.h"
 #include "installation.h"
 #include "mydatabase.h"
+#include "sqlrows.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,6 +50,27 @@ QString writeIntoLive(sqlite3* source, sqlite3* live)
         .arg(QString::fromUtf8(sqlite3_errstr(stepped)));
 }
 
+// The live sessions are the state of the programs running now, not part of
+// the register: they are put back as they were, so that every program keeps
+// its row and the count of connected people stays true.
+void putBackSessions(const FieldMapList& sessions)
+{
+    WriteTransaction transaction;
+    QSqlQuery query;
+    bool done = transaction.isActive() && execBound(query, QStringLiteral("DELETE FROM sessions"));
+    for (const FieldMap& row : sessions) {
+        done = done
+            && execBound(query,
+                         QStringLiteral("INSERT INTO sessions (id, pseudo, societe, created, last_action_date)"
+                                        " VALUES (?,?,?,?,?)"),
+                         {row.value(QStringLiteral("id")).toLongLong(), row.value(QStringLiteral("pseudo")),
+                          row.value(QStringLiteral("societe")), row.value(QStringLiteral("created")),
+                          row.value(QStringLiteral("last_action_date"))});
+    }
+    if (!done || !transaction.commit())
+        qWarning("Sessions en cours non reprises après la restauration : elles reviendront à la prochaine connexion");
+}
+
 } // namespace
 
 namespace Restore {
@@ -67,6 +89,7 @@ Outcome fromCopy(const QString& copyPath)
         return refused(check.reason, true);
 
     Outcome outcome;
+    const FieldMapList sessions = selectMaps(QStringLiteral("SELECT * FROM sessions"));
     outcome.safetyCopy = db->saveCopyOfOpenFile();
     if (outcome.safetyCopy.isEmpty())
         return refused(QStringLiteral("La copie de sécurité du registre actuel n'a pas pu être faite, rien n'a été"
@@ -88,6 +111,7 @@ Outcome fromCopy(const QString& copyPath)
     outcome.restored = true;
     // A copy from before a schema step gets it now, as at any opening.
     db->checkVersion();
+    putBackSessions(sessions);
     return outcome;
 }
 

@@ -210,7 +210,6 @@ private slots:
         const QString copy = copyNamed("20240101120000");
         addEntries(3);
         QCOMPARE(count(), 5);
-        const QByteArray current = readAll(m_file);
 
         {
             QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("SQLITECIPHER"), "autre-programme");
@@ -218,11 +217,20 @@ private slots:
             other.setPassword(TestSupport::testDataFileKey());
             QVERIFY(other.open());
             QCOMPARE(count(other), 5);
+            // Both programs are logged in: their sessions outlive the restore.
+            QVERIFY(db->insertSession(QStringLiteral("admin"), QStringLiteral("Atelier")));
+            QVERIFY(
+                QSqlQuery(QStringLiteral("INSERT INTO sessions (pseudo, societe) VALUES ('marie', 'Atelier')"), other)
+                    .isActive());
+            const FieldMapList sessions = db->getSessions();
+            QCOMPARE(sessions.size(), 2);
+            const QByteArray current = readAll(m_file);
 
             const Restore::Outcome outcome = Restore::fromCopy(copy);
             QVERIFY2(outcome.restored, qPrintable(outcome.reason));
             QCOMPARE(count(), 2);
             QCOMPARE(count(other), 2);
+            QCOMPARE(db->getSessions(), sessions);
             // The register as it was is kept among the backups.
             QVERIFY(outcome.safetyCopy.startsWith(myDatabase::backupFolderPath()));
             QCOMPARE(readAll(outcome.safetyCopy), current);
