@@ -68,9 +68,14 @@ void RetentionDialog::on_bAnonymiser_clicked()
 {
     if (m_entries.isEmpty())
         return;
+    // A box taller than the screen would hide its buttons: the first entries,
+    // then how many more.
+    constexpr int shownAtMost = 30;
     QStringList lines;
-    for (const FieldMap& entry : qAsConst(m_entries))
+    for (const FieldMap& entry : m_entries.mid(0, shownAtMost))
         lines << Retention::describe(entry);
+    if (m_entries.size() > shownAtMost)
+        lines << QStringLiteral("… et %1 autre(s) fiche(s), toutes dans la liste.").arg(m_entries.size() - shownAtMost);
     if (!UserPrompt::confirm(this, QStringLiteral("Confirmation"),
                              QStringLiteral("Anonymiser ces %1 fiche(s) ? Leurs données personnelles et leurs pièces"
                                             " jointes seront effacées définitivement.\n\n%2")

@@ -343,6 +343,7 @@ private slots:
         QCOMPARE(table->rowCount(), 1);
         QCOMPARE(table->item(0, 0)->text(), QStringLiteral("05/03/2024 10:11:12"));
         QTRY_COMPARE(table->item(0, 2)->text(), QStringLiteral("1"));
+        TestSupport::saveScreenshot(&dialog, QStringLiteral("sauvegardes"));
         QCOMPARE(table->item(0, 3)->text(), QStringLiteral("Ce poste"));
         QVERIFY(!restaurer->isEnabled());
         table->selectRow(0);

@@ -250,6 +250,7 @@ private slots:
         QCOMPARE(table->rowCount(), 1);
         QCOMPARE(table->item(0, 1)->text(), QStringLiteral("ANCIEN"));
         QCOMPARE(table->item(0, 5)->text(), QStringLiteral("31/03/2010"));
+        TestSupport::saveScreenshot(&dialog, QStringLiteral("departs-5-ans"));
 
         UserPrompt::queueAnswer("Non");
         anonymiser->click();
