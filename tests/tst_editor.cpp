@@ -213,6 +213,7 @@ private slots:
     void attachmentsDelete();
     void attachmentFailures();
     void attachmentOutsideFolder();
+    void attachmentSymlinkedFolder();
     void nirKeyLabel();
 };
 
@@ -1106,6 +1107,50 @@ void TestEditor::attachmentOutsideFolder()
     QVERIFY(lastShown().startsWith(QLatin1String("Erreur|")));
     QVERIFY(outside.exists());
     QCOMPARE(db->getAttachements(QString::number(id)).size(), 1);
+}
+
+// A person folder replaced by a link to another folder (the attachments
+// folder may sit on a shared drive): adding, opening and deleting say
+// "Erreur", and the folder the link points at is left as it was.
+void TestEditor::attachmentSymlinkedFolder()
+{
+    const int id = addPerson({{"nom", "LIEN"}, {"prenom", "f"}}, false);
+    QTemporaryDir elsewhere;
+    QFile kept(elsewhere.filePath("contrat.pdf"));
+    QVERIFY(kept.open(QIODevice::WriteOnly));
+    kept.write("autre dossier");
+    kept.close();
+    QVERIFY(QFile::link(elsewhere.path(), m_attachments->filePath(QString::number(id))));
+    db->insertAttachement(QString::number(id), "contrat", "contrat.pdf");
+    QTemporaryDir sources;
+    QFile source(sources.filePath("nouveau.pdf"));
+    QVERIFY(source.open(QIODevice::WriteOnly));
+    source.close();
+
+    AddDialog* d = openEditor();
+    d->loadPersonne(db->getPersonne(id));
+    UserPrompt::queueAnswer(source.fileName());
+    button(d, "bAjouterPieceJointe")->click();
+    QVERIFY(lastShown().startsWith(QLatin1String("Erreur|")));
+    QCOMPARE(db->getAttachements(QString::number(id)).size(), 1);
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "openUrl");
+    auto* list = child<QListWidget>(d, "listPieceJointe");
+    doubleClick(list, 0);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QVERIFY(catcher.urls.isEmpty());
+    QVERIFY(lastShown().contains(QStringLiteral("lien symbolique")));
+
+    click(list, 0);
+    UserPrompt::queueAnswer(QStringLiteral("Oui"));
+    button(d, "bSupprimerPieceJointe")->click();
+    QVERIFY(lastShown().startsWith(QLatin1String("Erreur|")));
+    QCOMPARE(db->getAttachements(QString::number(id)).size(), 1);
+
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"contrat.pdf"});
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("autre dossier"));
 }
 
 void TestEditor::nirKeyLabel()

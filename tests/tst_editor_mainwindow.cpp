@@ -213,6 +213,24 @@ private slots:
         QVERIFY(db->getPersonne(id).isEmpty());
         QVERIFY(!QFileInfo::exists(folder));
         QVERIFY(db->getAttachements(QString::number(id)).isEmpty());
+
+        // A draft whose folder is a link: the draft goes, the link's target
+        // keeps its files, and the user is told.
+        const int linked = db->insertPersonne(draft);
+        QVERIFY(linked > 0);
+        QTemporaryDir elsewhere;
+        QFile kept(elsewhere.filePath(QStringLiteral("contrat.pdf")));
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+        kept.close();
+        QVERIFY(QFile::link(elsewhere.path(), AttachmentFolder::fromSettings().personFolder(linked)));
+        m_window->findChild<PersonLists*>()->refreshPersonList(PersonLists::Pending);
+        QCOMPARE(pending()->rowCount(), 1);
+        UserPrompt::takeShown();
+        UserPrompt::queueAnswer(QStringLiteral("Oui"));
+        QTest::mouseClick(pendingButton(0, QStringLiteral("Supprimer")), Qt::LeftButton);
+        QVERIFY(db->getPersonne(linked).isEmpty());
+        QCOMPARE(UserPrompt::takeShown().last().title, QStringLiteral("Erreur"));
+        QVERIFY(kept.exists());
     }
 };
 
