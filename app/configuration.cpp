@@ -2,15 +2,19 @@
 #include "ui_configuration.h"
 
 #include "addsocietedialog.h"
+#include "attachmentfolder.h"
+#include "backupsdialog.h"
 #include "detachedstart.h"
 #include "dialogsetup.h"
 #include "mydatabase.h"
+#include "recoverysheet.h"
 #include "settings.h"
 #include "userprompt.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDatabase>
 
 namespace {
 
@@ -37,13 +41,17 @@ Configuration::Configuration(QWidget* parent)
         attachmentDir = defaultAttachmentDir();
     ui->tAttachementDir->setText(attachmentDir);
     ui->tFilePath->setText(Settings::value(Settings::filePath).toString());
+    ui->tSecondeSauvegarde->setText(Settings::value(Settings::secondBackupDirPath).toString());
+    // The backups and the sheet are those of the register open now.
+    ui->bSauvegardes->setEnabled(m_db->isOpen());
+    ui->bFicheSecours->setEnabled(m_db->isOpen());
 }
 
 Configuration::~Configuration() = default;
 
 QString Configuration::defaultAttachmentDir()
 {
-    return QDir::homePath() + QStringLiteral("/Documents/Ledgora/pieces-jointes");
+    return AttachmentFolder::defaultRoot();
 }
 
 void Configuration::on_bFile_clicked()
@@ -79,9 +87,35 @@ void Configuration::on_bPieceJointe_clicked()
         ui->tAttachementDir->setText(dir);
 }
 
+void Configuration::on_bSecondeSauvegarde_clicked()
+{
+    const QString dir = UserPrompt::existingDirectory(this, QStringLiteral("Second dossier de sauvegarde"),
+                                                      ui->tSecondeSauvegarde->text());
+    if (!dir.isEmpty())
+        ui->tSecondeSauvegarde->setText(dir);
+}
+
+void Configuration::on_bSauvegardes_clicked()
+{
+    BackupsDialog dialog(this);
+    prepareModalDialog(&dialog, QStringLiteral("Sauvegardes"));
+    dialog.exec();
+    if (!dialog.restored())
+        return;
+    accept();
+    if (restartProgram)
+        restartProgram();
+}
+
+void Configuration::on_bFicheSecours_clicked()
+{
+    RecoverySheet::saveWithPrompt(this, QSqlDatabase::database(QSqlDatabase::defaultConnection, false).databaseName());
+}
+
 void Configuration::on_bOK_clicked()
 {
     Settings::setValue(Settings::attachmentDirPath, ui->tAttachementDir->text());
+    Settings::setValue(Settings::secondBackupDirPath, ui->tSecondeSauvegarde->text().trimmed());
 
     const QString path = ui->tFilePath->text();
     const bool fileExists = QFileInfo(path).isFile();
@@ -141,9 +175,25 @@ bool Configuration::createRegister(const QString& path)
     societe.setFixedSize(societe.size());
     societe.exec();
 
+    offerRecoverySheet(path);
+
     UserPrompt::inform(this, QMessageBox::Information, QStringLiteral("Création d'un registre"),
                        QStringLiteral("Merci !\n\nLe fichier a bien été créé !\n\nVous pourrez vous connecter avec le "
                                       "compte administrateur ci-dessous :\n\nLogin : admin")
                            + QStringLiteral("\n\nL'application va redémarrer."));
     return true;
+}
+
+void Configuration::offerRecoverySheet(const QString& path)
+{
+    UserPrompt::inform(this, QMessageBox::Information, QStringLiteral("Fiche de secours"),
+                       QStringLiteral("Le registre et toutes ses sauvegardes ne s'ouvrent qu'avec la clé de cette"
+                                      " installation.\n\nEnregistrez maintenant la fiche de secours qui la porte,"
+                                      " imprimez-la et rangez-la sous clé : elle permettra de tout retrouver si cet"
+                                      " ordinateur est perdu."),
+                       QStringLiteral("Suivant"));
+    if (!RecoverySheet::saveWithPrompt(this, path))
+        UserPrompt::inform(this, QMessageBox::Information, QStringLiteral("Fiche de secours"),
+                           QStringLiteral("La fiche de secours n'a pas été enregistrée. Vous pourrez l'écrire à tout"
+                                          " moment depuis Configuration → « Fiche de secours… »."));
 }

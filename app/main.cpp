@@ -1,6 +1,7 @@
 #include "applicationsetup.h"
 #include "mainwindow.h"
 #include "messagehandler.h"
+#include "openedcopies.h"
 #include "programfolder.h"
 #include "userdatafolder.h"
 
@@ -23,10 +24,13 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     ApplicationSetup::apply(&app);
     QWebEngineProfile::defaultProfile()->setPersistentStoragePath(userDataFolder());
+    // Clear copies of attachments left by runs that are over.
+    OpenedCopies::removeLeftovers();
 
     auto* window = new MainWindow(nullptr);
     window->show();
     const int code = app.exec();
     delete window; // ends this program's session row
+    OpenedCopies::removeOwnCopies();
     return code;
 }

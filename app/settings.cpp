@@ -17,8 +17,8 @@ QSettings* openStore()
 // The stored spelling of a key: one of the system's keys whatever its case.
 QString canonicalKey(const QString& key)
 {
-    for (const QString* known :
-         {&Settings::filePath, &Settings::attachmentDirPath, &Settings::lastLogin, &Settings::lastSocieteId}) {
+    for (const QString* known : {&Settings::filePath, &Settings::attachmentDirPath, &Settings::lastLogin,
+                                 &Settings::lastSocieteId, &Settings::secondBackupDirPath}) {
         if (key.compare(*known, Qt::CaseInsensitive) == 0)
             return *known;
     }

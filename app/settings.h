@@ -12,6 +12,8 @@ inline const QString filePath = QStringLiteral("filePath");
 inline const QString attachmentDirPath = QStringLiteral("attachmentDirPath");
 inline const QString lastLogin = QStringLiteral("lastLogin");
 inline const QString lastSocieteId = QStringLiteral("lastSocieteId");
+// A second folder that receives a backup at each opening (removable drive, share).
+inline const QString secondBackupDirPath = QStringLiteral("secondBackupDirPath");
 
 QVariant value(const QString& key, const QVariant& defaultValue = {});
 void setValue(const QString& key, const QVariant& value);

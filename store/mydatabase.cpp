@@ -69,7 +69,7 @@ QDate backupDay(const QFileInfo& file)
 // readable by their owner only: backups hold the whole register.
 QString backupFolder()
 {
-    const QString save = userDataFolder() + QStringLiteral("save/");
+    const QString save = myDatabase::backupFolderPath();
     // Every folder made here is owner-only, up to the first that exists
     // (QDir::cdUp refuses to climb into a folder that does not exist yet).
     QStringList missing;
@@ -152,19 +152,31 @@ bool sameContents(sqlite3_file* source, const QString& path, const QString& back
     });
 }
 
-// Copies the data file into the backup folder, owner-only, unless the
-// newest backup of that file already holds the same bytes: a register opened
-// twice a day without change would otherwise fill the disk. `source` is the
-// file's handle in SQLite when it is open, else null.
-void copyToBackup(sqlite3_file* source, const QString& path)
+QString& secondFolder()
 {
-    const QString folder = backupFolder();
+    static QString folder;
+    return folder;
+}
+
+QString& secondFolderProblem()
+{
+    static QString problem;
+    return problem;
+}
+
+// Copies the data file into `folder`, owner-only, unless the newest backup
+// of that file there already holds the same bytes: a register opened twice a
+// day without change would otherwise fill the disk. `source` is the file's
+// handle in SQLite when it is open, else null. Returns the path of the copy
+// that holds the file as it is now (new or unchanged), or empty on failure.
+QString copyToBackup(sqlite3_file* source, const QString& path, const QString& folder)
+{
     const QString newest = newestBackup(folder, path);
     if (!newest.isEmpty() && sameContents(source, path, newest))
-        return;
+        return newest;
     const QString target = folder + myDatabase::backupFileName(path, QDateTime::currentDateTime());
     if (QFileInfo::exists(target))
-        return; // taken this very second
+        return sameContents(source, path, target) ? target : QString(); // taken this very second
     // Written under a temporary name: a copy cut short never takes a backup's name.
     const QString partial = target + QStringLiteral(".partiel");
     QFile copy(partial);
@@ -175,7 +187,50 @@ void copyToBackup(sqlite3_file* source, const QString& path)
     if (!written || !QFile::rename(partial, target)) {
         QFile::remove(partial);
         qWarning("Sauvegarde du registre impossible vers %s", qUtf8Printable(target));
+        return {};
     }
+    return target;
+}
+
+void removeOldBackups(const QString& folder)
+{
+    const QDate today = QDate::currentDate();
+    const QFileInfoList backups
+        = QDir(folder).entryInfoList({QStringLiteral("*.save.ldg")}, QDir::Files | QDir::NoDotAndDotDot);
+    for (const QFileInfo& backup : backups) {
+        if (backupDay(backup).daysTo(today) >= 366)
+            QFile::remove(backup.absoluteFilePath());
+    }
+}
+
+// The same copy in the second backup folder, when one is named. That folder
+// is never created: a removable drive that is not plugged in must not turn
+// into a local folder of the same name.
+void copyToSecondFolder(sqlite3_file* source, const QString& path)
+{
+    secondFolderProblem().clear();
+    const QString named = secondFolder();
+    if (named.isEmpty())
+        return;
+    const QFileInfo folder(named);
+    const QString shown = QDir::toNativeSeparators(named);
+    if (!folder.isDir() || !folder.isWritable()) {
+        secondFolderProblem() = QStringLiteral("Second dossier de sauvegarde inaccessible (%1) : aucune copie n'y a"
+                                               " été faite à cette ouverture.")
+                                    .arg(shown);
+        return;
+    }
+    if (copyToBackup(source, path, folder.absoluteFilePath() + QLatin1Char('/')).isEmpty())
+        secondFolderProblem()
+            = QStringLiteral("La copie vers le second dossier de sauvegarde (%1) a échoué.").arg(shown);
+    removeOldBackups(named);
+}
+
+// Both backups of one opening.
+void copyToBackups(sqlite3_file* source, const QString& path)
+{
+    copyToBackup(source, path, backupFolder());
+    copyToSecondFolder(source, path);
 }
 
 // The data file's handle in the connection.
@@ -209,22 +264,10 @@ void copyUnderReadLock(QSqlDatabase& db, const QString& path)
     }
     lock.finish();
     if (sqlite3_file* file = dataFileHandle(db))
-        copyToBackup(file, path);
+        copyToBackups(file, path);
     else
         qWarning("Sauvegarde du registre %s impossible : fichier inaccessible par la connexion", qUtf8Printable(path));
     lock.exec(QStringLiteral("ROLLBACK"));
-}
-
-void removeOldBackups()
-{
-    const QString saveFolder = userDataFolder() + QStringLiteral("save/");
-    const QDate today = QDate::currentDate();
-    const QFileInfoList backups
-        = QDir(saveFolder).entryInfoList({QStringLiteral("*.save.ldg")}, QDir::Files | QDir::NoDotAndDotDot);
-    for (const QFileInfo& backup : backups) {
-        if (backupDay(backup).daysTo(today) >= 366)
-            QFile::remove(backup.absoluteFilePath());
-    }
 }
 
 // A file that the key does not open is kept as it stands (it may be a
@@ -236,7 +279,7 @@ void backupUnopened(const QString& path, const QSqlError& error)
                  " programme",
                  qUtf8Printable(path));
     else
-        copyToBackup(nullptr, path);
+        copyToBackups(nullptr, path);
 }
 
 } // namespace
@@ -395,7 +438,7 @@ bool myDatabase::openDataFile(const QString& path)
     } else {
         backupUnopened(path, openError);
     }
-    removeOldBackups();
+    removeOldBackups(backupFolder());
     if (!opened)
         return false;
     currentSessionId = 0;
@@ -474,6 +517,46 @@ QString myDatabase::backupFileName(const QString& path, const QDateTime& when)
         + QStringLiteral(".save.ldg");
 }
 
+QString myDatabase::backupFolderPath()
+{
+    return userDataFolder() + QStringLiteral("save/");
+}
+
+void myDatabase::setSecondBackupFolder(const QString& folder)
+{
+    secondFolder() = folder;
+}
+
+QString myDatabase::secondBackupProblem()
+{
+    return secondFolderProblem();
+}
+
+QString myDatabase::saveCopyOfOpenFile()
+{
+    QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+    if (!db.isOpen())
+        return failed(QStringLiteral("Aucun registre n'est ouvert.")), QString();
+    // Under a shared lock: no other program is half-way through a write.
+    QSqlQuery lock(db);
+    if (!lock.exec(QStringLiteral("BEGIN")) || !lock.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))
+        || !lock.next()) {
+        const QString reason = failureReason(lock.lastError());
+        lock.exec(QStringLiteral("ROLLBACK"));
+        return failed(reason), QString();
+    }
+    lock.finish();
+    sqlite3_file* file = dataFileHandle(db);
+    const QString copy = file ? copyToBackup(file, db.databaseName(), backupFolder()) : QString();
+    lock.exec(QStringLiteral("ROLLBACK"));
+    if (copy.isEmpty())
+        return failed(QStringLiteral("La copie du registre dans %1 a échoué.")
+                          .arg(QDir::toNativeSeparators(backupFolderPath()))),
+               QString();
+    succeeded();
+    return copy;
+}
+
 QString myDatabase::backupStem(const QString& path)
 {
     QString name = QFileInfo(path).fileName();
@@ -498,7 +581,7 @@ void myDatabase::backupDataFile(const QString& path)
         db.close();
     }
     QSqlDatabase::removeDatabase(backupConnection);
-    removeOldBackups();
+    removeOldBackups(backupFolder());
 }
 
 int myDatabase::schemaVersion()

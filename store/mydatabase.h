@@ -34,6 +34,17 @@ public:
     static void backupDataFile(const QString& path);
     static QString backupFileName(const QString& path, const QDateTime& when);
     static QString backupStem(const QString& path); // the file name without any ".ldg"
+    static QString backupFolderPath(); // "save/" in the per-user data folder
+    // A second folder that receives the same backups at each opening (a
+    // removable drive, another share); empty for none. Read by every opening.
+    static void setSecondBackupFolder(const QString& folder);
+    // Why the last opening made no copy in the second folder, in French;
+    // empty when it did or when none is named.
+    static QString secondBackupProblem();
+    // Copies the open data file into the backup folder now, under the read
+    // lock (the newest backup when it holds the same bytes). Returns the
+    // copy's path, or empty with lastError() set.
+    QString saveCopyOfOpenFile();
     // How long every connection of the store waits for another program's
     // lock before its statement fails; 0 keeps the driver's default (10 s).
     static void setBusyTimeout(int ms);

@@ -7,6 +7,7 @@
 #include "testsupport.h"
 #include "userprompt.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -74,6 +75,7 @@ private slots:
     {
         Settings::setValue(Settings::filePath, QString());
         Settings::setValue(Settings::attachmentDirPath, QString());
+        Settings::setValue(Settings::secondBackupDirPath, QString());
         UserPrompt::reset();
         restarts = 0;
         m_dir.reset(new QTemporaryDir);
@@ -329,10 +331,15 @@ private slots:
         clickOk(dialog);
         QVERIFY(companyEntered);
 
+        // The recovery sheet is offered after the company; not saved here.
         const QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
-        QCOMPARE(titles(shown), (QStringList{"text:Administration", "message:", "message:Création d'un registre"}));
+        QCOMPARE(titles(shown),
+                 (QStringList{"text:Administration", "message:", "message:Fiche de secours",
+                              "save:Enregistrer la fiche de secours", "message:Fiche de secours",
+                              "message:Création d'un registre"}));
         QCOMPARE(shown.at(1).text, QStringLiteral("Merci !\n\nNous allons maintenant créer une société"));
-        QCOMPARE(shown.at(2).text,
+        QVERIFY(shown.at(4).text.contains(QStringLiteral("Fiche de secours…")));
+        QCOMPARE(shown.at(5).text,
                  QStringLiteral("Merci !\n\nLe fichier a bien été créé !\n\nVous pourrez vous connecter avec le compte "
                                 "administrateur ci-dessous :\n\nLogin : admin\n\nL'application va redémarrer."));
         for (const UserPrompt::Shown& s : shown)
@@ -355,7 +362,75 @@ private slots:
         QCOMPARE(admin.value("actif"), QStringLiteral("1"));
         QCOMPARE(db->getSocietesActives().size(), 1);
     }
+
+    // With a place chosen, the sheet of the new register is written there;
+    // the configuration can write it again later.
+    void createRegisterWritesTheRecoverySheet()
+    {
+        const QString file = path("registre.ldg");
+        const QString sheet = path("fiche.pdf");
+        Configuration dialog;
+        prepare(dialog);
+        setFields(dialog, file, path("pj"));
+        UserPrompt::queueAnswer(QStringLiteral("Mot-de-passe 2"));
+        UserPrompt::queueAnswer(QStringLiteral("Suivant")); // the company is next
+        UserPrompt::queueAnswer(QStringLiteral("Suivant")); // the sheet is next
+        UserPrompt::queueAnswer(sheet);
+        QTimer::singleShot(0, &dialog, [&] {
+            AddSocieteDialog* societe = nullptr;
+            QTRY_VERIFY((societe = dialog.findChild<AddSocieteDialog*>()) != nullptr && societe->isVisible());
+            societe->reject();
+        });
+        clickOk(dialog);
+        QCOMPARE(titles(UserPrompt::takeShown()),
+                 (QStringList{"text:Administration", "message:", "message:Fiche de secours",
+                              "save:Enregistrer la fiche de secours", "message:Création d'un registre"}));
+        QCOMPARE(TestSupport::pdfPageCount(sheet), 1);
+        QVERIFY(TestSupport::pdfText(sheet).contains(QStringLiteral("registre.ldg")));
+        QCOMPARE(restarts, 1);
+
+        // Later, from "Fiche de secours…", for the register open now.
+        QVERIFY(db->openDataFile(file));
+        Configuration again;
+        prepare(again);
+        auto* button = child<QPushButton>(&again, "bFicheSecours");
+        QVERIFY(button->isEnabled());
+        const QString second = path("seconde fiche.pdf");
+        UserPrompt::queueAnswer(second);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(TestSupport::pdfPageCount(second), 1);
+        // Never over the register itself.
+        UserPrompt::queueAnswer(file);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(UserPrompt::takeShown().last().title, QStringLiteral("Erreur"));
+        QVERIFY(db->openDataFile(file));
+    }
+
+    // The second backup folder is kept in the settings with the others.
+    void secondBackupFolderSaved()
+    {
+        const QString existing = path("registre.ldg");
+        QVERIFY(TestSupport::createAndOpenRegister(existing));
+        Settings::setValue(Settings::filePath, existing);
+        Configuration dialog;
+        prepare(dialog);
+        UserPrompt::queueAnswer(path("usb"));
+        QTest::mouseClick(child<QPushButton>(&dialog, "bSecondeSauvegarde"), Qt::LeftButton);
+        QCOMPARE(child<QLineEdit>(&dialog, "tSecondeSauvegarde")->text(), path("usb"));
+        clickOk(dialog);
+        QCOMPARE(Settings::value(Settings::secondBackupDirPath).toString(), path("usb"));
+        QCOMPARE(restarts, 0);
+        Configuration reopened;
+        QCOMPARE(child<QLineEdit>(&reopened, "tSecondeSauvegarde")->text(), path("usb"));
+    }
 };
 
-QTEST_MAIN(TestConfiguration)
+int main(int argc, char* argv[])
+{
+    // The recovery sheet is drawn by the web engine.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestConfiguration test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_configuration.moc"

@@ -4,7 +4,7 @@
 
 #include "adddialog.h"
 #include "addgedialog.h"
-#include "attachmentfiles.h"
+#include "attachmentfolder.h"
 #include "mydatabase.h"
 #include "mytablewidget.h"
 #include "nouveaucontrat.h"
@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlDatabase>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -212,6 +213,7 @@ private slots:
     void attachmentsDelete();
     void attachmentFailures();
     void attachmentOutsideFolder();
+    void attachmentSymlinkedFolder();
     void nirKeyLabel();
 };
 
@@ -959,17 +961,51 @@ void TestEditor::attachmentsAddAndClash()
     QCOMPARE(db->getAttachements(QString::number(second)).size(), 1);
     QVERIFY(QFile::exists(m_attachments->filePath(QString::number(second) + "/Contrat CDD.pdf")));
 
-    // Opening hands the file to the desktop.
+    // Opening hands the desktop a private clear copy, never the stored file.
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "openUrl");
     list = child<QListWidget>(d, "listPieceJointe");
     doubleClick(list, 0);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    QCOMPARE(catcher.urls,
-             QList<QUrl>{QUrl::fromLocalFile(m_attachments->filePath(QString::number(second) + "/Contrat CDD.pdf"))});
+    QCOMPARE(catcher.urls.size(), 1);
+    const QString opened = catcher.urls.first().toLocalFile();
+    QCOMPARE(QFileInfo(opened).fileName(), QStringLiteral("Contrat CDD.pdf"));
+    QVERIFY(!opened.startsWith(m_attachments->path()));
+    QFile copy(opened);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), QByteArray("scan"));
+    QFile stored(m_attachments->filePath(QString::number(second) + "/Contrat CDD.pdf"));
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    QVERIFY(stored.readAll() != QByteArray("scan"));
+
+    // "Enregistrer une copie…" writes the clear file where the user chooses.
+    QPushButton* saveCopy = button(d, "bEnregistrerPieceJointe");
+    QVERIFY(saveCopy->isEnabled()); // the item is selected
+    const QString target = sources.filePath("copie.pdf");
+    UserPrompt::takeShown();
+    UserPrompt::queueAnswer(target);
+    saveCopy->click();
+    QFile saved(target);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("scan"));
+    QCOMPARE(saved.permissions() & 0x0077, QFileDevice::Permissions());
+    QCOMPARE(UserPrompt::takeShown().first().title, QStringLiteral("Enregistrer une copie"));
+    // Never over the register itself.
+    const QString registerFile = QSqlDatabase::database().databaseName();
+    const QByteArray before = [&] {
+        QFile f(registerFile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    UserPrompt::queueAnswer(registerFile);
+    saveCopy->click();
+    QVERIFY(lastShown().startsWith(QLatin1String("Erreur|")));
+    QFile registerAfter(registerFile);
+    QVERIFY(registerAfter.open(QIODevice::ReadOnly));
+    QCOMPARE(registerAfter.readAll(), before);
 
     // A deleted draft takes its folder along.
-    QVERIFY(AttachmentFiles::removePersonFolder(first));
+    QString reason;
+    QVERIFY(AttachmentFolder(m_attachments->path()).removePersonFolder(first, &reason));
     QVERIFY(!QFileInfo::exists(folder));
 }
 
@@ -988,8 +1024,10 @@ void TestEditor::attachmentsDelete()
     auto* list = child<QListWidget>(d, "listPieceJointe");
     QPushButton* supprimer = button(d, "bSupprimerPieceJointe");
     QVERIFY(!supprimer->isEnabled());
+    QVERIFY(!button(d, "bEnregistrerPieceJointe")->isEnabled());
     click(list, 0);
     QVERIFY(supprimer->isEnabled());
+    QVERIFY(button(d, "bEnregistrerPieceJointe")->isEnabled());
 
     UserPrompt::queueAnswer(QStringLiteral("Non"));
     supprimer->click();
@@ -1003,6 +1041,7 @@ void TestEditor::attachmentsDelete()
     QVERIFY(db->getAttachements(QString::number(id)).isEmpty());
     QCOMPARE(list->count(), 0);
     QVERIFY(!supprimer->isEnabled());
+    QVERIFY(!button(d, "bEnregistrerPieceJointe")->isEnabled());
 }
 
 void TestEditor::attachmentFailures()
@@ -1068,6 +1107,50 @@ void TestEditor::attachmentOutsideFolder()
     QVERIFY(lastShown().startsWith(QLatin1String("Erreur|")));
     QVERIFY(outside.exists());
     QCOMPARE(db->getAttachements(QString::number(id)).size(), 1);
+}
+
+// A person folder replaced by a link to another folder (the attachments
+// folder may sit on a shared drive): adding, opening and deleting say
+// "Erreur", and the folder the link points at is left as it was.
+void TestEditor::attachmentSymlinkedFolder()
+{
+    const int id = addPerson({{"nom", "LIEN"}, {"prenom", "f"}}, false);
+    QTemporaryDir elsewhere;
+    QFile kept(elsewhere.filePath("contrat.pdf"));
+    QVERIFY(kept.open(QIODevice::WriteOnly));
+    kept.write("autre dossier");
+    kept.close();
+    QVERIFY(QFile::link(elsewhere.path(), m_attachments->filePath(QString::number(id))));
+    db->insertAttachement(QString::number(id), "contrat", "contrat.pdf");
+    QTemporaryDir sources;
+    QFile source(sources.filePath("nouveau.pdf"));
+    QVERIFY(source.open(QIODevice::WriteOnly));
+    source.close();
+
+    AddDialog* d = openEditor();
+    d->loadPersonne(db->getPersonne(id));
+    UserPrompt::queueAnswer(source.fileName());
+    button(d, "bAjouterPieceJointe")->click();
+    QVERIFY(lastShown().startsWith(QLatin1String("Erreur|")));
+    QCOMPARE(db->getAttachements(QString::number(id)).size(), 1);
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "openUrl");
+    auto* list = child<QListWidget>(d, "listPieceJointe");
+    doubleClick(list, 0);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QVERIFY(catcher.urls.isEmpty());
+    QVERIFY(lastShown().contains(QStringLiteral("lien symbolique")));
+
+    click(list, 0);
+    UserPrompt::queueAnswer(QStringLiteral("Oui"));
+    button(d, "bSupprimerPieceJointe")->click();
+    QVERIFY(lastShown().startsWith(QLatin1String("Erreur|")));
+    QCOMPARE(db->getAttachements(QString::number(id)).size(), 1);
+
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"contrat.pdf"});
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("autre dossier"));
 }
 
 void TestEditor::nirKeyLabel()

@@ -3,7 +3,7 @@
 // value struck out; the other opening paths; a deleted draft's attachments.
 
 #include "adddialog.h"
-#include "attachmentfiles.h"
+#include "attachmentfolder.h"
 #include "mainwindow.h"
 #include "mainwindowlogin.h"
 #include "mydatabase.h"
@@ -199,7 +199,7 @@ private slots:
         QCOMPARE(title, QStringLiteral("Ledgora - Editer un(e) salarié(e) "));
 
         // Deleting the draft removes its attachments with it.
-        const QString folder = AttachmentFiles::personFolder(id);
+        const QString folder = AttachmentFolder::fromSettings().personFolder(id);
         QVERIFY(QDir().mkpath(folder));
         QFile file(folder + QStringLiteral("/contrat.pdf"));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -213,6 +213,24 @@ private slots:
         QVERIFY(db->getPersonne(id).isEmpty());
         QVERIFY(!QFileInfo::exists(folder));
         QVERIFY(db->getAttachements(QString::number(id)).isEmpty());
+
+        // A draft whose folder is a link: the draft goes, the link's target
+        // keeps its files, and the user is told.
+        const int linked = db->insertPersonne(draft);
+        QVERIFY(linked > 0);
+        QTemporaryDir elsewhere;
+        QFile kept(elsewhere.filePath(QStringLiteral("contrat.pdf")));
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+        kept.close();
+        QVERIFY(QFile::link(elsewhere.path(), AttachmentFolder::fromSettings().personFolder(linked)));
+        m_window->findChild<PersonLists*>()->refreshPersonList(PersonLists::Pending);
+        QCOMPARE(pending()->rowCount(), 1);
+        UserPrompt::takeShown();
+        UserPrompt::queueAnswer(QStringLiteral("Oui"));
+        QTest::mouseClick(pendingButton(0, QStringLiteral("Supprimer")), Qt::LeftButton);
+        QVERIFY(db->getPersonne(linked).isEmpty());
+        QCOMPARE(UserPrompt::takeShown().last().title, QStringLiteral("Erreur"));
+        QVERIFY(kept.exists());
     }
 };
 

@@ -2,7 +2,7 @@
 // and nationality, the field map built from the form, the date checks, the
 // NIR key, the person search and the attachment file names.
 
-#include "attachmentfiles.h"
+#include "attachmentfolder.h"
 #include "nirkey.h"
 #include "personform.h"
 #include "personsearch.h"
@@ -399,6 +399,11 @@ void TestEditorRules::attachmentNames_data()
     QTest::newRow("backslash") << "a\\b.pdf" << false << "a\\b";
     QTest::newRow("absolute") << "/etc/passwd" << false << "/etc/passwd";
     QTest::newRow("empty") << "" << false << "";
+    QTest::newRow("dot alone") << "." << false << "";
+    QTest::newRow("line feed") << "scan\n.pdf" << false << "scan\n";
+    QTest::newRow("escape") << QString("a\x1b[2J.pdf") << false << QString("a\x1b[2J");
+    QTest::newRow("delete character") << QString("a\x7f.pdf") << false << QString("a\x7f");
+    QTest::newRow("accents and spaces") << "Titre de séjour.jpg" << true << "Titre de séjour";
 }
 
 void TestEditorRules::attachmentNames()
@@ -406,8 +411,8 @@ void TestEditorRules::attachmentNames()
     QFETCH(QString, fileName);
     QFETCH(bool, confined);
     QFETCH(QString, base);
-    QCOMPARE(AttachmentFiles::isConfinedFileName(fileName), confined);
-    QCOMPARE(AttachmentFiles::baseName(fileName), base);
+    QCOMPARE(AttachmentFolder::isConfinedFileName(fileName), confined);
+    QCOMPARE(AttachmentFolder::baseName(fileName), base);
 }
 
 QTEST_GUILESS_MAIN(TestEditorRules)

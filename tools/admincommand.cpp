@@ -1,6 +1,7 @@
 #include "admincommand.h"
 
 #include "mydatabase.h"
+#include "settings.h"
 
 #include <QFileInfo>
 #include <QTextStream>
@@ -31,9 +32,12 @@ int openRegister(const QString& path)
     if (!QFileInfo(path).isFile())
         return fail(Missing, u8("fichier introuvable : ") + path);
     myDatabase* db = myDatabase::getInstance();
+    myDatabase::setSecondBackupFolder(Settings::value(Settings::secondBackupDirPath).toString());
     // The store's reason: wrong key, not a register, read-only, locked...
     if (!db->openDataFile(path))
         return fail(Unreadable, u8("impossible d'ouvrir ") + path + u8(" : ") + db->lastError());
+    if (!myDatabase::secondBackupProblem().isEmpty())
+        err() << u8("Avertissement : ") << myDatabase::secondBackupProblem() << u8("\n");
     return Ok;
 }
 

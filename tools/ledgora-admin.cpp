@@ -3,9 +3,11 @@
 // command line, and never printed.
 
 #include "admincommand.h"
+#include "attachmentscommand.h"
 #include "demoregister.h"
 #include "exportcommand.h"
 #include "installation.h"
+#include "keepingcommands.h"
 #include "ledgoraversion.h"
 #include "mydatabase.h"
 
@@ -85,6 +87,33 @@ const Command commands[] = {
      "       (--pdf SORTIE.pdf | --html SORTIE.html | les deux)\n"
      "    écrit le registre d'une société comme le programme l'imprime.",
      true, ExportCommand::run},
+    {"attachments",
+     "attachments FICHIER [--folder DOSSIER] [--encrypt]\n"
+     "    liste les pièces jointes du registre (chiffrée, en clair, introuvable ou refusée) dans le\n"
+     "    dossier des pièces jointes (celui de la configuration par défaut) ; avec --encrypt,\n"
+     "    chiffre en place celles qu'une version antérieure a laissées en clair.",
+     false, AttachmentsCommand::run},
+    {"backups",
+     "backups FICHIER\n"
+     "    liste les sauvegardes du registre (sur ce poste et dans le second dossier de sauvegarde) :\n"
+     "    date, taille, nombre de fiches.",
+     false, KeepingCommands::backups},
+    {"restore",
+     "restore FICHIER SAUVEGARDE\n"
+     "    vérifie la sauvegarde (clé, contrôle d'intégrité), garde une copie du registre actuel, puis\n"
+     "    écrit la sauvegarde dans le registre, même ouvert par d'autres postes ; code 3 pour une\n"
+     "    sauvegarde illisible ou endommagée (rien n'est changé).",
+     false, KeepingCommands::restore},
+    {"recovery-sheet",
+     "recovery-sheet [FICHIER] --pdf SORTIE.pdf\n"
+     "    écrit la fiche de secours (clé de l'installation et comment refaire ledgora.ini) à imprimer\n"
+     "    et ranger sous clé.",
+     true, KeepingCommands::recoverySheet},
+    {"retention",
+     "retention FICHIER [--company ID] [--anonymise]\n"
+     "    liste les fiches sorties depuis plus de cinq ans ; avec --anonymise, efface leurs données\n"
+     "    personnelles et pièces jointes après avoir lu « oui » sur l'entrée standard.",
+     false, KeepingCommands::retention},
 };
 
 const Command* findCommand(const char* name)

@@ -93,6 +93,7 @@ private slots:
     // Attachments (attachmentlist.cpp).
     void on_bAjouterPieceJointe_clicked();
     void on_bSupprimerPieceJointe_clicked();
+    void on_bEnregistrerPieceJointe_clicked();
     void on_listPieceJointe_itemClicked(QListWidgetItem* item);
     void on_listPieceJointe_itemChanged(QListWidgetItem* item);
     void on_listPieceJointe_itemDoubleClicked(QListWidgetItem* item);
@@ -133,6 +134,7 @@ private:
     // Attachments.
     void refreshPiecesJointes();
     void reportError(const QString& reason);
+    FieldMap selectedAttachment(); // empty, with an "Erreur", when its name is not valid
 
     QScopedPointer<Ui::AddDialog> ui;
     myDatabase* m_db;

@@ -1,11 +1,13 @@
-// Attached documents of a stored entry: copied into the person folder under
-// the attachments folder, recorded in the data file, listed, opened with the
-// desktop and removed. Changes apply at once, whatever becomes of the form.
+// Attached documents of a stored entry: encrypted into the person folder
+// under the attachments folder, recorded in the data file, listed, opened
+// through a private clear copy, saved as a clear copy and removed. Changes
+// apply at once, whatever becomes of the form.
 
 #include "adddialog.h"
 #include "ui_adddialog.h"
 
-#include "attachmentfiles.h"
+#include "attachmentfolder.h"
+#include "openedcopies.h"
 #include "userprompt.h"
 
 #include <QDesktopServices>
@@ -16,6 +18,7 @@ void AddDialog::refreshPiecesJointes()
 {
     m_selectedAttachmentId.clear();
     ui->bSupprimerPieceJointe->setEnabled(false);
+    ui->bEnregistrerPieceJointe->setEnabled(false);
     ui->listPieceJointe->clear();
     for (const FieldMap& record : m_db->getAttachements(QString::number(m_editedId))) {
         // Given its id before it joins the list, so that no change is reported.
@@ -29,6 +32,7 @@ void AddDialog::on_listPieceJointe_itemClicked(QListWidgetItem* item)
 {
     m_selectedAttachmentId = item->data(Qt::UserRole).toString();
     ui->bSupprimerPieceJointe->setEnabled(true);
+    ui->bEnregistrerPieceJointe->setEnabled(true);
 }
 
 void AddDialog::on_listPieceJointe_itemChanged(QListWidgetItem* item)
@@ -48,11 +52,12 @@ void AddDialog::on_bAjouterPieceJointe_clicked()
     if (source.isEmpty())
         return;
     const QString fileName = source.section(QLatin1Char('/'), -1);
-    if (!AttachmentFiles::isConfinedFileName(fileName)) {
-        reportError(QStringLiteral("Le nom du fichier %1 ne peut pas être utilisé.").arg(fileName));
+    if (!AttachmentFolder::isConfinedFileName(fileName)) {
+        reportError(QStringLiteral("Le nom du fichier « %1 » ne peut pas être utilisé.").arg(fileName));
         return;
     }
-    if (QFile::exists(AttachmentFiles::personFolder(m_editedId) + QLatin1Char('/') + fileName)) {
+    const AttachmentFolder folder = AttachmentFolder::fromSettings();
+    if (folder.contains(m_editedId, fileName)) {
         UserPrompt::inform(
             this, QMessageBox::Question, QStringLiteral("Impossible"),
             QStringLiteral("Un fichier ayant le même nom est déjà présent dans le dossier de cette personne..."),
@@ -61,27 +66,58 @@ void AddDialog::on_bAjouterPieceJointe_clicked()
     }
     // A record is only written for a file that is really there.
     QString error;
-    if (!AttachmentFiles::copyIntoPersonFolder(source, m_editedId, fileName, &error)) {
+    if (!folder.add(source, m_editedId, fileName, &error)) {
         reportError(error);
         return;
     }
-    if (m_db->insertAttachement(QString::number(m_editedId), AttachmentFiles::baseName(fileName), fileName) < 0) {
-        AttachmentFiles::removeFromPersonFolder(m_editedId, fileName, &error);
+    if (m_db->insertAttachement(QString::number(m_editedId), AttachmentFolder::baseName(fileName), fileName) < 0) {
+        folder.remove(m_editedId, fileName, &error);
         reportError(QStringLiteral("Le fichier %1 n'a pas pu être enregistré dans le registre.").arg(fileName));
     }
     refreshPiecesJointes();
 }
 
+FieldMap AddDialog::selectedAttachment()
+{
+    const FieldMap record = m_db->getAttachement(m_selectedAttachmentId);
+    const QString fileName = record.value(QStringLiteral("filepath"));
+    if (!AttachmentFolder::isConfinedFileName(fileName)) {
+        reportError(QStringLiteral("Le nom du fichier « %1 » n'est pas valide.").arg(fileName));
+        return {};
+    }
+    return record;
+}
+
 void AddDialog::on_listPieceJointe_itemDoubleClicked(QListWidgetItem* item)
 {
-    const FieldMap record = m_db->getAttachement(item->data(Qt::UserRole).toString());
-    const QString fileName = record.value(QStringLiteral("filepath"));
-    if (!AttachmentFiles::isConfinedFileName(fileName)) {
-        reportError(QStringLiteral("Le nom du fichier %1 n'est pas valide.").arg(fileName));
+    m_selectedAttachmentId = item->data(Qt::UserRole).toString();
+    const QString fileName = selectedAttachment().value(QStringLiteral("filepath"));
+    if (fileName.isEmpty())
+        return;
+    // The viewer gets a private clear copy; the stored file stays encrypted.
+    QString error;
+    const QString stored = AttachmentFolder::fromSettings().existingFile(m_editedId, fileName, &error);
+    const QString copy = stored.isEmpty() ? QString() : OpenedCopies::open(stored, fileName, &error);
+    if (copy.isEmpty()) {
+        reportError(error);
         return;
     }
-    QDesktopServices::openUrl(
-        QUrl::fromLocalFile(AttachmentFiles::personFolder(m_editedId) + QLatin1Char('/') + fileName));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(copy));
+}
+
+void AddDialog::on_bEnregistrerPieceJointe_clicked()
+{
+    const QString fileName = selectedAttachment().value(QStringLiteral("filepath"));
+    if (fileName.isEmpty())
+        return;
+    const QString target = UserPrompt::saveFileName(this, QStringLiteral("Enregistrer une copie"),
+                                                    QDir::homePath() + QStringLiteral("/Documents/") + fileName,
+                                                    QStringLiteral("Tous les fichiers (*)"));
+    if (target.isEmpty())
+        return;
+    QString error;
+    if (!AttachmentFolder::fromSettings().saveClearCopy(m_editedId, fileName, target, &error))
+        reportError(error);
 }
 
 void AddDialog::on_bSupprimerPieceJointe_clicked()
@@ -93,15 +129,12 @@ void AddDialog::on_bSupprimerPieceJointe_clicked()
         return;
     if (m_selectedAttachmentId.isEmpty())
         return;
-    const FieldMap record = m_db->getAttachement(m_selectedAttachmentId);
-    const QString fileName = record.value(QStringLiteral("filepath"));
-    if (!AttachmentFiles::isConfinedFileName(fileName)) {
-        reportError(QStringLiteral("Le nom du fichier %1 n'est pas valide.").arg(fileName));
+    const QString fileName = selectedAttachment().value(QStringLiteral("filepath"));
+    if (fileName.isEmpty())
         return;
-    }
     // The record goes only with its file, so that it never loses track of one.
     QString error;
-    if (!AttachmentFiles::removeFromPersonFolder(m_editedId, fileName, &error))
+    if (!AttachmentFolder::fromSettings().remove(m_editedId, fileName, &error))
         reportError(error);
     else if (!m_db->deleteAttachement(m_selectedAttachmentId))
         reportError(QStringLiteral("Le fichier %1 n'a pas pu être retiré du registre.").arg(fileName));

@@ -15,6 +15,7 @@
 #include "permitalerts.h"
 #include "personlists.h"
 #include "printtab.h"
+#include "retentiondialog.h"
 #include "settings.h"
 #include "statsqueries.h"
 #include "statswidget.h"
@@ -139,6 +140,7 @@ void MainWindow::initWindow()
     }
 
     db = myDatabase::getInstance();
+    myDatabase::setSecondBackupFolder(Settings::value(Settings::secondBackupDirPath).toString());
     if (!openDataFileOrOfferConfiguration(path)) {
         endApplication();
         return;
@@ -209,6 +211,8 @@ void MainWindow::initWindow()
 
     ui->mainStackedWidget->setCurrentIndex(1);
     ui->statusBar->show();
+    // An unreachable second backup place does not stop the work: it is said.
+    ui->statusBar->showMessage(myDatabase::secondBackupProblem());
     if (ui->tPseudo->text().isEmpty())
         ui->tPseudo->setFocus();
     else
@@ -257,6 +261,12 @@ void MainWindow::on_openConfig()
     Configuration dialog(this);
     prepareModalDialog(&dialog, QStringLiteral("Configuration"));
     dialog.exec();
+}
+
+void MainWindow::on_openRetention()
+{
+    if (RetentionDialog::run(this))
+        personLists->rebuildForCurrentSociete();
 }
 
 void MainWindow::on_openSociete()
@@ -519,6 +529,8 @@ void MainWindow::addFixedMenuEntries(bool loggedIn)
     connect(generalMenu->addAction(QStringLiteral("Configuration")), &QAction::triggered, this,
             &MainWindow::on_openConfig);
     if (loggedIn) {
+        connect(generalMenu->addAction(QStringLiteral("Départs de plus de 5 ans")), &QAction::triggered, this,
+                &MainWindow::on_openRetention);
         connect(generalMenu->addAction(QStringLiteral("Fermer la session")), &QAction::triggered, this,
                 &MainWindow::on_closeSession);
         connect(generalMenu->addAction(QStringLiteral("A propos")), &QAction::triggered, this,

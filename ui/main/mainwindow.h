@@ -51,6 +51,7 @@ private slots:
     void on_openAcce();
     void on_openSociete();
     void on_openConfig();
+    void on_openRetention();
     void on_closeSession();
     void on_openAbout();
     void on_openAlarm();

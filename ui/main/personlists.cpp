@@ -1,5 +1,5 @@
 #include "personlists.h"
-#include "attachmentfiles.h"
+#include "attachmentfolder.h"
 #include "personlistfill.h"
 #include "ui_mainwindow.h"
 #include "userprompt.h"
@@ -272,10 +272,9 @@ void PersonLists::deletePending(int id)
         showStoreError(QStringLiteral("La personne n'a pas été supprimée."), refusalReason(id));
         // Validated elsewhere, it belongs to the register now.
         refreshPersonList(Registered);
-    } else if (!AttachmentFiles::removePersonFolder(id)) {
+    } else if (QString reason; !AttachmentFolder::fromSettings().removePersonFolder(id, &reason)) {
         // Ids of deleted drafts are given again: the files must not pass on.
-        showStoreError(QStringLiteral("Les pièces jointes de la personne n'ont pas toutes été supprimées."),
-                       AttachmentFiles::personFolder(id));
+        showStoreError(QStringLiteral("Les pièces jointes de la personne n'ont pas toutes été supprimées."), reason);
     }
     refreshPersonList(Pending);
 }

@@ -1,0 +1,304 @@
+#include "attachmentfolder.h"
+
+#include "attachmentcipher.h"
+#include "nofollowfile.h"
+#include "protectedpaths.h"
+#include "settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+constexpr QFileDevice::Permissions ownerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions ownerOnlyFolder = ownerOnlyFile | QFileDevice::ExeOwner;
+
+bool refuse(QString* error, const QString& reason)
+{
+    *error = reason;
+    return false;
+}
+
+QString linkRefused(const QString& path)
+{
+    return QStringLiteral("%1 est un lien symbolique : il est refusé, rien n'y est lu, écrit ni supprimé.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+QString outsideRefused(const QString& path)
+{
+    return QStringLiteral("%1 mène hors du dossier des pièces jointes : il est refusé.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+// Copies the clear content of an attachment file: decrypted when it carries
+// the header, as it is when an older version attached it in clear.
+bool copyClear(QFile& in, QIODevice& out, QString* error)
+{
+    if (in.peek(AttachmentCipher::magic().size()) == AttachmentCipher::magic())
+        return AttachmentCipher::decrypt(in, out, error);
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty() || out.write(chunk) != chunk.size())
+            return refuse(error, QStringLiteral("La copie du fichier a échoué : %1").arg(out.errorString()));
+    }
+    return true;
+}
+
+} // namespace
+
+AttachmentFolder::AttachmentFolder(const QString& root)
+    : m_root(QDir::cleanPath(root))
+{
+}
+
+AttachmentFolder AttachmentFolder::fromSettings()
+{
+    const QString folder = Settings::value(Settings::attachmentDirPath).toString();
+    return AttachmentFolder(folder.isEmpty() ? defaultRoot() : folder);
+}
+
+QString AttachmentFolder::defaultRoot()
+{
+    return QDir::homePath() + QStringLiteral("/Documents/Ledgora/pieces-jointes");
+}
+
+QString AttachmentFolder::personFolder(int personneId) const
+{
+    return m_root + QLatin1Char('/') + QString::number(personneId);
+}
+
+QString AttachmentFolder::filePath(int personneId, const QString& fileName) const
+{
+    return personFolder(personneId) + QLatin1Char('/') + fileName;
+}
+
+bool AttachmentFolder::isConfinedFileName(const QString& fileName)
+{
+    if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName.contains(QLatin1Char('/'))
+        || fileName.contains(QLatin1Char('\\')) || fileName.contains(QStringLiteral("..")))
+        return false;
+    for (const QChar c : fileName) {
+        if (c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+QString AttachmentFolder::baseName(const QString& fileName)
+{
+    return fileName.section(QLatin1Char('.'), 0, 0);
+}
+
+bool AttachmentFolder::contains(int personneId, const QString& fileName) const
+{
+    const QFileInfo info(filePath(personneId, fileName));
+    return info.exists() || info.isSymLink();
+}
+
+QString AttachmentFolder::checkedPersonFolder(int personneId, bool create, QString* error) const
+{
+    if (personneId <= 0) {
+        refuse(error, QStringLiteral("Les pièces jointes n'appartiennent qu'à une fiche enregistrée."));
+        return {};
+    }
+    const QFileInfo rootInfo(m_root);
+    if (!rootInfo.isDir()) {
+        // No attachments folder at all: nothing was ever attached here. One
+        // that is a link to nothing (a share not mounted) is unreachable.
+        if (!create && !rootInfo.exists() && !rootInfo.isSymLink())
+            return m_root + QLatin1Char('/') + QString::number(personneId);
+        if (!create || !QDir().mkpath(m_root)) {
+            refuse(error,
+                   QStringLiteral("Le dossier des pièces jointes %1 est introuvable ou ne peut pas être créé.")
+                       .arg(QDir::toNativeSeparators(m_root)));
+            return {};
+        }
+        QFile::setPermissions(m_root, ownerOnlyFolder);
+    }
+    // The attachments folder itself may be a link the user chose (a share):
+    // what lies under it is compared with where it really is.
+    const QString root = QFileInfo(m_root).canonicalFilePath();
+    const QString path = root + QLatin1Char('/') + QString::number(personneId);
+    QFileInfo info(path);
+    if (info.isSymLink()) {
+        refuse(error, linkRefused(path));
+        return {};
+    }
+    if (!info.exists()) {
+        if (!create)
+            return path; // nothing attached yet
+        if (!QDir().mkdir(path) || !QFile::setPermissions(path, ownerOnlyFolder)) {
+            refuse(error, QStringLiteral("Le dossier %1 ne peut pas être créé.").arg(QDir::toNativeSeparators(path)));
+            return {};
+        }
+        info.refresh();
+    }
+    if (info.isSymLink()) {
+        refuse(error, linkRefused(path));
+        return {};
+    }
+    if (!info.isDir() || info.canonicalFilePath() != path) {
+        refuse(error, outsideRefused(path));
+        return {};
+    }
+    return path;
+}
+
+QString AttachmentFolder::existingFile(int personneId, const QString& fileName, QString* error) const
+{
+    if (!isConfinedFileName(fileName)) {
+        refuse(error, QStringLiteral("Le nom du fichier « %1 » n'est pas valide.").arg(fileName));
+        return {};
+    }
+    const QString folder = checkedPersonFolder(personneId, false, error);
+    if (folder.isEmpty())
+        return {};
+    const QString path = folder + QLatin1Char('/') + fileName;
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        refuse(error, linkRefused(path));
+        return {};
+    }
+    if (!info.exists()) {
+        refuse(error, QStringLiteral("Le fichier %1 est introuvable.").arg(QDir::toNativeSeparators(path)));
+        return {};
+    }
+    if (!info.isFile() || info.canonicalPath() != folder) {
+        refuse(error, outsideRefused(path));
+        return {};
+    }
+    return path;
+}
+
+bool AttachmentFolder::add(const QString& source, int personneId, const QString& fileName, QString* error) const
+{
+    if (!isConfinedFileName(fileName))
+        return refuse(error, QStringLiteral("Le nom du fichier « %1 » ne peut pas être utilisé.").arg(fileName));
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return refuse(error, QStringLiteral("Le fichier %1 ne peut pas être lu : %2").arg(source, in.errorString()));
+    const QString folder = checkedPersonFolder(personneId, true, error);
+    if (folder.isEmpty())
+        return false;
+    const QString target = folder + QLatin1Char('/') + fileName;
+    if (QFileInfo(target).exists() || QFileInfo(target).isSymLink())
+        return refuse(error,
+                      QStringLiteral("Un fichier ayant le même nom est déjà présent dans le dossier de cette"
+                                     " personne..."));
+    // Written under a temporary name and renamed: a link planted at the
+    // target's name is replaced, never followed.
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(ownerOnlyFile))
+        return refuse(error,
+                      QStringLiteral("Le fichier %1 ne peut pas être écrit : %2")
+                          .arg(QDir::toNativeSeparators(target), out.errorString()));
+    if (!AttachmentCipher::encrypt(in, out, error))
+        return false;
+    if (!out.commit())
+        return refuse(error,
+                      QStringLiteral("Le fichier %1 n'a pas pu être enregistré : %2")
+                          .arg(QDir::toNativeSeparators(target), out.errorString()));
+    return true;
+}
+
+bool AttachmentFolder::saveClearCopy(int personneId, const QString& fileName, const QString& target,
+                                     QString* error) const
+{
+    const QString refusal = ProtectedPaths::refusal(target);
+    if (!refusal.isEmpty())
+        return refuse(error, refusal);
+    const QString path = existingFile(personneId, fileName, error);
+    if (path.isEmpty())
+        return false;
+    NoFollowFile in(path);
+    if (!in.open())
+        return refuse(error, QStringLiteral("Le fichier %1 ne peut pas être lu.").arg(QDir::toNativeSeparators(path)));
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(ownerOnlyFile))
+        return refuse(error,
+                      QStringLiteral("Le fichier %1 ne peut pas être écrit : %2")
+                          .arg(QDir::toNativeSeparators(target), out.errorString()));
+    if (!copyClear(in.file(), out, error))
+        return false;
+    if (!out.commit())
+        return refuse(error,
+                      QStringLiteral("Le fichier %1 n'a pas pu être enregistré : %2")
+                          .arg(QDir::toNativeSeparators(target), out.errorString()));
+    return true;
+}
+
+bool AttachmentFolder::remove(int personneId, const QString& fileName, QString* error) const
+{
+    if (!isConfinedFileName(fileName))
+        return refuse(error, QStringLiteral("Le nom du fichier « %1 » n'est pas valide.").arg(fileName));
+    const QString folder = checkedPersonFolder(personneId, false, error);
+    if (folder.isEmpty())
+        return false;
+    const QString path = folder + QLatin1Char('/') + fileName;
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return refuse(error, linkRefused(path));
+    if (!info.exists())
+        return true; // already gone
+    QFile file(path);
+    if (!info.isFile() || !file.remove())
+        return refuse(
+            error,
+            QStringLiteral("Le fichier %1 n'a pas pu être supprimé : %2")
+                .arg(fileName, info.isFile() ? file.errorString() : QStringLiteral("ce n'est pas un fichier")));
+    return true;
+}
+
+bool AttachmentFolder::removePersonFolder(int personneId, QString* error) const
+{
+    const QString folder = checkedPersonFolder(personneId, false, error);
+    if (folder.isEmpty())
+        return false;
+    if (!QFileInfo::exists(folder))
+        return true;
+    // One entry at a time, never into a link: a link is removed as a link,
+    // whatever it points at; a folder inside is not ours and stays.
+    QStringList kept;
+    const QFileInfoList entries
+        = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        const bool removable = entry.isSymLink() || !entry.isDir();
+        if (!removable || !QFile::remove(entry.absoluteFilePath()))
+            kept << entry.fileName();
+    }
+    if (!kept.isEmpty() || !QDir().rmdir(folder))
+        return refuse(error,
+                      QStringLiteral("Le dossier %1 n'a pas pu être vidé (%2).")
+                          .arg(QDir::toNativeSeparators(folder), kept.join(QStringLiteral(", "))));
+    return true;
+}
+
+bool AttachmentFolder::encryptInPlace(int personneId, const QString& fileName, bool* changed, QString* error) const
+{
+    *changed = false;
+    const QString path = existingFile(personneId, fileName, error);
+    if (path.isEmpty())
+        return false;
+    QFile::setPermissions(QFileInfo(path).path(), ownerOnlyFolder);
+    if (AttachmentCipher::isEncrypted(path))
+        return QFile::setPermissions(path, ownerOnlyFile) || refuse(error, QStringLiteral("Droits non modifiables"));
+    NoFollowFile in(path);
+    if (!in.open())
+        return refuse(error, QStringLiteral("Le fichier %1 ne peut pas être lu.").arg(QDir::toNativeSeparators(path)));
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(ownerOnlyFile))
+        return refuse(error,
+                      QStringLiteral("Le fichier %1 ne peut pas être écrit : %2")
+                          .arg(QDir::toNativeSeparators(path), out.errorString()));
+    if (!AttachmentCipher::encrypt(in.file(), out, error))
+        return false;
+    if (!out.commit())
+        return refuse(error,
+                      QStringLiteral("Le fichier %1 n'a pas pu être remplacé : %2")
+                          .arg(QDir::toNativeSeparators(path), out.errorString()));
+    *changed = true;
+    return true;
+}

@@ -1,0 +1,104 @@
+#include "backupcatalog.h"
+
+#include "installation.h"
+#include "mydatabase.h"
+#include "settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+QList<BackupCatalog::Copy> copiesIn(const QString& folder, const QString& dataFile, bool secondPlace)
+{
+    QList<BackupCatalog::Copy> copies;
+    if (folder.isEmpty())
+        return copies;
+    const QRegularExpression pattern(QLatin1Char('^') + QRegularExpression::escape(myDatabase::backupStem(dataFile))
+                                     + QStringLiteral("\\.(\\d{14})\\.save\\.ldg$"));
+    const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.save.ldg")}, QDir::Files);
+    for (const QFileInfo& file : files) {
+        const QRegularExpressionMatch match = pattern.match(file.fileName());
+        if (!match.hasMatch() || file.isSymLink())
+            continue;
+        BackupCatalog::Copy copy;
+        copy.path = file.absoluteFilePath();
+        copy.made = QDateTime::fromString(match.captured(1), QStringLiteral("yyyyMMddhhmmss"));
+        copy.size = file.size();
+        copy.secondPlace = secondPlace;
+        copies << copy;
+    }
+    return copies;
+}
+
+QString connectionName()
+{
+    static std::atomic<int> count{0};
+    return QStringLiteral("ledgora_backup_inspect_%1").arg(++count);
+}
+
+} // namespace
+
+namespace BackupCatalog {
+
+QList<Copy> copiesOf(const QString& dataFile)
+{
+    QList<Copy> copies = copiesIn(myDatabase::backupFolderPath(), dataFile, false);
+    copies += copiesIn(Settings::value(Settings::secondBackupDirPath).toString(), dataFile, true);
+    std::stable_sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) { return a.made > b.made; });
+    return copies;
+}
+
+Check inspect(const QString& copyPath, bool integrity)
+{
+    Check check;
+    const QString name = connectionName();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("SQLITECIPHER"), name);
+        db.setDatabaseName(copyPath);
+        db.setPassword(Installation::dataFileKey());
+        QSqlQuery query(db);
+        if (!QFileInfo(copyPath).isFile()) {
+            check.reason = QStringLiteral("La copie est introuvable.");
+        } else if (!db.open()) {
+            check.reason = QStringLiteral("La copie ne s'ouvre pas avec la clé de l'installation : %1")
+                               .arg(db.lastError().driverText());
+        } else if (integrity
+                   && !(query.exec(QStringLiteral("PRAGMA integrity_check")) && query.next()
+                        && query.value(0).toString() == QLatin1String("ok") && !query.next())) {
+            check.reason = QStringLiteral("La copie est endommagée (contrôle d'intégrité : %1).")
+                               .arg(query.lastError().isValid() ? query.lastError().text() : query.value(0).toString());
+        } else if (!(query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"
+                                               " AND name IN ('personnes', 'societe', 'acces')"))
+                     && query.next() && query.value(0).toInt() == 3)) {
+            check.reason = QStringLiteral("La copie n'est pas un registre Ledgora.");
+        } else if (!(query.exec(QStringLiteral("SELECT count(*) FROM personnes")) && query.next())) {
+            check.reason
+                = QStringLiteral("Les fiches de la copie ne peuvent pas être lues : %1").arg(query.lastError().text());
+        } else {
+            check.entries = query.value(0).toInt();
+            check.usable = true;
+        }
+        query.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return check;
+}
+
+QString sizeText(qint64 bytes)
+{
+    const QLocale french(QLocale::French, QLocale::France);
+    if (bytes < 1024 * 1024)
+        return french.toString(double(bytes) / 1024.0, 'f', 1) + QStringLiteral(" Ko");
+    return french.toString(double(bytes) / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" Mo");
+}
+
+} // namespace BackupCatalog

@@ -1,0 +1,103 @@
+#include "backupsdialog.h"
+#include "ui_backupsdialog.h"
+
+#include "restore.h"
+#include "userprompt.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QTimer>
+
+namespace {
+
+enum Column { DateColumn, SizeColumn, EntriesColumn, PlaceColumn };
+
+QString dateText(const QDateTime& made)
+{
+    return made.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+}
+
+} // namespace
+
+BackupsDialog::BackupsDialog(QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::BackupsDialog)
+{
+    ui->setupUi(this);
+    fill();
+}
+
+BackupsDialog::~BackupsDialog() = default;
+
+void BackupsDialog::fill()
+{
+    const QString dataFile = QSqlDatabase::database(QSqlDatabase::defaultConnection, false).databaseName();
+    ui->lRegistre->setTextFormat(Qt::PlainText);
+    ui->lRegistre->setText(QStringLiteral("Copies du registre %1 :").arg(QDir::toNativeSeparators(dataFile)));
+    m_copies = BackupCatalog::copiesOf(dataFile);
+    ui->tableSauvegardes->setRowCount(m_copies.size());
+    for (int row = 0; row < m_copies.size(); ++row) {
+        const BackupCatalog::Copy& copy = m_copies.at(row);
+        const QStringList texts{dateText(copy.made), BackupCatalog::sizeText(copy.size), QStringLiteral("…"),
+                                copy.secondPlace ? QStringLiteral("Second dossier") : QStringLiteral("Ce poste")};
+        for (int column = 0; column < texts.size(); ++column) {
+            auto* item = new QTableWidgetItem(texts.at(column));
+            item->setToolTip(QDir::toNativeSeparators(copy.path));
+            ui->tableSauvegardes->setItem(row, column, item);
+        }
+    }
+    ui->tableSauvegardes->resizeColumnsToContents();
+    m_nextToCount = 0;
+    QTimer::singleShot(0, this, &BackupsDialog::countNextCopy);
+}
+
+void BackupsDialog::countNextCopy()
+{
+    if (m_nextToCount >= m_copies.size())
+        return;
+    const int row = m_nextToCount++;
+    const BackupCatalog::Check check = BackupCatalog::inspect(m_copies.at(row).path, false);
+    QTableWidgetItem* item = ui->tableSauvegardes->item(row, EntriesColumn);
+    item->setText(check.usable ? QString::number(check.entries) : QStringLiteral("illisible"));
+    if (!check.usable)
+        item->setToolTip(check.reason);
+    QTimer::singleShot(0, this, &BackupsDialog::countNextCopy);
+}
+
+void BackupsDialog::on_tableSauvegardes_itemSelectionChanged()
+{
+    ui->bRestaurer->setEnabled(!ui->tableSauvegardes->selectedItems().isEmpty());
+}
+
+void BackupsDialog::on_bRestaurer_clicked()
+{
+    const QList<QTableWidgetItem*> selected = ui->tableSauvegardes->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const BackupCatalog::Copy copy = m_copies.at(selected.first()->row());
+    if (!UserPrompt::confirm(
+            this, QStringLiteral("Confirmation"),
+            QStringLiteral("Restaurer la sauvegarde du %1 ?\n\nLe registre sera remplacé par cette copie pour tous les"
+                           " postes qui l'utilisent : les changements faits depuis seront retirés. Une copie du"
+                           " registre actuel sera d'abord gardée dans les sauvegardes.")
+                .arg(dateText(copy.made)),
+            true))
+        return;
+    const Restore::Outcome outcome = Restore::fromCopy(copy.path);
+    if (!outcome.restored) {
+        UserPrompt::error(this, outcome.reason);
+        return;
+    }
+    m_restored = true;
+    UserPrompt::inform(this, QMessageBox::Information, QStringLiteral("Restauration"),
+                       QStringLiteral("Le registre a été restauré depuis la sauvegarde du %1.\n\nLe registre d'avant"
+                                      " la restauration est gardé sous le nom :\n%2\n\nL'application va redémarrer.")
+                           .arg(dateText(copy.made), QFileInfo(outcome.safetyCopy).fileName()));
+    accept();
+}
+
+void BackupsDialog::on_bFermer_clicked()
+{
+    reject();
+}

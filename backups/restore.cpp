@@ -1,0 +1,118 @@
+#include "restore.h"
+
+#include "backupcatalog.h"
+#include "installation.h"
+#include "mydatabase.h"
+#include "sqlrows.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+
+#include <sqlcipher/sqlite3.h>
+
+namespace {
+
+const QString sourceConnection = QStringLiteral("ledgora_restore_source");
+
+sqlite3* handleOf(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+Restore::Outcome refused(const QString& reason, bool badCopy = false)
+{
+    Restore::Outcome outcome;
+    outcome.badCopy = badCopy;
+    outcome.reason = reason;
+    return outcome;
+}
+
+// Copies every page of `source` into the live register in one step, under
+// its write lock; SQLite rolls the register back if the step fails.
+QString writeIntoLive(sqlite3* source, sqlite3* live)
+{
+    sqlite3_backup* backup = sqlite3_backup_init(live, "main", source, "main");
+    if (!backup)
+        return QStringLiteral("La restauration n'a pas pu commencer : %1").arg(QString::fromUtf8(sqlite3_errmsg(live)));
+    const int stepped = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (stepped == SQLITE_DONE)
+        return {};
+    if (stepped == SQLITE_BUSY || stepped == SQLITE_LOCKED)
+        return QStringLiteral("Le registre est occupé par un autre poste : la restauration n'a pas pu se faire."
+                              " Réessayez dans quelques instants.");
+    return QStringLiteral("La restauration a échoué (%1) : le registre est resté tel qu'il était.")
+        .arg(QString::fromUtf8(sqlite3_errstr(stepped)));
+}
+
+// The live sessions are the state of the programs running now, not part of
+// the register: they are put back as they were, so that every program keeps
+// its row and the count of connected people stays true.
+void putBackSessions(const FieldMapList& sessions)
+{
+    WriteTransaction transaction;
+    QSqlQuery query;
+    bool done = transaction.isActive() && execBound(query, QStringLiteral("DELETE FROM sessions"));
+    for (const FieldMap& row : sessions) {
+        done = done
+            && execBound(query,
+                         QStringLiteral("INSERT INTO sessions (id, pseudo, societe, created, last_action_date)"
+                                        " VALUES (?,?,?,?,?)"),
+                         {row.value(QStringLiteral("id")).toLongLong(), row.value(QStringLiteral("pseudo")),
+                          row.value(QStringLiteral("societe")), row.value(QStringLiteral("created")),
+                          row.value(QStringLiteral("last_action_date"))});
+    }
+    if (!done || !transaction.commit())
+        qWarning("Sessions en cours non reprises après la restauration : elles reviendront à la prochaine connexion");
+}
+
+} // namespace
+
+namespace Restore {
+
+Outcome fromCopy(const QString& copyPath)
+{
+    myDatabase* db = myDatabase::getInstance();
+    QSqlDatabase live = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+    if (!db->isOpen() || !handleOf(live))
+        return refused(QStringLiteral("Aucun registre n'est ouvert."));
+    if (QFileInfo(copyPath).canonicalFilePath() == QFileInfo(live.databaseName()).canonicalFilePath())
+        return refused(QStringLiteral("Cette copie est le registre lui-même."), true);
+
+    const BackupCatalog::Check check = BackupCatalog::inspect(copyPath, true);
+    if (!check.usable)
+        return refused(check.reason, true);
+
+    Outcome outcome;
+    const FieldMapList sessions = selectMaps(QStringLiteral("SELECT * FROM sessions"));
+    outcome.safetyCopy = db->saveCopyOfOpenFile();
+    if (outcome.safetyCopy.isEmpty())
+        return refused(QStringLiteral("La copie de sécurité du registre actuel n'a pas pu être faite, rien n'a été"
+                                      " restauré : ")
+                       + db->lastError());
+    {
+        QSqlDatabase source = QSqlDatabase::addDatabase(QStringLiteral("SQLITECIPHER"), sourceConnection);
+        source.setDatabaseName(copyPath);
+        source.setPassword(Installation::dataFileKey());
+        if (!source.open() || !handleOf(source))
+            outcome.reason = QStringLiteral("La copie ne s'ouvre plus : %1").arg(source.lastError().driverText());
+        else
+            outcome.reason = writeIntoLive(handleOf(source), handleOf(live));
+        source.close();
+    }
+    QSqlDatabase::removeDatabase(sourceConnection);
+    if (!outcome.reason.isEmpty())
+        return outcome;
+    outcome.restored = true;
+    // A copy from before a schema step gets it now, as at any opening.
+    db->checkVersion();
+    putBackSessions(sessions);
+    return outcome;
+}
+
+} // namespace Restore

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+class QWidget;
+
+// The recovery sheet: one page to print and lock away, holding the
+// installation key that opens the register and every backup of it, and how
+// to write ledgora.ini again from it. The key is only ever put on the page:
+// never in a log, a temporary file or a message.
+namespace RecoverySheet {
+
+// The key cut into groups of four characters for reading aloud and copying
+// by hand, when it is made of letters and digits only (as generated keys
+// are); any other key is given whole, as it must be typed.
+QString groupedKey(const QString& key);
+bool isGroupable(const QString& key);
+
+// The line of ledgora.ini that holds the key, exactly as it stands in the
+// installation file (escapes included), or "dataFileKey=<key>" when the file
+// has no such line.
+QString installationLine(const QString& iniPath, const QString& key);
+
+// The page, as HTML with the printed pages' font rule; every value escaped.
+QString html(const QString& key, const QString& iniLine, const QString& dataFile, const QDate& date);
+
+// Renders the sheet of this installation for `dataFile` and writes it to
+// `target` (owner-only, whole or not at all). Needs a QApplication; waits for
+// the web engine. False with a French reason on failure.
+bool writePdf(const QString& target, const QString& dataFile, QString* error);
+
+// What the program asks: where to save the sheet (refusing the places of the
+// register's own files), then writes it. False when cancelled or failed (the
+// failure has been shown).
+bool saveWithPrompt(QWidget* parent, const QString& dataFile);
+
+} // namespace RecoverySheet

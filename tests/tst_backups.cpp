@@ -1,0 +1,407 @@
+// Backups kept for years: the second backup place, the list of copies,
+// restoring one into the live register while other programs hold it open,
+// the "Sauvegardes" dialog and the commands of ledgora-admin.
+
+#include "backupcatalog.h"
+#include "backupsdialog.h"
+#include "configuration.h"
+#include "installation.h"
+#include "mainwindow.h"
+#include "mydatabase.h"
+#include "restore.h"
+#include "settings.h"
+#include "testsupport.h"
+#include "userprompt.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr QFileDevice::Permissions groupOrOther = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+    | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+int count(const QSqlDatabase& db = QSqlDatabase::database())
+{
+    QSqlQuery query(db);
+    return query.exec(QStringLiteral("SELECT count(*) FROM personnes")) && query.next() ? query.value(0).toInt() : -1;
+}
+
+QStringList backupsIn(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.save.ldg")}, QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+class TestBackups : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestSupport::TestRegisters m_registers;
+    QScopedPointer<QTemporaryDir> m_dir;
+    myDatabase* db = nullptr;
+    QString m_file;
+    int m_societe = 0;
+
+    void addEntries(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            QVERIFY(db->insertPersonne({{"nom", QStringLiteral("PERSONNE%1").arg(count())}, {"prenom", "x"}}) > 0);
+    }
+
+    // A copy of the register as it is now, under a backup name of the given
+    // time, in `folder` (the backup folder unless said).
+    QString copyNamed(const QString& stamp, QString folder = QString())
+    {
+        if (folder.isEmpty())
+            folder = myDatabase::backupFolderPath();
+        const QString path = QDir(folder).filePath(myDatabase::backupStem(m_file) + QLatin1Char('.') + stamp
+                                                   + QStringLiteral(".save.ldg"));
+        return QFile::copy(m_file, path) ? path : QString();
+    }
+
+    struct Result
+    {
+        int code;
+        QString out;
+        QString err;
+    };
+
+    Result admin(const QStringList& args, const QByteArray& input = {})
+    {
+        QProcess tool;
+        tool.start(QStringLiteral(LEDGORA_BIN_DIR "/ledgora-admin"),
+                   QStringList{QStringLiteral("--installation"), m_registers.filePath("ledgora.ini")} + args);
+        tool.write(input);
+        tool.closeWriteChannel();
+        if (!tool.waitForFinished(60000))
+            return {-1, {}, {}};
+        return {tool.exitCode(), QString::fromUtf8(tool.readAllStandardOutput()),
+                QString::fromUtf8(tool.readAllStandardError())};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        UserPrompt::setTestMode(true);
+        db = myDatabase::getInstance();
+    }
+
+    void init()
+    {
+        UserPrompt::reset();
+        m_dir.reset(new QTemporaryDir);
+        myDatabase::setSecondBackupFolder(QString());
+        Settings::setValue(Settings::secondBackupDirPath, QString());
+        QDir(myDatabase::backupFolderPath()).removeRecursively();
+        QVERIFY(m_registers.openNew());
+        m_file = QSqlDatabase::database().databaseName();
+        m_societe = db->insertSociete({{"nom", "Atelier"}, {"adresse", ""}, {"telephone", ""}});
+        db->currentSocieteId = m_societe;
+        QDir(myDatabase::backupFolderPath()).removeRecursively();
+        QVERIFY(QDir().mkpath(myDatabase::backupFolderPath()));
+    }
+
+    void secondPlaceReceivesACopy()
+    {
+        const QString second = m_dir->filePath("cle-usb");
+        QVERIFY(QDir().mkpath(second));
+        myDatabase::setSecondBackupFolder(second);
+        addEntries(2);
+        QVERIFY(db->openDataFile(m_file));
+        QCOMPARE(myDatabase::secondBackupProblem(), QString());
+        const QStringList copies = backupsIn(second);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(readAll(second + "/" + copies.first()), readAll(m_file));
+        QVERIFY(!(QFileInfo(second + "/" + copies.first()).permissions() & groupOrOther));
+        QCOMPARE(backupsIn(myDatabase::backupFolderPath()).size(), 1); // the local copy too
+
+        // Unchanged: no second copy there either.
+        QVERIFY(db->openDataFile(m_file));
+        QCOMPARE(backupsIn(second).size(), 1);
+
+        // Copies older than a year are pruned there as here.
+        const QString old = second + "/" + myDatabase::backupStem(m_file) + ".20000101000000.save.ldg";
+        QVERIFY(writeFile(old, "ancienne"));
+        QFile oldFile(old);
+        QVERIFY(oldFile.open(QIODevice::ReadWrite));
+        QVERIFY(oldFile.setFileTime(QDateTime::currentDateTime().addDays(-400), QFileDevice::FileModificationTime));
+        oldFile.close();
+        QVERIFY(db->openDataFile(m_file));
+        QVERIFY(!QFileInfo::exists(old));
+    }
+
+    // A drive that is not plugged in: the opening goes on, says so, and
+    // never creates the folder on the local disk.
+    void unreachableSecondPlaceReported()
+    {
+        const QString absent = m_dir->filePath("media/cle-absente");
+        myDatabase::setSecondBackupFolder(absent);
+        QVERIFY(db->openDataFile(m_file));
+        QVERIFY(myDatabase::secondBackupProblem().contains(QDir::toNativeSeparators(absent)));
+        QVERIFY(!QFileInfo::exists(absent));
+        QCOMPARE(backupsIn(myDatabase::backupFolderPath()).size(), 1);
+
+        // The main window says it in its status bar and carries on to the login page.
+        Settings::setValue(Settings::filePath, m_file);
+        Settings::setValue(Settings::secondBackupDirPath, absent);
+        QScopedPointer<MainWindow> window(new MainWindow);
+        window->show();
+        auto* pages = window->findChild<QStackedWidget*>(QStringLiteral("mainStackedWidget"));
+        QTRY_COMPARE(pages->currentIndex(), 1);
+        QVERIFY2(window->statusBar()->currentMessage().contains(QStringLiteral("inaccessible")),
+                 qPrintable(window->statusBar()->currentMessage()));
+        QVERIFY(!QFileInfo::exists(absent));
+    }
+
+    void copiesListedNewestFirst()
+    {
+        addEntries(1);
+        const QString older = copyNamed("20240102030405");
+        addEntries(2);
+        const QString second = m_dir->filePath("partage");
+        QVERIFY(QDir().mkpath(second));
+        Settings::setValue(Settings::secondBackupDirPath, second);
+        const QString newer = copyNamed("20250607080910", second);
+        QVERIFY(writeFile(myDatabase::backupFolderPath() + "/autre.20250101000000.save.ldg", "autre registre"));
+        QVERIFY(writeFile(myDatabase::backupFolderPath() + "/" + myDatabase::backupStem(m_file) + ".txt", "note"));
+
+        const QList<BackupCatalog::Copy> copies = BackupCatalog::copiesOf(m_file);
+        QCOMPARE(copies.size(), 2);
+        QCOMPARE(copies.at(0).path, newer);
+        QVERIFY(copies.at(0).secondPlace);
+        QCOMPARE(copies.at(0).made, QDateTime(QDate(2025, 6, 7), QTime(8, 9, 10)));
+        QCOMPARE(copies.at(0).size, QFileInfo(newer).size());
+        QCOMPARE(copies.at(1).path, older);
+        QCOMPARE(BackupCatalog::inspect(newer, true).entries, 3);
+        QCOMPARE(BackupCatalog::inspect(older, false).entries, 1);
+    }
+
+    // Another program has the register open while a copy is written back:
+    // it reads the restored content, and its writes land in the same file.
+    void restoreSeenByAnotherProgram()
+    {
+        addEntries(2);
+        const QString copy = copyNamed("20240101120000");
+        addEntries(3);
+        QCOMPARE(count(), 5);
+
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("SQLITECIPHER"), "autre-programme");
+            other.setDatabaseName(m_file);
+            other.setPassword(TestSupport::testDataFileKey());
+            QVERIFY(other.open());
+            QCOMPARE(count(other), 5);
+            // Both programs are logged in: their sessions outlive the restore.
+            QVERIFY(db->insertSession(QStringLiteral("admin"), QStringLiteral("Atelier")));
+            QVERIFY(
+                QSqlQuery(QStringLiteral("INSERT INTO sessions (pseudo, societe) VALUES ('marie', 'Atelier')"), other)
+                    .isActive());
+            const FieldMapList sessions = db->getSessions();
+            QCOMPARE(sessions.size(), 2);
+            const QByteArray current = readAll(m_file);
+
+            const Restore::Outcome outcome = Restore::fromCopy(copy);
+            QVERIFY2(outcome.restored, qPrintable(outcome.reason));
+            QCOMPARE(count(), 2);
+            QCOMPARE(count(other), 2);
+            QCOMPARE(db->getSessions(), sessions);
+            // The register as it was is kept among the backups.
+            QVERIFY(outcome.safetyCopy.startsWith(myDatabase::backupFolderPath()));
+            QCOMPARE(readAll(outcome.safetyCopy), current);
+            QCOMPARE(BackupCatalog::inspect(outcome.safetyCopy, true).entries, 5);
+
+            QSqlQuery write(other);
+            QVERIFY(write.exec(
+                QStringLiteral("INSERT INTO personnes (societe_id, nom, brouillon) VALUES (1, 'APRES', 1)")));
+            QCOMPARE(count(), 3);
+            other.close();
+        }
+        QSqlDatabase::removeDatabase("autre-programme");
+        QVERIFY(db->openDataFile(m_file));
+        QCOMPARE(count(), 3);
+    }
+
+    void damagedCopyRefused_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("a byte changed in a page") << "flip";
+        QTest::newRow("cut short") << "truncate";
+        QTest::newRow("another installation's key") << "key";
+        QTest::newRow("not a database") << "garbage";
+        QTest::newRow("missing") << "missing";
+    }
+
+    void damagedCopyRefused()
+    {
+        QFETCH(QString, damage);
+        addEntries(30);
+        QString copy = copyNamed("20240101120000");
+        QByteArray bytes = readAll(copy);
+        if (damage == "flip") {
+            bytes[bytes.size() / 2] = char(bytes.at(bytes.size() / 2) ^ 0x20);
+            QVERIFY(writeFile(copy, bytes));
+        } else if (damage == "truncate") {
+            QVERIFY(writeFile(copy, bytes.left(bytes.size() - 1500)));
+        } else if (damage == "garbage") {
+            QVERIFY(writeFile(copy, QByteArray(8192, 'x')));
+        } else if (damage == "missing") {
+            QVERIFY(QFile::remove(copy));
+        } else if (damage == "key") {
+            QVERIFY(QFile::remove(copy));
+            QSqlDatabase foreign = QSqlDatabase::addDatabase(QStringLiteral("SQLITECIPHER"), "autre-cle");
+            foreign.setDatabaseName(copy);
+            foreign.setPassword(QStringLiteral("une autre installation"));
+            foreign.setConnectOptions(QStringLiteral("QSQLITE_CREATE_KEY"));
+            QVERIFY(foreign.open());
+            QVERIFY(QSqlQuery(QStringLiteral("CREATE TABLE personnes (id integer)"), foreign).isActive());
+            foreign.close();
+            foreign = QSqlDatabase();
+            QSqlDatabase::removeDatabase("autre-cle");
+        }
+        addEntries(1);
+        const QByteArray before = readAll(m_file);
+        const QStringList backupsBefore = backupsIn(myDatabase::backupFolderPath());
+
+        const Restore::Outcome outcome = Restore::fromCopy(copy);
+        QVERIFY(!outcome.restored);
+        QVERIFY(outcome.badCopy);
+        QVERIFY(!outcome.reason.isEmpty());
+        QCOMPARE(readAll(m_file), before);
+        QCOMPARE(count(), 31);
+        QCOMPARE(backupsIn(myDatabase::backupFolderPath()), backupsBefore); // not even a safety copy
+
+        // The command: exit 3, nothing changed.
+        const Result refused = admin({"restore", m_file, copy});
+        if (damage == "missing") {
+            QCOMPARE(refused.code, 2);
+        } else {
+            QCOMPARE(refused.code, 3);
+            QVERIFY(refused.err.startsWith(QStringLiteral("Erreur : ")));
+        }
+        QCOMPARE(count(), 31);
+    }
+
+    // The commands work on the same file this program holds open.
+    void commandsListAndRestore()
+    {
+        addEntries(4);
+        const QString toolSave = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/MIRZOL/Ledgora/save/");
+        QDir(toolSave).removeRecursively();
+        QVERIFY(QDir().mkpath(toolSave));
+        const QString copy = copyNamed("20230405060708", toolSave);
+        addEntries(2);
+
+        const Result listed = admin({"backups", m_file});
+        QCOMPARE(listed.code, 0);
+        QVERIFY2(listed.out.contains(QStringLiteral("05/04/2023 06:07:08")), qPrintable(listed.out));
+        QVERIFY(listed.out.contains(QStringLiteral("4 fiches")));
+        QVERIFY(listed.out.contains(QStringLiteral("1 sauvegarde(s)")));
+
+        const Result restored = admin({"restore", m_file, copy});
+        QCOMPARE(restored.code, 0);
+        QVERIFY2(restored.out.contains(QStringLiteral("Registre restauré")), qPrintable(restored.err));
+        QCOMPARE(count(), 4);
+        QCOMPARE(admin({"restore", m_file}).code, 1);
+    }
+
+    void dialogRestoresAfterYes()
+    {
+        addEntries(1);
+        QVERIFY(!copyNamed("20240305101112").isEmpty());
+        addEntries(2);
+
+        BackupsDialog dialog;
+        dialog.show();
+        auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("tableSauvegardes"));
+        auto* restaurer = dialog.findChild<QPushButton*>(QStringLiteral("bRestaurer"));
+        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("05/03/2024 10:11:12"));
+        QTRY_COMPARE(table->item(0, 2)->text(), QStringLiteral("1"));
+        TestSupport::saveScreenshot(&dialog, QStringLiteral("sauvegardes"));
+        QCOMPARE(table->item(0, 3)->text(), QStringLiteral("Ce poste"));
+        QVERIFY(!restaurer->isEnabled());
+        table->selectRow(0);
+        QVERIFY(restaurer->isEnabled());
+
+        UserPrompt::queueAnswer(QStringLiteral("Non"));
+        restaurer->click();
+        QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().defaultButton, QStringLiteral("Non"));
+        QVERIFY(shown.first().text.contains(QStringLiteral("05/03/2024 10:11:12")));
+        QCOMPARE(count(), 3);
+        QVERIFY(!dialog.restored());
+
+        UserPrompt::queueAnswer(QStringLiteral("Oui"));
+        restaurer->click();
+        QCOMPARE(count(), 1);
+        QVERIFY(dialog.restored());
+        shown = UserPrompt::takeShown();
+        QCOMPARE(shown.last().title, QStringLiteral("Restauration"));
+        QVERIFY(!dialog.isVisible());
+    }
+
+    // From the configuration: "Sauvegardes…" opens the dialog, and a restore
+    // ends with the program starting again on the register.
+    void configurationOpensBackups()
+    {
+        addEntries(1);
+        QVERIFY(!copyNamed("20240305101112").isEmpty());
+        addEntries(1);
+        Settings::setValue(Settings::filePath, m_file);
+        Configuration configuration;
+        int restarts = 0;
+        configuration.restartProgram = [&] { ++restarts; };
+        configuration.show();
+        auto* sauvegardes = configuration.findChild<QPushButton*>(QStringLiteral("bSauvegardes"));
+        QVERIFY(sauvegardes->isEnabled());
+        UserPrompt::queueAnswer(QStringLiteral("Oui"));
+        QVERIFY(TestSupport::whileModal<BackupsDialog>(
+            &configuration,
+            [](BackupsDialog* dialog) {
+                QCOMPARE(dialog->windowTitle(), QStringLiteral("Sauvegardes"));
+                auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("tableSauvegardes"));
+                table->selectRow(0);
+                dialog->findChild<QPushButton*>(QStringLiteral("bRestaurer"))->click();
+            },
+            [&] { sauvegardes->click(); }));
+        QCOMPARE(restarts, 1);
+        QCOMPARE(count(), 1);
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestBackups test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_backups.moc"

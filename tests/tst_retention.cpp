@@ -1,0 +1,311 @@
+// Entries kept past their time: the exits more than five years old, their
+// anonymisation in the store, the dialog and the command.
+
+#include "attachmentfolder.h"
+#include "mydatabase.h"
+#include "retention.h"
+#include "retentiondialog.h"
+#include "settings.h"
+#include "statsqueries.h"
+#include "testsupport.h"
+#include "userprompt.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QDate today(2026, 6, 15); // five years before: 15/06/2021
+
+FieldMap person(const QString& nom, const QString& sortie, const FieldMap& extra = {})
+{
+    FieldMap map;
+    for (const QString& field : myDatabase::personneFields())
+        map.insert(field, QString(""));
+    map.insert("nom", nom);
+    map.insert("prenom", "Camille");
+    map.insert("nom_naissance", nom + "-NAISSANCE");
+    map.insert("type_contrat", "C.D.I");
+    map.insert("poste", "CUISINIER");
+    map.insert("service", "CUISINE");
+    map.insert("sexe", "F");
+    map.insert("nationalite", "Française");
+    map.insert("date_naissance", "17/05/1984");
+    map.insert("numero_ss", "284057512345678");
+    map.insert("date_entree", "01/02/2008");
+    map.insert("date_sortie", sortie);
+    map.insert("temps_partiel", "0");
+    map.insert("cadre", "0");
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+        map.insert(it.key(), it.value());
+    return map;
+}
+
+QList<QStringList> historyOf(int id)
+{
+    QList<QStringList> rows;
+    QSqlQuery query;
+    query.prepare("SELECT field_name, field_value FROM personnes_updates WHERE personne_id = ? ORDER BY id");
+    query.addBindValue(id);
+    query.exec();
+    while (query.next())
+        rows << QStringList{query.value(0).toString(), query.value(1).toString()};
+    return rows;
+}
+
+} // namespace
+
+class TestRetention : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestSupport::TestRegisters m_registers;
+    QScopedPointer<QTemporaryDir> m_dir;
+    myDatabase* db = nullptr;
+    int m_societe = 0;
+
+    int add(const FieldMap& fields, bool validate = true)
+    {
+        const int id = db->insertPersonne(fields);
+        if (validate)
+            db->validatePersonne(id);
+        return id;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        UserPrompt::setTestMode(true);
+        db = myDatabase::getInstance();
+    }
+
+    void init()
+    {
+        UserPrompt::reset();
+        m_dir.reset(new QTemporaryDir);
+        Settings::setValue(Settings::attachmentDirPath, m_dir->filePath("pieces"));
+        QVERIFY(m_registers.openNew());
+        m_societe = db->insertSociete({{"nom", "Brasserie"}, {"adresse", ""}, {"telephone", ""}});
+        db->currentSocieteId = m_societe;
+        db->currentSocieteName = "Brasserie";
+    }
+
+    // Only registered entries whose exit is more than five years old are
+    // listed, and the store refuses every other one, changing nothing.
+    void onlyOldExitsAreDue()
+    {
+        const QMap<QString, int> ids{
+            {"LONGTEMPS", add(person("LONGTEMPS", "31/03/2010"))},
+            {"CINQANSUNJOUR", add(person("CINQANSUNJOUR", "14/06/2021"))},
+            {"CINQANSJUSTE", add(person("CINQANSJUSTE", "15/06/2021"))},
+            {"RECENT", add(person("RECENT", "01/05/2025"))},
+            {"PRESENT", add(person("PRESENT", ""))},
+            {"BROUILLON", add(person("BROUILLON", "31/03/2010"), false)},
+        };
+        const int other = db->insertSociete({{"nom", "Autre"}, {"adresse", ""}, {"telephone", ""}});
+        db->currentSocieteId = other;
+        add(person("AILLEURS", "31/03/2009"));
+        db->currentSocieteId = m_societe;
+
+        bool ok = false;
+        QStringList due;
+        for (const FieldMap& entry : Retention::dueEntries(m_societe, today, &ok))
+            due << entry.value("nom");
+        QVERIFY(ok);
+        QCOMPARE(due, (QStringList{"LONGTEMPS", "CINQANSUNJOUR"}));
+        QCOMPARE(Retention::dueEntries(0, today, &ok).size(), 3);
+
+        const AttachmentFolder folder(m_dir->filePath("pieces"));
+        for (const QString kept : {"CINQANSJUSTE", "RECENT", "PRESENT", "BROUILLON"}) {
+            const FieldMap before = db->getPersonne(ids.value(kept));
+            QString reason;
+            QVERIFY2(!Retention::anonymise(ids.value(kept), today, folder, &reason), qPrintable(kept));
+            QVERIFY(!reason.isEmpty());
+            QCOMPARE(db->getPersonne(ids.value(kept)), before);
+        }
+        QString reason;
+        QVERIFY(Retention::anonymise(ids.value("CINQANSJUSTE"), today.addDays(1), folder, &reason));
+        QVERIFY2(Retention::anonymise(ids.value("LONGTEMPS"), today, folder, &reason), qPrintable(reason));
+        // Done once: no longer listed.
+        due.clear();
+        for (const FieldMap& entry : Retention::dueEntries(m_societe, today, &ok))
+            due << entry.value("nom");
+        QCOMPARE(due, QStringList{"CINQANSUNJOUR"});
+        QCOMPARE(Retention::describe(Retention::dueEntries(m_societe, today, &ok).first()),
+                 QStringLiteral("N° 2 - CINQANSUNJOUR Camille - C.D.I - entrée 01/02/2008 - sortie 14/06/2021"));
+    }
+
+    void personalDataReplacedEverywhere()
+    {
+        const int id = add(person("DUPONT", "31/03/2010",
+                                  {{"etr_num_doc", "PERMIS-123"},
+                                   {"commentaire", "rappel"},
+                                   {"stage_nom_tuteur", "MARTIN"},
+                                   {"type_contrat", "STAGIAIRE"}}));
+        const int neighbour = add(person("VOISIN", "31/03/2010"));
+        // History rows: a former name, birth date and job.
+        FieldMap changed = db->getPersonne(id);
+        for (const QString& field : myDatabase::personneDateFields())
+            changed[field] = myDatabase::toShownDate(changed.value(field));
+        changed["nom"] = "DURAND";
+        changed["date_naissance"] = "18/05/1984";
+        changed["poste"] = "CHEF";
+        QVERIFY(db->updatePersonne(id, changed));
+        // Attachments, with their files.
+        const AttachmentFolder folder(m_dir->filePath("pieces"));
+        QTemporaryDir sources;
+        QFile source(sources.filePath("passeport.pdf"));
+        QVERIFY(source.open(QIODevice::WriteOnly));
+        source.write("%PDF passeport");
+        source.close();
+        QString reason;
+        QVERIFY(folder.add(source.fileName(), id, "passeport.pdf", &reason));
+        QVERIFY(db->insertAttachement(QString::number(id), "passeport", "passeport.pdf") > 0);
+        QVERIFY(folder.add(source.fileName(), neighbour, "passeport.pdf", &reason));
+        QVERIFY(db->insertAttachement(QString::number(neighbour), "passeport", "passeport.pdf") > 0);
+        const FieldMap before = db->getPersonne(id);
+        const QList<QStringList> historyBefore = historyOf(id);
+
+        QVERIFY2(Retention::anonymise(id, today, folder, &reason), qPrintable(reason));
+        const FieldMap after = db->getPersonne(id);
+        QCOMPARE(after.value("nom"), QStringLiteral("ANONYME"));
+        for (const char* erased :
+             {"prenom", "nom_naissance", "numero_ss", "etr_num_doc", "commentaire", "stage_nom_tuteur"})
+            QCOMPARE(after.value(erased), QString());
+        QCOMPARE(after.value("date_naissance"), QStringLiteral("1984-01-01"));
+        for (const char* kept : {"num_ordre", "type_contrat", "date_entree", "date_sortie", "poste", "service", "sexe",
+                                 "societe_id", "brouillon", "nationalite"})
+            QCOMPARE(after.value(kept), before.value(kept));
+
+        const QList<QStringList> history = historyOf(id);
+        QCOMPARE(history.size(), historyBefore.size());
+        for (const QStringList& row : history) {
+            if (row.first() == "nom")
+                QCOMPARE(row.last(), QStringLiteral("ANONYME"));
+            else if (row.first() == "date_naissance")
+                QCOMPARE(row.last(), QStringLiteral("1984-01-01"));
+            else if (row.first() == "poste")
+                QCOMPARE(row.last(), QStringLiteral("CUISINIER"));
+        }
+        for (const QStringList& row : history)
+            QVERIFY(!row.last().contains("DUPONT") && !row.last().contains("DURAND"));
+
+        QVERIFY(db->getAttachements(QString::number(id)).isEmpty());
+        QVERIFY(!QFileInfo::exists(folder.personFolder(id)));
+        // The neighbour keeps everything.
+        QCOMPARE(db->getPersonne(neighbour).value("nom"), QStringLiteral("VOISIN"));
+        QCOMPARE(db->getAttachements(QString::number(neighbour)).size(), 1);
+        QVERIFY(QFileInfo::exists(folder.filePath(neighbour, "passeport.pdf")));
+    }
+
+    // Numbering and the statistics of the tab stay the same, now and at a
+    // past date when the person was on the staff.
+    void numberingAndStatisticsUnchanged()
+    {
+        const int gone = add(person("PARTI", "31/03/2010", {{"sexe", "M"}}));
+        add(person("RESTE", "", {{"date_naissance", "03/11/1990"}}));
+        add(person("AUTRE", "15/09/2011", {{"type_contrat", "C.D.D"}}));
+        const auto figures = [&] {
+            QList<FieldMapList> all;
+            for (const QDate& day : {today, QDate(2009, 6, 1)}) {
+                StatsFilter filter;
+                filter.today = day;
+                all << StatsQueries::getStatsEffectifs(m_societe, "sexe", filter)
+                    << StatsQueries::getStatsEmbauches(m_societe, "type_contrat", filter)
+                    << StatsQueries::getStatsRepartition(m_societe, "sexe", "type_contrat", filter)
+                    << StatsQueries::getStatsRepartition(m_societe, "poste", "", filter)
+                    << StatsQueries::getStatsAnciennete(m_societe, "sexe", filter);
+            }
+            StatsFilter now;
+            now.today = today;
+            all << StatsQueries::getStatsAge(m_societe, "sexe", now);
+            return all;
+        };
+        const QList<FieldMapList> before = figures();
+        QString reason;
+        QVERIFY(Retention::anonymise(gone, today, AttachmentFolder(m_dir->filePath("pieces")), &reason));
+        QCOMPARE(figures(), before);
+
+        const int next = add(person("NOUVEAU", ""));
+        QCOMPARE(db->getPersonne(next).value("num_ordre"), QStringLiteral("4"));
+        QCOMPARE(db->getPersonne(gone).value("num_ordre"), QStringLiteral("1"));
+    }
+
+    void dialogAnonymisesAfterConfirmation()
+    {
+        add(person("ANCIEN", "31/03/2010"));
+        add(person("ACTUEL", ""));
+        RetentionDialog dialog;
+        dialog.show();
+        auto* table = dialog.findChild<QTableWidget*>("tableDeparts");
+        auto* anonymiser = dialog.findChild<QPushButton*>("bAnonymiser");
+        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("ANCIEN"));
+        QCOMPARE(table->item(0, 5)->text(), QStringLiteral("31/03/2010"));
+        TestSupport::saveScreenshot(&dialog, QStringLiteral("departs-5-ans"));
+
+        UserPrompt::queueAnswer("Non");
+        anonymiser->click();
+        QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().defaultButton, QStringLiteral("Non"));
+        QVERIFY(shown.first().text.contains(QStringLiteral("N° 1 - ANCIEN Camille")));
+        QCOMPARE(table->rowCount(), 1);
+        QVERIFY(!dialog.anonymised());
+
+        UserPrompt::queueAnswer("Oui");
+        anonymiser->click();
+        QCOMPARE(table->rowCount(), 0);
+        QVERIFY(!anonymiser->isEnabled());
+        QVERIFY(dialog.anonymised());
+        QCOMPARE(db->getPersonne(1).value("nom"), QStringLiteral("ANONYME"));
+    }
+
+    void command()
+    {
+        add(person("ANCIEN", "31/03/2010"));
+        add(person("ACTUEL", ""));
+        const QString file = QSqlDatabase::database().databaseName();
+        const auto run = [&](const QStringList& args, const QByteArray& input) {
+            QProcess tool;
+            tool.start(QStringLiteral(LEDGORA_BIN_DIR "/ledgora-admin"),
+                       QStringList{"--installation", m_registers.filePath("ledgora.ini")} + args);
+            tool.write(input);
+            tool.closeWriteChannel();
+            tool.waitForFinished(60000);
+            return qMakePair(tool.exitCode(), QString::fromUtf8(tool.readAllStandardOutput()));
+        };
+        const QString company = QString::number(m_societe);
+        const auto listed = run({"retention", file, "--company", company}, {});
+        QCOMPARE(listed.first, 0);
+        const QStringList lines = listed.second.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.first().startsWith(QStringLiteral("N° 1 - ANCIEN")), qPrintable(lines.first()));
+        QCOMPARE(run({"retention", file, "--company", "999"}, {}).first, 4);
+
+        QCOMPARE(run({"retention", file, "--company", company, "--anonymise"}, "non\n").first, 4);
+        QCOMPARE(db->getPersonne(1).value("nom"), QStringLiteral("ANCIEN"));
+        const auto done = run({"retention", file, "--anonymise"}, "oui\n");
+        QCOMPARE(done.first, 0);
+        QVERIFY(done.second.contains(QStringLiteral("N° 1 anonymisée")));
+        QCOMPARE(db->getPersonne(1).value("nom"), QStringLiteral("ANONYME"));
+        QCOMPARE(db->getPersonne(2).value("nom"), QStringLiteral("ACTUEL"));
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    TestRetention test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_retention.moc"

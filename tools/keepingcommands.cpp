@@ -1,0 +1,148 @@
+#include "keepingcommands.h"
+
+#include "admincommand.h"
+#include "attachmentfolder.h"
+#include "backupcatalog.h"
+#include "mydatabase.h"
+#include "protectedpaths.h"
+#include "recoverysheet.h"
+#include "restore.h"
+#include "retention.h"
+#include "settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace KeepingCommands {
+
+using namespace Admin;
+
+int backups(const QStringList& args)
+{
+    if (args.size() != 1)
+        return fail(Usage, u8("backups attend un seul fichier"));
+    // Listing opens only the copies: the register itself is left as it is.
+    const QString file = args.first();
+    const QList<BackupCatalog::Copy> copies = BackupCatalog::copiesOf(file);
+    for (const BackupCatalog::Copy& copy : copies) {
+        const BackupCatalog::Check check = BackupCatalog::inspect(copy.path, false);
+        out() << copy.made.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) << u8("  ")
+              << BackupCatalog::sizeText(copy.size) << u8("  ")
+              << (check.usable ? QString::number(check.entries) + u8(" fiches") : u8("illisible")) << u8("  ")
+              << (copy.secondPlace ? u8("second dossier") : u8("ce poste")) << u8("  ")
+              << QDir::toNativeSeparators(copy.path) << u8("\n");
+    }
+    out() << copies.size() << u8(" sauvegarde(s) de ") << file << u8("\n");
+    return Ok;
+}
+
+int restore(const QStringList& args)
+{
+    if (args.size() != 2)
+        return fail(Usage, u8("restore attend FICHIER SAUVEGARDE"));
+    if (!QFileInfo(args.at(1)).isFile())
+        return fail(Missing, u8("sauvegarde introuvable : ") + args.at(1));
+    if (const int opened = openRegister(args.at(0)); opened != Ok)
+        return opened;
+    const Restore::Outcome outcome = Restore::fromCopy(args.at(1));
+    if (!outcome.restored)
+        return fail(outcome.badCopy ? Unreadable : OutputFailed, outcome.reason);
+    out() << u8("Registre restauré depuis ") << args.at(1) << u8("\n")
+          << u8("Registre d'avant la restauration gardé dans ") << outcome.safetyCopy << u8("\n");
+    return Ok;
+}
+
+int recoverySheet(const QStringList& args)
+{
+    QString file = Settings::value(Settings::filePath).toString();
+    QString pdf;
+    const QString usage = u8("recovery-sheet attend [FICHIER] --pdf SORTIE.pdf");
+    for (int i = 0; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--pdf") && i + 1 < args.size())
+            pdf = args.at(++i);
+        else if (!args.at(i).startsWith(QLatin1String("--")) && i == 0)
+            file = args.at(i);
+        else
+            return fail(Usage, usage);
+    }
+    if (pdf.isEmpty())
+        return fail(Usage, usage);
+    // The register is not open here: its own path is compared as well.
+    QString error = ProtectedPaths::refusal(pdf);
+    if (error.isEmpty() && QFileInfo(pdf).canonicalFilePath() == QFileInfo(file).canonicalFilePath()
+        && QFileInfo::exists(pdf))
+        error = u8("la sortie est le fichier du registre lui-même.");
+    if (!error.isEmpty())
+        return fail(Refused, error);
+    if (!RecoverySheet::writePdf(pdf, file, &error))
+        return fail(OutputFailed, error);
+    out() << u8("Fiche de secours écrite : ") << pdf << u8("\n");
+    return Ok;
+}
+
+int retention(const QStringList& args)
+{
+    QString file;
+    int societeId = 0;
+    bool anonymise = false;
+    const QString usage = u8("retention attend FICHIER [--company ID] [--anonymise]");
+    for (int i = 0; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--anonymise")) {
+            anonymise = true;
+        } else if (args.at(i) == QLatin1String("--company") && i + 1 < args.size()) {
+            bool ok = false;
+            societeId = args.at(++i).toInt(&ok);
+            if (!ok || societeId <= 0)
+                return fail(Usage, u8("identifiant de société invalide : ") + args.at(i));
+        } else if (file.isEmpty() && !args.at(i).startsWith(QLatin1String("--"))) {
+            file = args.at(i);
+        } else {
+            return fail(Usage, usage);
+        }
+    }
+    if (file.isEmpty())
+        return fail(Usage, usage);
+    if (const int opened = openRegister(file); opened != Ok)
+        return opened;
+    myDatabase* db = myDatabase::getInstance();
+    if (societeId > 0 && db->getSociete(societeId).isEmpty())
+        return fail(UnknownSociete, u8("société inconnue : ") + QString::number(societeId));
+
+    const QDate today = QDate::currentDate();
+    bool read = false;
+    const FieldMapList entries = Retention::dueEntries(societeId, today, &read);
+    if (!read)
+        return fail(Unreadable, u8("lecture des départs impossible : ") + db->lastError());
+    for (const FieldMap& entry : entries)
+        out() << Retention::describe(entry) << u8(" - ") << entry.value(QStringLiteral("societe")) << u8("\n");
+    out() << entries.size() << u8(" fiche(s) sortie(s) avant le ")
+          << Retention::limit(today).toString(QStringLiteral("dd/MM/yyyy")) << u8("\n");
+    out().flush();
+    if (!anonymise || entries.isEmpty())
+        return Ok;
+
+    err() << u8("Anonymiser ces ") << entries.size()
+          << u8(" fiche(s) ? Leurs données personnelles et pièces jointes seront effacées. Tapez « oui » pour"
+                " confirmer : ");
+    err().flush();
+    QTextStream in(stdin);
+    in.setCodec("UTF-8");
+    if (in.readLine().trimmed() != QLatin1String("oui"))
+        return fail(Refused, u8("anonymisation annulée, rien n'a été changé."));
+    const AttachmentFolder attachments = AttachmentFolder::fromSettings();
+    int failures = 0;
+    for (const FieldMap& entry : entries) {
+        QString reason;
+        const bool done = Retention::anonymise(entry.value(QStringLiteral("id")).toInt(), today, attachments, &reason);
+        if (done) {
+            out() << u8("N° ") << entry.value(QStringLiteral("num_ordre")) << u8(" anonymisée\n");
+        } else {
+            ++failures;
+            err() << u8("Erreur : N° ") << entry.value(QStringLiteral("num_ordre")) << u8(" : ") << reason << u8("\n");
+        }
+    }
+    return failures == 0 ? Ok : OutputFailed;
+}
+
+} // namespace KeepingCommands
