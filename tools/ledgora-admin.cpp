@@ -5,6 +5,7 @@
 #include "admincommand.h"
 #include "demoregister.h"
 #include "exportcommand.h"
+#include "importcommand.h"
 #include "installation.h"
 #include "ledgoraversion.h"
 #include "mydatabase.h"
@@ -82,9 +83,21 @@ const Command commands[] = {
      false, demo},
     {"export",
      "export FICHIER --company ID --register employees|interns [--month AAAA-MM | --year AAAA]\n"
-     "       (--pdf SORTIE.pdf | --html SORTIE.html | les deux)\n"
-     "    écrit le registre d'une société comme le programme l'imprime.",
+     "       (--pdf SORTIE.pdf | --html SORTIE.html | --csv SORTIE.csv, un ou plusieurs)\n"
+     "    écrit le registre d'une société comme le programme l'imprime, ou en tableau CSV\n"
+     "    (une ligne par fiche et par jour de modifications).",
      true, ExportCommand::run},
+    {"import-dsn",
+     "import-dsn FICHIER --company ID [--apply] DSN...\n"
+     "    lit des DSN (mensuelles ou signalements de fin de contrat) et affiche ce qu'elles\n"
+     "    ajouteraient ou changeraient dans le registre de la société ; --apply l'enregistre\n"
+     "    (nouvelles fiches en brouillon). Code 7 : fichier mal formé, rien n'est écrit.",
+     false, ImportCommand::runDsn},
+    {"import-csv",
+     "import-csv FICHIER --company ID [--apply] CSV\n"
+     "    lit un tableau du personnel (CSV d'Excel ou de LibreOffice) et affiche ce qu'il\n"
+     "    ajouterait ou changerait ; --apply l'enregistre.",
+     false, ImportCommand::runCsv},
 };
 
 const Command* findCommand(const char* name)
