@@ -163,6 +163,8 @@ public:
         : m_fields(fieldOfColumn)
         , m_context(context)
     {
+        for (const QString& field : fieldOfColumn)
+            m_present.insert(field);
         for (const QString& label : context.nationalites)
             m_nationalites.insert(TextFold::key(label), label);
         for (const QString& label : context.permitFree)
@@ -175,6 +177,7 @@ public:
 
 private:
     QHash<int, QString> m_fields;
+    QSet<QString> m_present;
     const Context& m_context;
     QHash<QString, QString> m_nationalites;
     QSet<QString> m_permitFree;
@@ -218,8 +221,9 @@ bool RowReader::read(const QStringList& cells, ImportEntry* entry, QString* reas
     for (const char* flag : {"temps_partiel", "cadre", "stage_remuneration"}) {
         const QString typed = v.value(QLatin1String(flag));
         if (typed.isEmpty()) {
-            // A blank cell is a no, except for a pay that only interns have.
-            if (qstrcmp(flag, "stage_remuneration") != 0)
+            // A blank cell is a no, except for a pay that only interns have;
+            // a column the table does not have says nothing.
+            if (qstrcmp(flag, "stage_remuneration") != 0 && m_present.contains(QLatin1String(flag)))
                 v[QLatin1String(flag)] = QStringLiteral("0");
             continue;
         }

@@ -204,6 +204,20 @@ private slots:
         QVERIFY(result.entries.at(1).missing.join(QLatin1Char(' ')).contains(QStringLiteral("« Agence inconnue »")));
     }
 
+    // A blank cell says no; a column the table does not have says nothing,
+    // so that the import proposes no change of it.
+    void flagsOnlyFromColumnsPresent()
+    {
+        const QByteArray bytes = "Nom;Prénom;Type de contrat;Date d'entrée;Temps partiel\r\n"
+                                 "Dupont;Jean;CDI;03/03/2024;\r\n";
+        CsvImport::Result result;
+        Csv::Error error;
+        QVERIFY(CsvImport::read(bytes, QStringLiteral("t.csv"), context(), &result, &error));
+        QCOMPARE(result.entries.size(), 1);
+        QCOMPARE(result.entries.first().values.value("temps_partiel"), QStringLiteral("0"));
+        QCOMPARE(result.entries.first().values.value("cadre"), QString());
+    }
+
     void refusesFilesThatAreNotStaffTables_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -109,7 +109,7 @@ QString parse(const QStringList& args, Options* options)
     if (!haveRegister)
         return u8("--register manquant");
     if (options->pdf.isEmpty() && options->html.isEmpty() && options->csv.isEmpty())
-        return u8("--pdf, --html ou --csv manquant");
+        return u8("--pdf ou --html manquant (ou --csv pour un tableau)");
     return QString();
 }
 
