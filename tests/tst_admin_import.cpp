@@ -301,6 +301,28 @@ private slots:
         QCOMPARE(table.rows.at(3).at(emploi), QStringLiteral("Vendeuse"));
         QVERIFY(!table.rows.at(3).at(1).isEmpty());
     }
+
+    // A CSV never replaces the register itself nor follows a symbolic link.
+    void csvOutputIsConfined()
+    {
+        const QByteArray before = bytesOf(m_file);
+        const QString company = QString::number(m_societe);
+        Result result = run({"export", m_file, "--company", company, "--register", "employees", "--csv", m_file});
+        QCOMPARE(result.code, 5);
+        QVERIFY2(result.err.contains(QStringLiteral("fichier du registre")), qPrintable(result.err));
+        QCOMPARE(bytesOf(m_file), before);
+
+        const QString target = m_registers.filePath(QStringLiteral("ailleurs.txt"));
+        const QString link = m_registers.filePath(QStringLiteral("lien.csv"));
+        QFile other(target);
+        QVERIFY(other.open(QIODevice::WriteOnly) && other.write("à garder") > 0);
+        other.close();
+        QVERIFY(QFile::link(target, link));
+        result = run({"export", m_file, "--company", company, "--register", "employees", "--csv", link});
+        QCOMPARE(result.code, 5);
+        QVERIFY2(result.err.contains(QStringLiteral("lien symbolique")), qPrintable(result.err));
+        QCOMPARE(bytesOf(target), QStringLiteral("à garder").toUtf8());
+    }
 };
 
 QTEST_MAIN(TestAdminImport)
