@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 using FieldMap = QMap<QString, QString>;
 using FieldMapList = QList<FieldMap>;
 
@@ -63,13 +65,16 @@ public:
 
     // Person entries and their history.
     int insertPersonne(FieldMap data);
+    int insertPersonne(FieldMap data, int societeId); // a draft of that company
     bool updatePersonne(int id, FieldMap data);
     bool validatePersonne(int id);
     bool deletePersonne(int id);
     int countBrouillonsAnterieurs(int id);
     FieldMap getPersonne(int id);
     FieldMapList getPersonnesByBrouillon(int brouillon);
-    FieldMapList getPersonnesFromSql(const QString& sql, History history, const QVariantList& values = {});
+    // `ok`, when given, tells a failed read from an empty result.
+    FieldMapList getPersonnesFromSql(const QString& sql, History history, const QVariantList& values = {},
+                                     bool* ok = nullptr);
     QStringList getPostes();
     QStringList getServices();
     QStringList getTypesContrat() const;
@@ -114,6 +119,16 @@ public:
     FieldMap login(const QString& pseudo, const QString& password);
     // Administrators open every company, other accounts those of their "societe_acces".
     static bool mayOpenSociete(const FieldMap& account, int societeId);
+
+    // Establishments (SIRET) of payroll declarations and the company each
+    // one's entries go to, as the first import of each was told.
+    QMap<QString, int> getEtablissementsDsn();
+    bool rememberEtablissementDsn(const QString& siret, int societeId);
+
+    // Runs `work` in one write transaction: what it writes is kept only when
+    // it returns true and the commit succeeds; otherwise nothing is, and
+    // lastError() says why. The store's own writes inside it join it.
+    bool inOneTransaction(const std::function<bool()>& work);
 
     // Live sessions.
     bool insertSession(const QString& pseudo, const QString& societe);

@@ -116,10 +116,15 @@ QStringList myDatabase::getTypesContrat() const
 
 int myDatabase::insertPersonne(FieldMap data)
 {
+    return insertPersonne(data, currentSocieteId);
+}
+
+int myDatabase::insertPersonne(FieldMap data, int societeId)
+{
     const QString columns = personneFields().join(QLatin1Char(','));
     const QString marks = QStringLiteral("?,").repeated(personneFields().size()).chopped(1);
     QSqlQuery query;
-    QVariantList values{currentSocieteId};
+    QVariantList values{societeId};
     values << inFieldOrder(storedValues(data));
     if (!execBound(
             query,

@@ -133,17 +133,36 @@ inline QString textValue(const FieldMap& data, const QString& key)
     return value.isNull() ? QString(QLatin1String("")) : value;
 }
 
+// How many write transactions are open on the connection, the outer one
+// and those nested in it.
+inline int& openWriteTransactions()
+{
+    static int depth = 0;
+    return depth;
+}
+
 // A write transaction taken at once (BEGIN IMMEDIATE): another program that
 // writes waits for it, and a read-then-write inside it cannot interleave with
-// theirs. Rolled back unless committed.
+// theirs. Rolled back unless committed. Opened inside another one, it is a
+// savepoint of it: its writes join the outer transaction, and leave it
+// untouched when rolled back.
 class WriteTransaction
 {
 public:
-    WriteTransaction() { m_active = execPlain(QStringLiteral("BEGIN IMMEDIATE")); }
+    WriteTransaction()
+    {
+        const int depth = openWriteTransactions();
+        if (depth > 0)
+            m_savepoint = QStringLiteral("ecriture%1").arg(depth);
+        m_active = execPlain(m_savepoint.isEmpty() ? QStringLiteral("BEGIN IMMEDIATE")
+                                                   : QStringLiteral("SAVEPOINT ") + m_savepoint);
+        if (m_active)
+            ++openWriteTransactions();
+    }
     ~WriteTransaction()
     {
         if (m_active)
-            QSqlQuery().exec(QStringLiteral("ROLLBACK"));
+            rollback();
     }
     WriteTransaction(const WriteTransaction&) = delete;
     WriteTransaction& operator=(const WriteTransaction&) = delete;
@@ -153,13 +172,28 @@ public:
     {
         if (!m_active)
             return false;
-        m_active = false;
-        if (execPlain(QStringLiteral("COMMIT")))
+        if (execPlain(m_savepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + m_savepoint)) {
+            m_active = false;
+            --openWriteTransactions();
             return true;
-        QSqlQuery().exec(QStringLiteral("ROLLBACK"));
+        }
+        rollback();
         return false;
     }
 
 private:
+    void rollback()
+    {
+        if (m_savepoint.isEmpty()) {
+            QSqlQuery().exec(QStringLiteral("ROLLBACK"));
+        } else {
+            QSqlQuery().exec(QStringLiteral("ROLLBACK TO ") + m_savepoint);
+            QSqlQuery().exec(QStringLiteral("RELEASE ") + m_savepoint);
+        }
+        m_active = false;
+        --openWriteTransactions();
+    }
+
     bool m_active = false;
+    QString m_savepoint; // empty for the outer transaction
 };

@@ -55,8 +55,12 @@ const QString noAccount
 const QString noRights = QStringLiteral("Vous n'avez pas les droits pour acceder à cette société.");
 const QString noRegister = QStringLiteral("Pas de registre... L'application va se terminer");
 const QStringList loggedOutMenu{QStringLiteral("Configuration"), QStringLiteral("Quitter")};
-const QStringList fixedEntries{QStringLiteral("Configuration"), QStringLiteral("Départs de plus de 5 ans"),
-                               QStringLiteral("Fermer la session"), QStringLiteral("A propos"),
+const QStringList fixedEntries{QStringLiteral("Configuration"),
+                               QStringLiteral("Départs de plus de 5 ans"),
+                               QStringLiteral("Importer une DSN…"),
+                               QStringLiteral("Importer un tableau (CSV)…"),
+                               QStringLiteral("Fermer la session"),
+                               QStringLiteral("A propos"),
                                QStringLiteral("Quitter")};
 
 QStringList titles(const QList<UserPrompt::Shown>& shown)

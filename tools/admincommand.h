@@ -17,6 +17,7 @@ enum Exit {
     Refused = 4,
     UnknownSociete = 4,
     OutputFailed = 5,
+    MalformedInput = 7, // a file to import that breaks its format: nothing written
 };
 
 struct Command

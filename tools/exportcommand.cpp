@@ -1,9 +1,12 @@
 #include "exportcommand.h"
 
 #include "admincommand.h"
+#include "csvfile.h"
+#include "csvformat.h"
 #include "headlessdocument.h"
 #include "mydatabase.h"
 #include "printsetup.h"
+#include "registercsv.h"
 #include "registerdocument.h"
 
 #include <QDir>
@@ -27,6 +30,7 @@ struct Options
     PrintPeriod period;
     QString pdf;
     QString html;
+    QString csv;
 };
 
 int usage(const QString& reason)
@@ -34,7 +38,7 @@ int usage(const QString& reason)
     err() << u8("Erreur : ") << reason << u8("\n")
           << u8("Usage : ledgora-admin [--installation FICHIER.ini] export FICHIER --company ID\n"
                 "          --register employees|interns [--month AAAA-MM | --year AAAA]\n"
-                "          (--pdf SORTIE.pdf | --html SORTIE.html | les deux)\n");
+                "          (--pdf SORTIE.pdf | --html SORTIE.html | --csv SORTIE.csv, un ou plusieurs)\n");
     err().flush();
     return Usage;
 }
@@ -94,6 +98,8 @@ QString parse(const QStringList& args, Options* options)
             options->pdf = value;
         } else if (name == QLatin1String("--html")) {
             options->html = value;
+        } else if (name == QLatin1String("--csv")) {
+            options->csv = value;
         } else {
             return u8("option inconnue : ") + name;
         }
@@ -102,8 +108,8 @@ QString parse(const QStringList& args, Options* options)
         return u8("--company manquant");
     if (!haveRegister)
         return u8("--register manquant");
-    if (options->pdf.isEmpty() && options->html.isEmpty())
-        return u8("--pdf ou --html manquant");
+    if (options->pdf.isEmpty() && options->html.isEmpty() && options->csv.isEmpty())
+        return u8("--pdf ou --html manquant (ou --csv pour un tableau)");
     return QString();
 }
 
@@ -116,6 +122,18 @@ QString outputProblem(const QString& path)
     if (!info.absoluteDir().exists())
         return u8("le dossier n'existe pas");
     return QString();
+}
+
+// The register as a spreadsheet: one row per entry and per day of changes.
+int writeCsv(const Options& options, const FieldMapList& rows)
+{
+    const auto kind
+        = options.kind == RegisterKind::Salaries ? RegisterCsv::Kind::Employees : RegisterCsv::Kind::Interns;
+    QString error;
+    if (!CsvFile::write(options.csv, Csv::write(RegisterCsv::table(kind, rows)), &error))
+        return fail(OutputFailed, u8("impossible d'écrire le CSV : ") + error);
+    out() << u8("CSV écrit : ") << options.csv << u8("\n");
+    return Ok;
 }
 
 int writeOutputs(const Options& options, const QString& html)
@@ -149,7 +167,7 @@ int run(const QStringList& args)
     const QString problem = parse(args, &options);
     if (!problem.isEmpty())
         return usage(problem);
-    for (const QString& out : {options.pdf, options.html}) {
+    for (const QString& out : {options.pdf, options.html, options.csv}) {
         const QString why = out.isEmpty() ? QString() : outputProblem(out);
         if (!why.isEmpty())
             return fail(OutputFailed, u8("impossible d'écrire ") + out + u8(" : ") + why);
@@ -165,9 +183,14 @@ int run(const QStringList& args)
     header.societeName = societe.value(QStringLiteral("nom"));
     header.period = options.period;
     header.premiereEmbauche = premiereEmbauche(db, options.societeId, options.kind);
-    const QString html
-        = buildRegisterHtml(options.kind, header, registerRows(db, options.societeId, options.kind, options.period));
-    return writeOutputs(options, html);
+    const FieldMapList rows = registerRows(db, options.societeId, options.kind, options.period);
+    if (!options.csv.isEmpty()) {
+        if (const int written = writeCsv(options, rows); written != Ok)
+            return written;
+        if (options.pdf.isEmpty() && options.html.isEmpty())
+            return Ok;
+    }
+    return writeOutputs(options, buildRegisterHtml(options.kind, header, rows));
 }
 
 } // namespace ExportCommand

@@ -6,6 +6,7 @@
 #include "attachmentscommand.h"
 #include "demoregister.h"
 #include "exportcommand.h"
+#include "importcommand.h"
 #include "installation.h"
 #include "keepingcommands.h"
 #include "ledgoraversion.h"
@@ -84,8 +85,9 @@ const Command commands[] = {
      false, demo},
     {"export",
      "export FICHIER --company ID --register employees|interns [--month AAAA-MM | --year AAAA]\n"
-     "       (--pdf SORTIE.pdf | --html SORTIE.html | les deux)\n"
-     "    écrit le registre d'une société comme le programme l'imprime.",
+     "       (--pdf SORTIE.pdf | --html SORTIE.html | --csv SORTIE.csv, un ou plusieurs)\n"
+     "    écrit le registre d'une société comme le programme l'imprime, ou en tableau CSV\n"
+     "    (une ligne par fiche et par jour de modifications).",
      true, ExportCommand::run},
     {"attachments",
      "attachments FICHIER [--folder DOSSIER] [--encrypt]\n"
@@ -114,6 +116,17 @@ const Command commands[] = {
      "    liste les fiches sorties depuis plus de cinq ans ; avec --anonymise, efface leurs données\n"
      "    personnelles et pièces jointes après avoir lu « oui » sur l'entrée standard.",
      false, KeepingCommands::retention},
+    {"import-dsn",
+     "import-dsn FICHIER --company ID [--apply] DSN...\n"
+     "    lit des DSN (mensuelles ou signalements de fin de contrat) et affiche ce qu'elles\n"
+     "    ajouteraient ou changeraient dans le registre de la société ; --apply l'enregistre\n"
+     "    (nouvelles fiches en brouillon). Code 7 : fichier mal formé, rien n'est écrit.",
+     false, ImportCommand::runDsn},
+    {"import-csv",
+     "import-csv FICHIER --company ID [--apply] CSV\n"
+     "    lit un tableau du personnel (CSV d'Excel ou de LibreOffice) et affiche ce qu'il\n"
+     "    ajouterait ou changerait ; --apply l'enregistre.",
+     false, ImportCommand::runCsv},
 };
 
 const Command* findCommand(const char* name)

@@ -112,6 +112,14 @@ QString UserPrompt::openFileName(QWidget* parent, const QString& title, const QS
     return QFileDialog::getOpenFileName(parent, title, dir, filter);
 }
 
+QStringList UserPrompt::openFileNames(QWidget* parent, const QString& title, const QString& dir, const QString& filter)
+{
+    QString answer;
+    if (testAnswer(QStringLiteral("open-several"), title, dir, &answer))
+        return answer.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return QFileDialog::getOpenFileNames(parent, title, dir, filter);
+}
+
 QString UserPrompt::saveFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter)
 {
     QString answer;

@@ -17,7 +17,7 @@ class UserPrompt
 public:
     struct Shown
     {
-        QString kind; // "message", "text", "open", "save", "folder"
+        QString kind; // "message", "text", "open", "open-several", "save", "folder"
         QString title;
         QString text;
         QString defaultButton; // of a message box: what Return chooses
@@ -42,6 +42,8 @@ public:
     static QString text(QWidget* parent, const QString& title, const QString& label, const QString& okText,
                         const QString& cancelText, bool password, bool* ok);
     static QString openFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter);
+    // Several files at once; in test mode the queued answer holds them one a line.
+    static QStringList openFileNames(QWidget* parent, const QString& title, const QString& dir, const QString& filter);
     static QString saveFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter);
     static QString existingDirectory(QWidget* parent, const QString& title, const QString& dir);
 

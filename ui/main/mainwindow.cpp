@@ -11,6 +11,7 @@
 #include "gestionge.h"
 #include "gestioninterim.h"
 #include "gestionsociete.h"
+#include "importflow.h"
 #include "openeditor.h"
 #include "permitalerts.h"
 #include "personlists.h"
@@ -101,6 +102,10 @@ MainWindow::MainWindow(QWidget* parent)
     connect(personLists, &PersonLists::pendingListShown, this, &MainWindow::showPendingListState);
     connect(personLists, &PersonLists::registerChanged, this, &MainWindow::refreshHomeSummary);
     connect(personLists, &PersonLists::personsChanged, this, &MainWindow::refreshStatServices);
+    importFlow = new ImportFlow(this);
+    connect(importFlow, &ImportFlow::registerChanged, personLists, &PersonLists::rebuildForCurrentSociete);
+    connect(importFlow, &ImportFlow::registerChanged, this, &MainWindow::refreshHomeSummary);
+    connect(importFlow, &ImportFlow::registerChanged, this, &MainWindow::refreshStatServices);
 
     ui->statusBar->hide();
     ui->mainStackedWidget->setCurrentIndex(0);
@@ -531,6 +536,10 @@ void MainWindow::addFixedMenuEntries(bool loggedIn)
     if (loggedIn) {
         connect(generalMenu->addAction(QStringLiteral("Départs de plus de 5 ans")), &QAction::triggered, this,
                 &MainWindow::on_openRetention);
+        connect(generalMenu->addAction(QStringLiteral("Importer une DSN…")), &QAction::triggered, this,
+                &MainWindow::on_importDsn);
+        connect(generalMenu->addAction(QStringLiteral("Importer un tableau (CSV)…")), &QAction::triggered, this,
+                &MainWindow::on_importCsv);
         connect(generalMenu->addAction(QStringLiteral("Fermer la session")), &QAction::triggered, this,
                 &MainWindow::on_closeSession);
         connect(generalMenu->addAction(QStringLiteral("A propos")), &QAction::triggered, this,
@@ -957,6 +966,30 @@ void MainWindow::on_printButton_clicked()
     const bool registered = ui->btnListeActive->isChecked();
     printTab->printList(registered ? ListKind::Registered : ListKind::Pending,
                         personLists->shownRows(registered ? PersonLists::Registered : PersonLists::Pending));
+}
+
+// ---------------------------------------------------------------------------
+// Imports and the CSV export (ImportFlow)
+
+void MainWindow::on_importDsn()
+{
+    importFlow->importDsn();
+}
+
+void MainWindow::on_importCsv()
+{
+    importFlow->importCsv();
+}
+
+void MainWindow::on_btnImportDsn_clicked()
+{
+    importFlow->importDsn();
+}
+
+// The list shown, as it is shown.
+void MainWindow::on_btnExportCsv_clicked()
+{
+    importFlow->exportList(ui->btnListeActive->isChecked() ? ui->listUserWidget : ui->listUserAttenteWidget);
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 class QAbstractButton;
 class QDate;
 class QDialog;
+class ImportFlow;
 class QLabel;
 class QMenu;
 class PrintTab;
@@ -130,6 +131,12 @@ private slots:
     void on_comboStatPeriodOtherMonth_currentIndexChanged(int index);
     void on_comboStatPeriodOtherYear_currentIndexChanged(int index);
 
+    // Imports and the CSV export of the list shown (ImportFlow).
+    void on_importDsn();
+    void on_importCsv();
+    void on_btnImportDsn_clicked();
+    void on_btnExportCsv_clicked();
+
     // Opening the person editor.
     void on_addButton_clicked();
     void on_editButton_released();
@@ -182,4 +189,5 @@ private:
     StatsWidget* statsWidget = nullptr;
     bool menuJustHidden = false;
     PrintTab* printTab = nullptr;
+    ImportFlow* importFlow = nullptr;
 };

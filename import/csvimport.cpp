@@ -1,0 +1,409 @@
+#include "csvimport.h"
+
+#include "dsnmapping.h"
+#include "textfold.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+
+namespace CsvImport {
+
+namespace {
+
+QString u8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+constexpr qint64 maxFileBytes = qint64(256) << 20;
+
+const QStringList& dateFields()
+{
+    return myDatabase::personneDateFields();
+}
+
+// Column headers, French, with the other names a spreadsheet may give them.
+QList<Column> makeColumns()
+{
+    const auto column = [](const char* field, const char* header, std::initializer_list<const char*> aliases) {
+        Column c{QString::fromLatin1(field), u8(header), {}};
+        for (const char* alias : aliases)
+            c.aliases << u8(alias);
+        return c;
+    };
+    return {
+        column("nom", "Nom", {"Noms", "Nom d'usage"}),
+        column("nom_naissance", "Nom de naissance", {"Nom de famille"}),
+        column("prenom", "Prénom", {"Prénoms"}),
+        column("sexe", "Sexe", {}),
+        column("date_naissance", "Date de naissance", {"Né le", "Née le"}),
+        column("nationalite", "Nationalité", {}),
+        column("numero_ss", "N° de sécurité sociale",
+               {"N° SS", "N° de S.S.", "Numéro de sécurité sociale", "Numéro SS", "NIR", "Sécurité sociale"}),
+        column("poste", "Emploi", {"Poste", "Intitulé du poste"}),
+        column("service", "Service", {"Département"}),
+        column("type_contrat", "Type de contrat", {"Contrat", "Qualification", "Nature du contrat"}),
+        column("temps_partiel", "Temps partiel", {"T. partiel"}),
+        column("cadre", "Cadre", {}),
+        column("date_entree", "Date d'entrée", {"Entrée", "Date d'embauche"}),
+        column("date_sortie", "Date de sortie", {"Sortie"}),
+        column("autorisation_debut", "Autorisation : début", {"DPAE", "Début d'autorisation"}),
+        column("autorisation_fin", "Autorisation : fin", {"Date de licenciement", "Fin d'autorisation"}),
+        column("etr_type_doc", "Titre de travail : type", {"E. Type de doc", "Type de doc", "Type de document"}),
+        column("etr_num_doc", "Titre de travail : n°", {"E. N° de doc", "N° de doc", "Numéro du titre"}),
+        column("etr_date_debut", "Titre de travail : début de validité", {"E. Debut de validité", "Début de validité"}),
+        column("etr_date_fin", "Titre de travail : fin de validité", {"E. Fin de validité", "Fin de validité"}),
+        column("ge_societe_text", "Groupement d'employeurs", {"Groupement d'employeur"}),
+        column("interim_societe_text", "Entreprise de travail temporaire", {"Agence d'intérim", "Intérim"}),
+        column("stage_ecole_text", "Établissement scolaire", {"École", "Établissement d'enseignement"}),
+        column("stage_date_conv", "Date de convention", {"Date de la convention"}),
+        column("stage_num_conv", "N° de convention", {"N° de la convention", "Numéro de convention"}),
+        column("stage_nom_tuteur", "Nom du tuteur", {"Nom tuteur", "Tuteur"}),
+        column("stage_fonction_tuteur", "Fonction du tuteur", {"Fonction tuteur"}),
+        column("stage_mission", "Mission", {}),
+        column("stage_remuneration", "Stage rémunéré", {"Rémunération stage"}),
+        column("lieu", "Lieu", {"Lieu de travail"}),
+        column("commentaire", "Commentaire", {"Commentaires"}),
+    };
+}
+
+// Folded header → register column.
+const QHash<QString, QString>& headerFields()
+{
+    static const QHash<QString, QString> fields = [] {
+        QHash<QString, QString> map;
+        for (const Column& column : columns()) {
+            map.insert(TextFold::key(column.header), column.field);
+            for (const QString& alias : column.aliases)
+                map.insert(TextFold::key(alias), column.field);
+        }
+        return map;
+    }();
+    return fields;
+}
+
+QString headerOf(const QString& field)
+{
+    for (const Column& column : columns()) {
+        if (column.field == field)
+            return column.header;
+    }
+    return field;
+}
+
+// "jj/mm/aaaa" (one-digit day and month too, as spreadsheets shorten them)
+// or "aaaa-mm-jj" → "dd/MM/yyyy"; empty for anything else.
+QString readDate(const QString& text)
+{
+    static const QRegularExpression french(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
+    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
+    QDate date;
+    QRegularExpressionMatch match = french.match(text);
+    if (match.hasMatch()) {
+        date = QDate(match.captured(3).toInt(), match.captured(2).toInt(), match.captured(1).toInt());
+    } else if ((match = iso.match(text)).hasMatch()) {
+        date = QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    }
+    return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+
+QString readSex(const QString& text)
+{
+    const QString k = TextFold::key(text);
+    if (k == QLatin1String("H") || k == QLatin1String("M") || k == QLatin1String("HOMME")
+        || k == QLatin1String("MASCULIN"))
+        return QStringLiteral("Homme");
+    if (k == QLatin1String("F") || k == QLatin1String("FEMME") || k == QLatin1String("FEMININ"))
+        return QStringLiteral("Femme");
+    return QString();
+}
+
+// "1", "0", or a null text for what is not a yes or a no.
+QString readFlag(const QString& text)
+{
+    const QString k = TextFold::key(text);
+    if (k == QLatin1String("OUI") || k == QLatin1String("O") || k == QLatin1String("1") || k == QLatin1String("X")
+        || k == QLatin1String("VRAI"))
+        return QStringLiteral("1");
+    if (k == QLatin1String("NON") || k == QLatin1String("N") || k == QLatin1String("0") || k == QLatin1String("FAUX"))
+        return QStringLiteral("0");
+    return QString();
+}
+
+// A partner named in a cell: the reference of that name, with the details
+// the person form writes, or the text alone.
+void readPartner(const QString& text, const FieldMapList& references, const char* idField, const char* textField,
+                 const QString& what, ImportEntry* entry)
+{
+    FieldMap& v = entry->values;
+    v[QLatin1String(idField)] = QString(QLatin1String(""));
+    v[QLatin1String(textField)] = text;
+    if (text.isEmpty())
+        return;
+    const QString wanted = TextFold::key(text);
+    for (const FieldMap& reference : references) {
+        if (TextFold::key(reference.value(QStringLiteral("nom"))) == wanted) {
+            v[QLatin1String(idField)] = reference.value(QStringLiteral("id"));
+            v[QLatin1String(textField)] = reference.value(QStringLiteral("nom")) + QLatin1Char('\n')
+                + reference.value(QStringLiteral("adresse")) + QLatin1Char('\n')
+                + reference.value(QStringLiteral("telephone"));
+            return;
+        }
+    }
+    entry->missing << u8("%1 « %2 » absent de la liste : à choisir dans la fiche").arg(what, text);
+}
+
+class RowReader
+{
+public:
+    RowReader(const QHash<int, QString>& fieldOfColumn, const Context& context)
+        : m_fields(fieldOfColumn)
+        , m_context(context)
+    {
+        for (const QString& field : fieldOfColumn)
+            m_present.insert(field);
+        for (const QString& label : context.nationalites)
+            m_nationalites.insert(TextFold::key(label), label);
+        for (const QString& label : context.permitFree)
+            m_permitFree.insert(label);
+        m_permitFree.insert(u8("Française"));
+    }
+
+    // The entry of one row, or false with the reason.
+    bool read(const QStringList& cells, ImportEntry* entry, QString* reason);
+
+private:
+    QHash<int, QString> m_fields;
+    QSet<QString> m_present;
+    const Context& m_context;
+    QHash<QString, QString> m_nationalites;
+    QSet<QString> m_permitFree;
+};
+
+bool RowReader::read(const QStringList& cells, ImportEntry* entry, QString* reason)
+{
+    FieldMap& v = entry->values;
+    for (const QString& field : myDatabase::personneFields())
+        v.insert(field, QString(QLatin1String("")));
+    for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it)
+        v[it.value()] = Csv::unprotectCell(cells.value(it.key())).trimmed();
+
+    if (v.value(QStringLiteral("nom")).isEmpty())
+        v[QStringLiteral("nom")] = v.value(QStringLiteral("nom_naissance"));
+    QStringList problems;
+    for (const char* required : {"nom", "prenom", "type_contrat", "date_entree"}) {
+        if (v.value(QLatin1String(required)).isEmpty())
+            problems << u8("%1 absent").arg(headerOf(QLatin1String(required)));
+    }
+    for (const QString& field : dateFields()) {
+        const QString typed = v.value(field);
+        if (typed.isEmpty())
+            continue;
+        v[field] = readDate(typed);
+        if (v.value(field).isEmpty())
+            problems << u8("%1 « %2 » n'est pas une date (jj/mm/aaaa attendu)").arg(headerOf(field), typed);
+    }
+    const QString typedType = v.value(QStringLiteral("type_contrat"));
+    if (!typedType.isEmpty()) {
+        v[QStringLiteral("type_contrat")] = contractType(typedType);
+        if (v.value(QStringLiteral("type_contrat")).isEmpty())
+            problems << u8("type de contrat « %1 » inconnu").arg(typedType);
+    }
+    const QString typedSex = v.value(QStringLiteral("sexe"));
+    if (!typedSex.isEmpty()) {
+        v[QStringLiteral("sexe")] = readSex(typedSex);
+        if (v.value(QStringLiteral("sexe")).isEmpty())
+            problems << u8("sexe « %1 » inconnu (Homme ou Femme attendu)").arg(typedSex);
+    }
+    for (const char* flag : {"temps_partiel", "cadre", "stage_remuneration"}) {
+        const QString typed = v.value(QLatin1String(flag));
+        if (typed.isEmpty()) {
+            // A blank cell is a no, except for a pay that only interns have;
+            // a column the table does not have says nothing.
+            if (qstrcmp(flag, "stage_remuneration") != 0 && m_present.contains(QLatin1String(flag)))
+                v[QLatin1String(flag)] = QStringLiteral("0");
+            continue;
+        }
+        v[QLatin1String(flag)] = readFlag(typed);
+        if (v.value(QLatin1String(flag)).isNull())
+            problems << u8("%1 « %2 » : Oui ou Non attendu").arg(headerOf(QLatin1String(flag)), typed);
+    }
+    if (!problems.isEmpty()) {
+        *reason = problems.join(QStringLiteral(" ; "));
+        return false;
+    }
+
+    QString nir = v.value(QStringLiteral("numero_ss")).toUpper();
+    nir.remove(QLatin1Char(' '));
+    if (nir.size() == 13 && !DsnMapping::nirKey(nir).isEmpty())
+        nir += DsnMapping::nirKey(nir); // a number typed without its key gets it
+    v[QStringLiteral("numero_ss")] = nir;
+    const QString nationalite = m_nationalites.value(TextFold::key(v.value(QStringLiteral("nationalite"))));
+    if (!nationalite.isEmpty())
+        v[QStringLiteral("nationalite")] = nationalite;
+    v[QStringLiteral("service")] = v.value(QStringLiteral("service")).toUpper(); // as the person form keeps it
+
+    readPartner(v.value(QStringLiteral("interim_societe_text")), m_context.interims, "interim_societe_id",
+                "interim_societe_text", u8("Entreprise de travail temporaire"), entry);
+    readPartner(v.value(QStringLiteral("ge_societe_text")), m_context.groupements, "ge_societe_id", "ge_societe_text",
+                u8("Groupement d'employeurs"), entry);
+    readPartner(v.value(QStringLiteral("stage_ecole_text")), m_context.ecoles, "stage_ecole_id", "stage_ecole_text",
+                u8("Établissement scolaire"), entry);
+
+    QStringList& missing = entry->missing;
+    const QString nationality = v.value(QStringLiteral("nationalite"));
+    for (const auto& [field, label] : {std::pair{"sexe", "Sexe"}, std::pair{"date_naissance", "Date de naissance"},
+                                       std::pair{"numero_ss", "N° de sécurité sociale"},
+                                       std::pair{"nationalite", "Nationalité"}, std::pair{"poste", "Emploi"}}) {
+        if (v.value(QLatin1String(field)).isEmpty())
+            missing << u8(label);
+    }
+    if (!nationality.isEmpty() && !m_permitFree.contains(nationality)
+        && v.value(QStringLiteral("etr_type_doc")).isEmpty())
+        missing << u8("Titre de travail (type, numéro, validité)");
+    missing << contractMentions(v);
+    return true;
+}
+
+} // namespace
+
+const QList<Column>& columns()
+{
+    static const QList<Column> list = makeColumns();
+    return list;
+}
+
+QString modelFileName()
+{
+    return QStringLiteral("modele-import.csv");
+}
+
+QByteArray modelFile()
+{
+    QStringList header;
+    for (const Column& column : columns())
+        header << column.header;
+    const QHash<QString, QString> example{
+        {QStringLiteral("nom"), u8("Lefèvre")},
+        {QStringLiteral("nom_naissance"), u8("Martin")},
+        {QStringLiteral("prenom"), u8("Hélène")},
+        {QStringLiteral("sexe"), u8("Femme")},
+        {QStringLiteral("date_naissance"), u8("14/03/1988")},
+        {QStringLiteral("nationalite"), u8("Française")},
+        {QStringLiteral("numero_ss"),
+         QStringLiteral("2880369123045") + DsnMapping::nirKey(QStringLiteral("2880369123045"))},
+        {QStringLiteral("poste"), u8("Vendeuse")},
+        {QStringLiteral("service"), u8("VENTE")},
+        {QStringLiteral("type_contrat"), u8("C.D.I")},
+        {QStringLiteral("temps_partiel"), u8("Non")},
+        {QStringLiteral("cadre"), u8("Non")},
+        {QStringLiteral("date_entree"), u8("01/09/2023")},
+        {QStringLiteral("lieu"), u8("Lyon")},
+    };
+    QStringList row;
+    for (const Column& column : columns())
+        row << example.value(column.field);
+    return Csv::write({header, row});
+}
+
+QString contractType(const QString& typed)
+{
+    static const QHash<QString, QString> types = [] {
+        QHash<QString, QString> map;
+        const QList<QPair<const char*, QList<const char*>>> names{
+            {"APPRENTI", {"Apprentissage", "Contrat d'apprentissage"}},
+            {"CONTRAT PRO.", {"Contrat de professionnalisation", "Professionnalisation", "Contrat pro"}},
+            {"CONTRAT D'ADAPTATION", {"Adaptation"}},
+            {"CONTRAT D'INSERTION", {"Insertion"}},
+            {"C.D.D", {"CDD", "Contrat à durée déterminée"}},
+            {"C.D.I", {"CDI", "Contrat à durée indéterminée"}},
+            {"CONTRAT SAISONNIER", {"Saisonnier"}},
+            {"TEMPORAIRE (EXTRA / VACATAIRE)", {"Temporaire", "Intérim", "Intérimaire", "Extra", "Vacataire"}},
+            {"GROUPEMENT D'EMPLOYEUR", {"Groupement d'employeurs", "G.E"}},
+            {"STAGIAIRE", {"Stage", "Stagiaire"}},
+        };
+        for (const auto& [type, aliases] : names) {
+            map.insert(TextFold::key(QString::fromUtf8(type)), QString::fromUtf8(type));
+            for (const char* alias : aliases)
+                map.insert(TextFold::key(QString::fromUtf8(alias)), QString::fromUtf8(type));
+        }
+        return map;
+    }();
+    return types.value(TextFold::key(typed));
+}
+
+bool read(const QByteArray& bytes, const QString& fileName, const Context& context, Result* result, Csv::Error* error)
+{
+    *result = Result();
+    Csv::Table table;
+    if (!Csv::read(bytes, &table, error))
+        return false;
+    result->encoding = table.encoding;
+    result->separator = table.separator;
+
+    // The header row: each known column once; the others named and ignored.
+    const QStringList header = table.rows.first();
+    QHash<int, QString> fieldOfColumn;
+    QSet<QString> seen;
+    for (int i = 0; i < header.size(); ++i) {
+        const QString name = header.at(i).trimmed();
+        const QString field = headerFields().value(TextFold::key(name));
+        if (field.isEmpty()) {
+            if (!name.isEmpty())
+                result->ignoredColumns << name;
+        } else if (seen.contains(field)) {
+            result->ignoredColumns << u8("%1 (en double)").arg(name);
+        } else {
+            seen.insert(field);
+            fieldOfColumn.insert(i, field);
+        }
+    }
+    QStringList absent;
+    if (!seen.contains(QStringLiteral("nom")) && !seen.contains(QStringLiteral("nom_naissance")))
+        absent << headerOf(QStringLiteral("nom"));
+    for (const char* required : {"prenom", "type_contrat", "date_entree"}) {
+        if (!seen.contains(QLatin1String(required)))
+            absent << headerOf(QLatin1String(required));
+    }
+    if (!absent.isEmpty()) {
+        *error
+            = {table.lines.first(),
+               u8("colonnes obligatoires absentes de la ligne d'en-tête : %1").arg(absent.join(QStringLiteral(", ")))};
+        return false;
+    }
+
+    RowReader reader(fieldOfColumn, context);
+    for (int r = 1; r < table.rows.size(); ++r) {
+        const QStringList& cells = table.rows.at(r);
+        if (std::all_of(cells.cbegin(), cells.cend(), [](const QString& cell) { return cell.trimmed().isEmpty(); }))
+            continue;
+        ImportEntry entry;
+        QString reason;
+        if (!reader.read(cells, &entry, &reason)) {
+            result->badRows << BadRow{table.lines.at(r), reason};
+            continue;
+        }
+        entry.source = u8("%1, ligne %2").arg(fileName).arg(table.lines.at(r));
+        result->entries << entry;
+    }
+    return true;
+}
+
+bool readFile(const QString& path, const Context& context, Result* result, Csv::Error* error)
+{
+    QFile input(path);
+    if (!input.open(QIODevice::ReadOnly)) {
+        *error = {0, u8("fichier illisible : %1").arg(input.errorString())};
+        return false;
+    }
+    if (input.size() > maxFileBytes) {
+        *error = {0, u8("fichier de %1 Mo : trop grand pour un tableau du personnel").arg(input.size() >> 20)};
+        return false;
+    }
+    return read(input.readAll(), QFileInfo(path).fileName(), context, result, error);
+}
+
+} // namespace CsvImport

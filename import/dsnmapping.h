@@ -1,0 +1,41 @@
+#pragma once
+
+#include "dsnreader.h"
+#include "importentry.h"
+
+// From a DSN contract to a register entry. Every code the register cannot
+// take is left empty and named among the entry's missing mentions.
+namespace DsnMapping {
+
+// The register's contract type for a contract's nature (S21.G00.40.007),
+// public-policy scheme (.008) and reason for recourse (.021). Empty when none
+// fits, with the reason in `unmapped`.
+QString contractType(const QString& nature, const QString& dispositif, const QString& motif, QString* unmapped);
+
+// "1" part time, "0" full time, empty when unknown: from the working-time
+// arrangement (.014), else from the contract's working time (.012) against
+// the company's reference (.013).
+QString partTime(const QString& modalite, const QString& quotite, const QString& reference);
+
+// "1" for the statut catégoriel of executives (01), "0" for any other, empty
+// when absent.
+QString cadre(const QString& statutCategoriel);
+
+// "Homme" or "Femme" from the sex code (01 / 02), else from the NIR's first
+// digit; empty when neither says.
+QString sex(const QString& code, const QString& nir);
+
+// The two-digit key of a 13-character NIR (2A and 2B count as 19 and 18);
+// empty for anything else.
+QString nirKey(const QString& nir);
+
+// "fin de CDD (031)" and the like.
+QString endReasonLabel(const QString& code);
+
+ImportEntry mapContract(const Dsn::Establishment& establishment, const Dsn::Individual& individual,
+                        const Dsn::Contract& contract, const QString& fileName);
+
+// Every contract of the file, in file order.
+ImportEntries entries(const Dsn::File& file, const QString& fileName);
+
+} // namespace DsnMapping

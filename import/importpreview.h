@@ -1,0 +1,88 @@
+#pragma once
+
+#include "importentry.h"
+
+#include <QHash>
+#include <QMap>
+#include <QVector>
+
+// What an import would change in one company's register, before anything is
+// written, and the writing of the proposals the user keeps.
+//
+// A person of the source is looked for in the company by social-security
+// number, else by name, first name and birth date; the contract by its entry
+// date. A person or contract not found becomes a new draft; a found entry
+// whose job, executive status, part time or contract type differ gets a
+// proposed change; a contract the source ends gets its exit date.
+namespace ImportPreview {
+
+enum class Kind { NewEntry, Change, Exit };
+
+struct Proposal
+{
+    Kind kind = Kind::NewEntry;
+    bool checked = true;
+    QString person; // "LEFÈVRE Bénédicte"
+    QString action; // "Nouvelle personne", "Modification"...
+    QString detail; // the contract, or what changes
+    QStringList missing;
+    QString source;
+    int personneId = 0; // the entry a change or an exit is for
+    bool draft = false; // that entry is still a draft
+    // NewEntry: the whole person map; Change and Exit: the columns to set.
+    // Towards the store: dates "dd/MM/yyyy".
+    FieldMap values;
+};
+
+// The entries of one company, read once and indexed for the matching.
+class CompanyRegister
+{
+public:
+    // False when the register could not be read (reason in db->lastError()).
+    bool load(myDatabase* db, int societeId);
+    int size() const { return m_rows.size(); }
+
+    // The rows of the person `entry` describes, as read (stored forms).
+    QVector<int> personRows(const FieldMap& entry) const;
+    const FieldMap& row(int index) const { return m_rows.at(index); }
+
+private:
+    void index(int row);
+
+    QVector<FieldMap> m_rows;
+    QHash<QString, QVector<int>> m_byNir;
+    QHash<QString, QVector<int>> m_byName;
+};
+
+struct Counts
+{
+    int newEntries = 0;
+    int changes = 0;
+    int exits = 0;
+};
+
+Counts count(const QList<Proposal>& proposals, bool checkedOnly = false);
+
+QList<Proposal> build(const ImportEntries& entries, const CompanyRegister& company);
+
+// The first 13 characters of a social-security number, blanks removed.
+QString nirBody(const QString& numero);
+
+// The establishments (SIRET) of the entries, in the order met.
+QStringList establishments(const ImportEntries& entries);
+
+// The entries that go to company `societeId`: those of its establishments
+// (by `companyOfSiret`) and those without establishment (a spreadsheet).
+ImportEntries entriesFor(const ImportEntries& entries, const QMap<QString, int>& companyOfSiret, int societeId);
+
+// Writes the checked proposals into company `societeId` and remembers the
+// company of each establishment in `remember`, all in one transaction: on
+// failure nothing is written and `error` says why. New entries are drafts;
+// registered entries change through the store's update, with history.
+bool apply(myDatabase* db, int societeId, const QList<Proposal>& proposals, const QMap<QString, int>& remember,
+           QString* error);
+
+// One line of text per proposal, for a terminal.
+QString describe(const Proposal& proposal);
+
+} // namespace ImportPreview

@@ -1,0 +1,329 @@
+// ledgora-admin import-dsn, import-csv and export --csv, run as separate
+// programs on a real register: the preview writes nothing, --apply writes the
+// drafts, a second import proposes nothing, a malformed file is refused with
+// its line and leaves the register's bytes as they were.
+
+#include "csvformat.h"
+#include "mydatabase.h"
+#include "testsupport.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+
+struct Result
+{
+    int code;
+    QString out;
+    QString err;
+};
+
+QString dsn(const QString& name)
+{
+    return QStringLiteral(LEDGORA_TEST_DATA "/dsn/") + name;
+}
+
+QString csv(const QString& name)
+{
+    return QStringLiteral(LEDGORA_TEST_DATA "/csv/") + name;
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int lineOf(const QByteArray& bytes, const QString& needle)
+{
+    const QStringList lines = QString::fromLatin1(bytes.constData(), bytes.size()).split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines.at(i).contains(needle))
+            return i + 1;
+    }
+    return 1;
+}
+
+int count(const QString& sql)
+{
+    QSqlQuery query(sql);
+    return query.next() ? query.value(0).toInt() : -1;
+}
+
+} // namespace
+
+class TestAdminImport : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestSupport::TestRegisters m_registers;
+    myDatabase* db = nullptr;
+    QString m_file;
+    int m_societe = 0;
+    int m_other = 0;
+
+    Result run(const QStringList& args)
+    {
+        QProcess tool;
+        tool.start(QStringLiteral(LEDGORA_BIN_DIR "/ledgora-admin"),
+                   QStringList{QStringLiteral("--installation"), m_registers.filePath(QStringLiteral("ledgora.ini"))}
+                       + args);
+        tool.closeWriteChannel();
+        if (!tool.waitForFinished(180000))
+            return {-1, {}, {}};
+        return {tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1,
+                QString::fromUtf8(tool.readAllStandardOutput()), QString::fromUtf8(tool.readAllStandardError())};
+    }
+
+    // The register as the tool left it, read by this program.
+    void reopen() { QVERIFY(db->openDataFile(m_file)); }
+
+private slots:
+    void init()
+    {
+        db = myDatabase::getInstance();
+        QVERIFY(m_registers.openNew());
+        m_file = QSqlDatabase::database().databaseName();
+        m_societe = db->insertSociete({{"nom", "Boulangerie des Alpes"}, {"adresse", ""}, {"telephone", ""}});
+        m_other = db->insertSociete({{"nom", "Hôtel du Lac"}, {"adresse", ""}, {"telephone", ""}});
+        QVERIFY(m_societe > 0 && m_other > 0);
+        QSqlDatabase::database().close();
+    }
+
+    void previewThenApplyThenNothing()
+    {
+        const QString company = QString::number(m_societe);
+        Result result = run({"import-dsn", m_file, "--company", company, dsn("mensuelle.dsn")});
+        QVERIFY2(result.code == 0, qPrintable(result.err));
+        QCOMPARE(result.out.count(QStringLiteral("Nouvelle personne (brouillon) : ")), 9);
+        QVERIFY(result.out.contains(QStringLiteral("Nouvelle personne (brouillon) : LEFÈVRE Bénédicte")));
+        QVERIFY(result.out.contains(QStringLiteral("manque : N° de sécurité sociale (absent de la DSN)")));
+        QVERIFY(result.out.contains(QStringLiteral("Établissement 12345678900012 : nouveau")));
+        QVERIFY(result.out.contains(QStringLiteral("rien n'a été écrit")));
+        reopen();
+        QCOMPARE(count("SELECT count(*) FROM personnes"), 0);
+        QVERIFY(db->getEtablissementsDsn().isEmpty());
+        QSqlDatabase::database().close();
+
+        result = run({"import-dsn", m_file, "--company", company, "--apply", dsn("mensuelle.dsn")});
+        QVERIFY2(result.code == 0, qPrintable(result.err));
+        QVERIFY(result.out.contains(QStringLiteral("Import enregistré : 9 brouillon(s)")));
+        reopen();
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM personnes WHERE brouillon = 1 AND societe_id = %1")
+                           .arg(m_societe)),
+                 9);
+        QSqlQuery draft;
+        QVERIFY(draft.exec("SELECT * FROM personnes WHERE nom_naissance = 'DURAND'") && draft.next());
+        QCOMPARE(draft.value("nom").toString(), QStringLiteral("MOREAU"));
+        QCOMPARE(draft.value("prenom").toString(), QStringLiteral("Hélène"));
+        QCOMPARE(draft.value("type_contrat").toString(), QStringLiteral("C.D.D"));
+        QCOMPARE(draft.value("poste").toString(), QStringLiteral("Vendeuse"));
+        QCOMPARE(draft.value("temps_partiel").toString(), QStringLiteral("1"));
+        QCOMPARE(draft.value("cadre").toString(), QStringLiteral("0"));
+        QCOMPARE(draft.value("numero_ss").toString(), QStringLiteral("292013845607824"));
+        QCOMPARE(draft.value("date_entree").toString(), QStringLiteral("2024-01-02"));
+        QCOMPARE(draft.value("date_sortie").toString(), QStringLiteral("2024-01-31"));
+        QCOMPARE(draft.value("date_naissance").toString(), QStringLiteral("1992-01-05"));
+        QCOMPARE(draft.value("sexe").toString(), QStringLiteral("Femme"));
+        QCOMPARE(draft.value("nationalite").toString(), QStringLiteral("Française"));
+        QVERIFY(draft.value("num_ordre").isNull());
+        draft.finish();
+        QCOMPARE(db->getEtablissementsDsn().size(), 2);
+        QSqlDatabase::database().close();
+
+        result = run({"import-dsn", m_file, "--company", company, "--apply", dsn("mensuelle.dsn")});
+        QVERIFY2(result.code == 0, qPrintable(result.err));
+        QVERIFY(result.out.contains(QStringLiteral("Propositions : 0 nouvelle(s) fiche(s), 0 modification(s), 0 date(s)"
+                                                   " de sortie")));
+        QVERIFY(result.out.contains(QStringLiteral("Rien à importer")));
+
+        // The establishments now belong to the first company: another
+        // company gets nothing of them.
+        result = run({"import-dsn", m_file, "--company", QString::number(m_other), "--apply", dsn("mensuelle.dsn")});
+        QVERIFY2(result.code == 0, qPrintable(result.err));
+        QCOMPARE(result.out.count(QStringLiteral("ses contrats sont laissés de côté")), 2);
+        reopen();
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM personnes WHERE societe_id = %1").arg(m_other)), 0);
+    }
+
+    void malformedInputWritesNothing_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("lineText");
+        QTest::newRow("line without ,'") << "sans-virgule.dsn"
+                                         << "S21.G00.30.004 'H";
+        QTest::newRow("unclosed quote") << "apostrophe-non-fermee.dsn"
+                                        << "S21.G00.40.006,'Serveur";
+        QTest::newRow("block out of order") << "contrat-avant-individu.dsn"
+                                            << "S21.G00.40.001,'01092015'";
+        QTest::newRow("impossible date") << "date-impossible.dsn"
+                                         << "31022024";
+        QTest::newRow("NIR of 12 characters") << "nir-trop-court.dsn"
+                                              << "'105076912310'";
+        QTest::newRow("empty") << "vide.dsn" << QString();
+        QTest::newRow("binary") << "binaire.dsn"
+                                << "IHDR";
+    }
+
+    // One malformed file among good ones stops everything.
+    void malformedInputWritesNothing()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, lineText);
+        const QString path = dsn(QStringLiteral("malformed/") + file);
+        const int line = lineText.isEmpty() ? 1 : lineOf(bytesOf(path), lineText);
+        const QByteArray before = QCryptographicHash::hash(bytesOf(m_file), QCryptographicHash::Sha256);
+        const Result result = run({"import-dsn", m_file, "--company", QString::number(m_societe), "--apply",
+                                   dsn("fin-de-contrat.dsn"), path});
+        QCOMPARE(result.code, 7);
+        QVERIFY2(result.err.contains(QStringLiteral("%1, ligne %2 : ").arg(path).arg(line)), qPrintable(result.err));
+        QVERIFY(result.out.isEmpty());
+        QCOMPARE(QCryptographicHash::hash(bytesOf(m_file), QCryptographicHash::Sha256), before);
+    }
+
+    void exitCodes_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no company") << QStringList{"import-dsn", "REGISTRE", "DSN"} << 1 << "--company manquant";
+        QTest::newRow("no input") << QStringList{"import-dsn", "REGISTRE", "--company", "1"} << 1
+                                  << "aucun fichier à importer";
+        QTest::newRow("unknown option") << QStringList{"import-csv", "REGISTRE", "--company", "1", "--force", "CSV"}
+                                        << 1 << "option inconnue";
+        QTest::newRow("two spreadsheets")
+            << QStringList{"import-csv", "REGISTRE", "--company", "1", "CSV", "CSV"} << 1 << "un seul tableau";
+        QTest::newRow("missing declaration")
+            << QStringList{"import-dsn", "REGISTRE", "--company", "1", "/nulle/part.dsn"} << 2 << "fichier introuvable";
+        QTest::newRow("missing register")
+            << QStringList{"import-dsn", "/nulle/part.ldg", "--company", "1", "DSN"} << 2 << "fichier introuvable";
+        QTest::newRow("unreadable register")
+            << QStringList{"import-dsn", "DSN", "--company", "1", "DSN"} << 3 << "impossible d'ouvrir";
+        QTest::newRow("unknown company") << QStringList{"import-csv", "REGISTRE", "--company", "99", "CSV"} << 4
+                                         << "aucune société n'a l'identifiant 99";
+    }
+
+    void exitCodes()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        args.replaceInStrings(QStringLiteral("REGISTRE"), m_file);
+        args.replaceInStrings(QStringLiteral("DSN"), dsn(QStringLiteral("mensuelle.dsn")));
+        args.replaceInStrings(QStringLiteral("CSV"), csv(QStringLiteral("personnel-utf8-virgule.csv")));
+        const Result result = run(args);
+        QCOMPARE(result.code, code);
+        QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    }
+
+    // The spreadsheet: bad rows named on standard error, the others written.
+    void importCsv()
+    {
+        const Result result = run({"import-csv", m_file, "--company", QString::number(m_societe), "--apply",
+                                   csv(QStringLiteral("personnel-windows1252-pointvirgule.csv"))});
+        QVERIFY2(result.code == 0, qPrintable(result.err));
+        QVERIFY(result.err.contains(QStringLiteral("Ligne 7 non importée : Date de naissance « 31/02/1999 »")));
+        QVERIFY(result.err.contains(QStringLiteral("Ligne 11 non importée")));
+        QVERIFY(result.err.contains(QStringLiteral("Colonnes ignorées : Couleur préférée")));
+        QVERIFY(result.out.contains(QStringLiteral("Import enregistré : 6 brouillon(s)")));
+        reopen();
+        QCOMPARE(count("SELECT count(*) FROM personnes WHERE brouillon = 1"), 6);
+        QSqlQuery row;
+        QVERIFY(row.exec("SELECT * FROM personnes WHERE nom = 'Lefèvre'") && row.next());
+        QCOMPARE(row.value("prenom").toString(), QStringLiteral("Bénédicte"));
+        QCOMPARE(row.value("cadre").toString(), QStringLiteral("1"));
+        QCOMPARE(row.value("service").toString(), QStringLiteral("ACHATS"));
+        row.finish();
+        QSqlDatabase::database().close();
+        // The same table again proposes nothing.
+        const Result again = run({"import-csv", m_file, "--company", QString::number(m_societe),
+                                  csv(QStringLiteral("personnel-utf8-bom-pointvirgule.csv"))});
+        QVERIFY(again.out.contains(QStringLiteral("Propositions : 0 nouvelle(s) fiche(s)")));
+    }
+
+    // The register as CSV, read back by the program's own reader: every
+    // entry and history row, the accents, and a formula kept as text.
+    void exportCsv()
+    {
+        reopen();
+        db->currentSocieteId = m_societe;
+        const auto add = [this](const QString& nom, const QString& poste) {
+            FieldMap map;
+            for (const QString& field : myDatabase::personneFields())
+                map.insert(field, QString(QLatin1String("")));
+            map.insert(QStringLiteral("nom"), nom);
+            map.insert(QStringLiteral("prenom"), QStringLiteral("Hélène"));
+            map.insert(QStringLiteral("type_contrat"), QStringLiteral("C.D.I"));
+            map.insert(QStringLiteral("poste"), poste);
+            map.insert(QStringLiteral("date_entree"), QStringLiteral("02/01/2024"));
+            const int id = db->insertPersonne(map);
+            return id > 0 && db->validatePersonne(id) ? id : 0;
+        };
+        QVERIFY(add(QStringLiteral("Lefèvre"), QStringLiteral("=1+1")));
+        const int moreau = add(QStringLiteral("Moreau"), QStringLiteral("Vendeuse"));
+        QVERIFY(moreau);
+        FieldMap changed = db->getPersonne(moreau);
+        changed[QStringLiteral("poste")] = QStringLiteral("Chef de rayon");
+        changed[QStringLiteral("date_entree")] = QStringLiteral("02/01/2024");
+        QVERIFY(db->updatePersonne(moreau, changed));
+        QSqlDatabase::database().close();
+
+        const QString out = m_registers.filePath(QStringLiteral("registre.csv"));
+        const Result result
+            = run({"export", m_file, "--company", QString::number(m_societe), "--register", "employees", "--csv", out});
+        QVERIFY2(result.code == 0, qPrintable(result.err));
+        QCOMPARE(QFile(out).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+        const QByteArray bytes = bytesOf(out);
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        QVERIFY(bytes.contains("\r\n"));
+        QVERIFY(bytes.contains(";'=1+1;"));
+        Csv::Table table;
+        Csv::Error error;
+        QVERIFY(Csv::read(bytes, &table, &error));
+        QCOMPARE(table.separator, QLatin1Char(';'));
+        QCOMPARE(table.rows.size(), 4); // header, two entries, one day of changes
+        const QStringList header = table.rows.first();
+        const int nom = header.indexOf(QStringLiteral("Nom"));
+        const int prenom = header.indexOf(QStringLiteral("Prénoms"));
+        const int emploi = header.indexOf(QStringLiteral("Emploi"));
+        QCOMPARE(table.rows.at(1).at(nom), QStringLiteral("Lefèvre"));
+        QCOMPARE(table.rows.at(1).at(prenom), QStringLiteral("Hélène"));
+        QCOMPARE(Csv::unprotectCell(table.rows.at(1).at(emploi)), QStringLiteral("=1+1"));
+        QCOMPARE(table.rows.at(2).at(nom), QStringLiteral("Moreau"));
+        QCOMPARE(table.rows.at(2).at(emploi), QStringLiteral("Chef de rayon"));
+        QCOMPARE(table.rows.at(3).first(), QStringLiteral("Valeurs antérieures"));
+        QCOMPARE(table.rows.at(3).at(emploi), QStringLiteral("Vendeuse"));
+        QVERIFY(!table.rows.at(3).at(1).isEmpty());
+    }
+
+    // A CSV never replaces the register itself nor follows a symbolic link.
+    void csvOutputIsConfined()
+    {
+        const QByteArray before = bytesOf(m_file);
+        const QString company = QString::number(m_societe);
+        Result result = run({"export", m_file, "--company", company, "--register", "employees", "--csv", m_file});
+        QCOMPARE(result.code, 5);
+        QVERIFY2(result.err.contains(QStringLiteral("fichier du registre")), qPrintable(result.err));
+        QCOMPARE(bytesOf(m_file), before);
+
+        const QString target = m_registers.filePath(QStringLiteral("ailleurs.txt"));
+        const QString link = m_registers.filePath(QStringLiteral("lien.csv"));
+        QFile other(target);
+        QVERIFY(other.open(QIODevice::WriteOnly) && other.write("à garder") > 0);
+        other.close();
+        QVERIFY(QFile::link(target, link));
+        result = run({"export", m_file, "--company", company, "--register", "employees", "--csv", link});
+        QCOMPARE(result.code, 5);
+        QVERIFY2(result.err.contains(QStringLiteral("lien symbolique")), qPrintable(result.err));
+        QCOMPARE(bytesOf(target), QStringLiteral("à garder").toUtf8());
+    }
+};
+
+QTEST_MAIN(TestAdminImport)
+#include "tst_admin_import.moc"

@@ -1,0 +1,316 @@
+// The preview of an import against a real register, and its writing: new
+// drafts, changes through the store's update with history, exit dates, one
+// transaction, the establishments remembered, and nothing proposed twice.
+
+#include "dsnmapping.h"
+#include "importpreview.h"
+#include "testsupport.h"
+
+#include <QSqlQuery>
+#include <QtTest>
+
+using ImportPreview::Kind;
+using ImportPreview::Proposal;
+
+namespace {
+
+const QString siretLyon = QStringLiteral("12345678900012");
+const QString siretAnnecy = QStringLiteral("12345678900038");
+
+ImportEntries fixtureEntries(const QString& name)
+{
+    Dsn::File file;
+    Dsn::Error error;
+    if (!Dsn::readFile(QStringLiteral(LEDGORA_TEST_DATA "/dsn/") + name, &file, &error))
+        qFatal("fixture not read: %s", qPrintable(error.reason));
+    return DsnMapping::entries(file, name);
+}
+
+// Every writable key, so that an absent value is the empty text.
+FieldMap person(const FieldMap& values)
+{
+    FieldMap map;
+    for (const QString& field : myDatabase::personneFields())
+        map.insert(field, QString(QLatin1String("")));
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        map.insert(it.key(), it.value());
+    return map;
+}
+
+int count(const QString& sql)
+{
+    QSqlQuery query(sql);
+    return query.next() ? query.value(0).toInt() : -1;
+}
+
+QList<Proposal> ofKind(const QList<Proposal>& proposals, Kind kind)
+{
+    QList<Proposal> kept;
+    for (const Proposal& p : proposals) {
+        if (p.kind == kind)
+            kept << p;
+    }
+    return kept;
+}
+
+} // namespace
+
+class TestImportPreview : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestSupport::TestRegisters m_registers;
+    myDatabase* db = nullptr;
+    int m_alpes = 0;
+    int m_autre = 0;
+    int m_lefevre = 0;
+    int m_moreau = 0;
+
+    QList<Proposal> preview(const ImportEntries& entries, int societe)
+    {
+        ImportPreview::CompanyRegister company;
+        if (!company.load(db, societe))
+            qFatal("register not read");
+        return ImportPreview::build(entries, company);
+    }
+
+    int validated(const FieldMap& values, int societe)
+    {
+        const int id = db->insertPersonne(person(values), societe);
+        return id > 0 && db->validatePersonne(id) ? id : 0;
+    }
+
+private slots:
+    // A company that already holds three of the declaration's people, and
+    // another company holding a fourth.
+    void init()
+    {
+        db = myDatabase::getInstance();
+        QVERIFY(m_registers.openNew());
+        m_alpes = db->insertSociete({{"nom", "Boulangerie des Alpes"}, {"adresse", ""}, {"telephone", ""}});
+        m_autre = db->insertSociete({{"nom", "Autre"}, {"adresse", ""}, {"telephone", ""}});
+        // Same NIR and contract, a former job title.
+        m_lefevre = validated({{"nom", "Lefèvre"},
+                               {"prenom", "Bénédicte"},
+                               {"numero_ss", "2 85 03 69 123 045 79"},
+                               {"date_naissance", "14/03/1985"},
+                               {"type_contrat", "C.D.I"},
+                               {"poste", "Acheteuse"},
+                               {"cadre", "1"},
+                               {"temps_partiel", "0"},
+                               {"date_entree", "01/09/2015"},
+                               {"nationalite", "Française"}},
+                              m_alpes);
+        // No NIR: found by name (her birth name in the register), first name
+        // and birth date; accents and case differ from the declaration.
+        m_moreau = validated({{"nom", "Moreau"},
+                              {"nom_naissance", "Durand"},
+                              {"prenom", "HELENE"},
+                              {"date_naissance", "05/01/1992"},
+                              {"type_contrat", "C.D.D"},
+                              {"poste", "Vendeuse"},
+                              {"cadre", "0"},
+                              {"temps_partiel", "1"},
+                              {"date_entree", "02/01/2024"}},
+                             m_alpes);
+        // Known person, an earlier contract: the declaration's is a new one.
+        QVERIFY(validated({{"nom", "Petit"},
+                           {"prenom", "Lucas"},
+                           {"numero_ss", "105076912310180"},
+                           {"date_naissance", "22/07/2005"},
+                           {"type_contrat", "STAGIAIRE"},
+                           {"date_entree", "01/06/2023"},
+                           {"date_sortie", "30/06/2023"}},
+                          m_alpes));
+        // The same person in another company is not this company's.
+        QVERIFY(validated({{"nom", "Garcia"},
+                           {"prenom", "Inès"},
+                           {"numero_ss", "299059935201421"},
+                           {"type_contrat", "CONTRAT PRO."},
+                           {"date_entree", "15/03/2024"}},
+                          m_autre));
+        QVERIFY(m_lefevre > 0 && m_moreau > 0);
+    }
+
+    void previewCounts()
+    {
+        const int rows = count("SELECT count(*) FROM personnes");
+        const QList<Proposal> proposals = preview(fixtureEntries(QStringLiteral("mensuelle.dsn")), m_alpes);
+        const ImportPreview::Counts counts = ImportPreview::count(proposals);
+        QCOMPARE(counts.newEntries, 7);
+        QCOMPARE(counts.changes, 1);
+        QCOMPARE(counts.exits, 1);
+
+        const Proposal change = ofKind(proposals, Kind::Change).first();
+        QCOMPARE(change.personneId, m_lefevre);
+        QCOMPARE(change.values, FieldMap({{"poste", "Responsable des achats"}}));
+        QVERIFY2(change.detail.contains(QStringLiteral("Emploi : « Acheteuse » → « Responsable des achats »")),
+                 qPrintable(change.detail));
+        const Proposal exit = ofKind(proposals, Kind::Exit).first();
+        QCOMPARE(exit.personneId, m_moreau);
+        QCOMPARE(exit.values, FieldMap({{"date_sortie", "31/01/2024"}}));
+        QVERIFY(exit.detail.contains(QStringLiteral("fin de CDD (031)")));
+        const QList<Proposal> news = ofKind(proposals, Kind::NewEntry);
+        const auto petit = std::find_if(news.cbegin(), news.cend(),
+                                        [](const Proposal& p) { return p.person == QLatin1String("PETIT Lucas"); });
+        QVERIFY(petit != news.cend());
+        QCOMPARE(petit->action, QStringLiteral("Nouveau contrat (brouillon)"));
+        const auto diop = std::find_if(news.cbegin(), news.cend(),
+                                       [](const Proposal& p) { return p.person == QLatin1String("DIOP Moussa"); });
+        QVERIFY(diop != news.cend());
+        QVERIFY(diop->missing.contains(QStringLiteral("Entreprise de travail temporaire")));
+        QCOMPARE(diop->action, QStringLiteral("Nouvelle personne (brouillon)"));
+        // A preview writes nothing.
+        QCOMPARE(count("SELECT count(*) FROM personnes"), rows);
+        QVERIFY(db->getEtablissementsDsn().isEmpty());
+    }
+
+    // Only the establishments of the company go to it.
+    void establishmentsChooseTheCompany()
+    {
+        const ImportEntries entries = fixtureEntries(QStringLiteral("mensuelle.dsn"));
+        QCOMPARE(ImportPreview::establishments(entries), QStringList({siretLyon, siretAnnecy}));
+        QCOMPARE(ImportPreview::entriesFor(entries, {{siretLyon, m_alpes}, {siretAnnecy, m_autre}}, m_alpes).size(), 5);
+        QCOMPARE(ImportPreview::entriesFor(entries, {{siretLyon, m_alpes}}, m_alpes).size(), 5);
+        QCOMPARE(ImportPreview::entriesFor(entries, {}, m_alpes).size(), 0);
+        QCOMPARE(ImportPreview::entriesFor(entries, {{siretLyon, m_alpes}, {siretAnnecy, m_alpes}}, m_alpes).size(), 9);
+    }
+
+    // The checked lines are written: drafts with the declaration's values,
+    // the change with its history row, the exit date; an unchecked line is
+    // not. The same declaration then proposes nothing.
+    void applyWritesAndSecondImportProposesNothing()
+    {
+        const ImportEntries entries = fixtureEntries(QStringLiteral("mensuelle.dsn"));
+        QList<Proposal> proposals = preview(entries, m_alpes);
+        for (Proposal& p : proposals) {
+            if (p.person == QLatin1String("NGUYEN Van An"))
+                p.checked = false;
+        }
+        const int before = count("SELECT count(*) FROM personnes");
+        QString error;
+        QVERIFY2(ImportPreview::apply(db, m_alpes, proposals, {{siretLyon, m_alpes}, {siretAnnecy, m_alpes}}, &error),
+                 qPrintable(error));
+        QCOMPARE(count("SELECT count(*) FROM personnes"), before + 6);
+        QCOMPARE(
+            count(
+                QStringLiteral("SELECT count(*) FROM personnes WHERE brouillon = 1 AND societe_id = %1").arg(m_alpes)),
+            6);
+        QCOMPARE(count("SELECT count(*) FROM personnes WHERE nom = 'NGUYEN'"), 0);
+        QCOMPARE(db->getEtablissementsDsn(), (QMap<QString, int>{{siretLyon, m_alpes}, {siretAnnecy, m_alpes}}));
+
+        QSqlQuery draft;
+        QVERIFY(draft.exec("SELECT * FROM personnes WHERE nom = 'FAURE'") && draft.next());
+        QCOMPARE(draft.value("type_contrat").toString(), QStringLiteral("CONTRAT SAISONNIER"));
+        QCOMPARE(draft.value("prenom").toString(), QStringLiteral("Théo"));
+        QCOMPARE(draft.value("numero_ss").toString(), QStringLiteral("198072A00401247"));
+        QCOMPARE(draft.value("date_entree").toString(), QStringLiteral("2024-06-01"));
+        QCOMPARE(draft.value("date_naissance").toString(), QStringLiteral("1998-07-19"));
+        QCOMPARE(draft.value("sexe").toString(), QStringLiteral("Homme"));
+        QCOMPARE(draft.value("nationalite").toString(), QStringLiteral("Française"));
+        QCOMPARE(draft.value("brouillon").toInt(), 1);
+        QVERIFY(draft.value("num_ordre").isNull());
+        draft.finish();
+
+        const FieldMap lefevre = db->getPersonne(m_lefevre);
+        QCOMPARE(lefevre.value("poste"), QStringLiteral("Responsable des achats"));
+        QCOMPARE(lefevre.value("updated"), QStringLiteral("1"));
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM personnes_updates WHERE personne_id = %1 AND field_name ="
+                                      " 'poste' AND field_value = 'Acheteuse'")
+                           .arg(m_lefevre)),
+                 1);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM personnes_updates WHERE personne_id = %1").arg(m_lefevre)),
+                 1);
+        QCOMPARE(db->getPersonne(m_moreau).value("date_sortie"), QStringLiteral("2024-01-31"));
+        QCOMPARE(db->getPersonne(m_moreau).value("num_ordre"), QStringLiteral("2"));
+
+        // Only the line left unchecked comes back.
+        const QList<Proposal> again = preview(entries, m_alpes);
+        QCOMPARE(again.size(), 1);
+        QCOMPARE(again.first().person, QStringLiteral("NGUYEN Van An"));
+        // And the end-of-contract report of the seasonal worker proposes his exit.
+        const QList<Proposal> end = preview(fixtureEntries(QStringLiteral("fin-de-contrat.dsn")), m_alpes);
+        QCOMPARE(end.size(), 1);
+        QCOMPARE(end.first().kind, Kind::Exit);
+        QVERIFY(end.first().draft);
+        QCOMPARE(end.first().values, FieldMap({{"date_sortie", "30/09/2024"}}));
+    }
+
+    // The same contract in two months' declarations is proposed once, with
+    // the exit date only one of them gives.
+    void repeatedContractsProposedOnce()
+    {
+        ImportEntries entries = fixtureEntries(QStringLiteral("mensuelle.dsn"));
+        entries << fixtureEntries(QStringLiteral("fin-de-contrat.dsn"));
+        const QList<Proposal> proposals = preview(entries, m_autre);
+        const auto faure = std::count_if(proposals.cbegin(), proposals.cend(),
+                                         [](const Proposal& p) { return p.person == QStringLiteral("FAURE Théo"); });
+        QCOMPARE(faure, 1);
+        for (const Proposal& p : proposals) {
+            if (p.person == QStringLiteral("FAURE Théo"))
+                QCOMPARE(p.values.value("date_sortie"), QStringLiteral("30/09/2024"));
+        }
+    }
+
+    // A failure half-way leaves the register as it was: the drafts written
+    // before it and the establishments are undone with it.
+    void oneTransaction()
+    {
+        QList<Proposal> proposals = preview(fixtureEntries(QStringLiteral("mensuelle.dsn")), m_alpes);
+        const int before = count("SELECT count(*) FROM personnes");
+        const int history = count("SELECT count(*) FROM personnes_updates");
+        // The entry the change is for is moved away after the preview.
+        QVERIFY(QSqlQuery().exec(
+            QStringLiteral("UPDATE personnes SET societe_id = %1 WHERE id = %2").arg(m_autre).arg(m_lefevre)));
+        QString error;
+        QVERIFY(!ImportPreview::apply(db, m_alpes, proposals, {{siretLyon, m_alpes}}, &error));
+        QVERIFY2(error.contains(QStringLiteral("n'est plus dans cette société")), qPrintable(error));
+        QCOMPARE(count("SELECT count(*) FROM personnes"), before);
+        QCOMPARE(count("SELECT count(*) FROM personnes_updates"), history);
+        QVERIFY(db->getEtablissementsDsn().isEmpty());
+        QCOMPARE(db->getPersonne(m_moreau).value("date_sortie"), QString());
+
+        // Another program holding the write lock: nothing is written either,
+        // and the store's own writes work again afterwards.
+        QVERIFY(QSqlQuery().exec(
+            QStringLiteral("UPDATE personnes SET societe_id = %1 WHERE id = %2").arg(m_alpes).arg(m_lefevre)));
+        {
+            TestSupport::OtherProgramLock lock;
+            QVERIFY(lock.isLocked());
+            QVERIFY(!ImportPreview::apply(db, m_alpes, proposals, {}, &error));
+            QVERIFY(!error.isEmpty());
+        }
+        QCOMPARE(count("SELECT count(*) FROM personnes"), before);
+        QVERIFY2(ImportPreview::apply(db, m_alpes, proposals, {}, &error), qPrintable(error));
+        QCOMPARE(count("SELECT count(*) FROM personnes"), before + 7);
+    }
+
+    // A change of a draft updates it and leaves no history.
+    void draftsStayDrafts()
+    {
+        const int draft = db->insertPersonne(person({{"nom", "FAURE"},
+                                                     {"prenom", "Théo"},
+                                                     {"numero_ss", "198072A00401247"},
+                                                     {"type_contrat", "C.D.D"},
+                                                     {"poste", "Serveur"},
+                                                     {"cadre", "0"},
+                                                     {"temps_partiel", "0"},
+                                                     {"date_entree", "01/06/2024"}}),
+                                             m_alpes);
+        QVERIFY(draft > 0);
+        const QList<Proposal> proposals = preview(fixtureEntries(QStringLiteral("fin-de-contrat.dsn")), m_alpes);
+        QCOMPARE(proposals.size(), 2);
+        QCOMPARE(ofKind(proposals, Kind::Change).first().values, FieldMap({{"type_contrat", "CONTRAT SAISONNIER"}}));
+        QString error;
+        QVERIFY2(ImportPreview::apply(db, m_alpes, proposals, {}, &error), qPrintable(error));
+        const FieldMap stored = db->getPersonne(draft);
+        QCOMPARE(stored.value("brouillon"), QStringLiteral("1"));
+        QCOMPARE(stored.value("type_contrat"), QStringLiteral("CONTRAT SAISONNIER"));
+        QCOMPARE(stored.value("date_sortie"), QStringLiteral("2024-09-30"));
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM personnes_updates WHERE personne_id = %1").arg(draft)), 0);
+    }
+};
+
+QTEST_MAIN(TestImportPreview)
+#include "tst_import_preview.moc"

@@ -1,0 +1,102 @@
+#include "proposalmodel.h"
+
+#include <QBrush>
+#include <QColor>
+
+ProposalModel::ProposalModel(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+void ProposalModel::setProposals(const QList<ImportPreview::Proposal>& proposals)
+{
+    beginResetModel();
+    m_proposals = proposals;
+    endResetModel();
+    emit checkedChanged();
+}
+
+void ProposalModel::setAllChecked(bool checked)
+{
+    if (m_proposals.isEmpty())
+        return;
+    for (ImportPreview::Proposal& proposal : m_proposals)
+        proposal.checked = checked;
+    emit dataChanged(index(0, Action), index(m_proposals.size() - 1, Action), {Qt::CheckStateRole});
+    emit checkedChanged();
+}
+
+int ProposalModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_proposals.size();
+}
+
+int ProposalModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ProposalModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_proposals.size())
+        return QVariant();
+    const ImportPreview::Proposal& p = m_proposals.at(index.row());
+    if (role == Qt::CheckStateRole && index.column() == Action)
+        return p.checked ? Qt::Checked : Qt::Unchecked;
+    if (role == Qt::ForegroundRole && index.column() == Missing && !p.missing.isEmpty())
+        return QBrush(QColor(0xb0, 0x3a, 0x00));
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return QVariant();
+    switch (index.column()) {
+    case Action:
+        return p.action;
+    case Person:
+        return p.person;
+    case Detail:
+        return p.detail;
+    case Missing:
+        return p.missing.join(role == Qt::ToolTipRole ? QStringLiteral("\n") : QStringLiteral(", "));
+    case Source:
+        return p.source;
+    default:
+        return QVariant();
+    }
+}
+
+bool ProposalModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || index.column() != Action || role != Qt::CheckStateRole || index.row() >= m_proposals.size())
+        return false;
+    m_proposals[index.row()].checked = value.toInt() == Qt::Checked;
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+    emit checkedChanged();
+    return true;
+}
+
+Qt::ItemFlags ProposalModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() == Action)
+        flags |= Qt::ItemIsUserCheckable;
+    return flags;
+}
+
+QVariant ProposalModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case Action:
+        return QStringLiteral("Proposition");
+    case Person:
+        return QStringLiteral("Personne");
+    case Detail:
+        return QStringLiteral("Détail");
+    case Missing:
+        return QStringLiteral("Mentions manquantes");
+    case Source:
+        return QStringLiteral("Source");
+    default:
+        return QVariant();
+    }
+}
