@@ -114,10 +114,12 @@ void foldInto(FieldMap& row, const FieldMapList& history)
 
 } // namespace
 
-FieldMapList myDatabase::getPersonnesFromSql(const QString& sql, History history, const QVariantList& values)
+FieldMapList myDatabase::getPersonnesFromSql(const QString& sql, History history, const QVariantList& values, bool* ok)
 {
     bool read = false;
     const FieldMapList rows = readMaps(sql, values, &read);
+    if (ok)
+        *ok = read;
     if (!read || history == History::None)
         return rows;
 
@@ -131,8 +133,11 @@ FieldMapList myDatabase::getPersonnesFromSql(const QString& sql, History history
     // A list without the history it should show would read as a register
     // without its former values: nothing rather than that.
     QVector<HistoryRow> historyRows;
-    if (!readHistory(ids, historyRows))
+    if (!readHistory(ids, historyRows)) {
+        if (ok)
+            *ok = false;
         return failed(), FieldMapList();
+    }
     const QHash<QString, FieldMapList> byPerson = historyByPerson(historyRows);
 
     FieldMapList result;
