@@ -3,14 +3,11 @@
 #include "admincommand.h"
 #include "headlessdocument.h"
 #include "mydatabase.h"
+#include "outputfile.h"
 #include "printsetup.h"
 #include "registerdocument.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextStream>
 
 namespace ExportCommand {
@@ -107,37 +104,47 @@ QString parse(const QStringList& args, Options* options)
     return QString();
 }
 
-// A file can be written there: its folder exists and it is not a folder.
-QString outputProblem(const QString& path)
+// The register's company and content, read in one snapshot. False when a
+// read failed; `societe` is left empty when no company has that id.
+bool readDocument(myDatabase* db, const Options& options, FieldMap* societe, RegisterContent* content)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
-        return u8("c'est un dossier");
-    if (!info.absoluteDir().exists())
-        return u8("le dossier n'existe pas");
-    return QString();
+    return db->readSnapshot([&] {
+        *societe = db->getSociete(options.societeId);
+        if (!db->lastError().isEmpty())
+            return false;
+        QString error;
+        return societe->isEmpty() || readRegister(db, options.societeId, options.kind, options.period, content, &error);
+    });
 }
 
+// Every output is made before the first is written: a failure leaves no
+// file of this run behind.
 int writeOutputs(const Options& options, const QString& html)
 {
+    QByteArray pdf;
+    int pages = 0;
+    if (!options.pdf.isEmpty()) {
+        HeadlessDocument document;
+        QString error;
+        if (!document.load(html, &error))
+            return fail(OutputFailed, u8("rendu impossible : ") + error);
+        pages = document.pageCount();
+        pdf = document.pdfData();
+        if (pdf.isEmpty())
+            return fail(OutputFailed, u8("le moteur web n'a pas pu produire le PDF"));
+    }
+    QString error;
     if (!options.html.isEmpty()) {
-        QSaveFile file(options.html);
         // Standing alone, the document carries its pagination script.
-        const QByteArray bytes = withInlineScript(html).toUtf8();
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            return fail(OutputFailed, u8("impossible d'écrire ") + options.html + u8(" : ") + file.errorString());
+        if (!OutputFile::writeWhole(options.html, withInlineScript(html).toUtf8(), &error))
+            return fail(OutputFailed, u8("impossible d'écrire ") + options.html + u8(" : ") + error);
         out() << u8("HTML écrit : ") << options.html << u8("\n");
     }
-    if (options.pdf.isEmpty())
-        return Ok;
-    HeadlessDocument document;
-    QString error;
-    if (!document.load(html, &error))
-        return fail(OutputFailed, u8("rendu impossible : ") + error);
-    const int pages = document.pageCount();
-    if (!document.printToPdf(options.pdf))
-        return fail(OutputFailed, u8("impossible d'écrire le PDF ") + options.pdf);
-    out() << u8("PDF écrit : ") << options.pdf << u8(" (") << pages << u8(" pages)\n");
+    if (!options.pdf.isEmpty()) {
+        if (!OutputFile::writeWhole(options.pdf, pdf, &error))
+            return fail(OutputFailed, u8("impossible d'écrire ") + options.pdf + u8(" : ") + error);
+        out() << u8("PDF écrit : ") << options.pdf << u8(" (") << pages << u8(" pages)\n");
+    }
     return Ok;
 }
 
@@ -149,25 +156,30 @@ int run(const QStringList& args)
     const QString problem = parse(args, &options);
     if (!problem.isEmpty())
         return usage(problem);
-    for (const QString& out : {options.pdf, options.html}) {
-        const QString why = out.isEmpty() ? QString() : outputProblem(out);
+    // Never over the register itself, its journal or backups, nor twice in one file.
+    const QString outputs[] = {options.pdf, options.html};
+    for (int i = 0; i < 2; ++i) {
+        if (outputs[i].isEmpty())
+            continue;
+        const QString why = OutputFile::problem(outputs[i], options.file, {outputs[1 - i]});
         if (!why.isEmpty())
-            return fail(OutputFailed, u8("impossible d'écrire ") + out + u8(" : ") + why);
+            return fail(OutputFailed, u8("impossible d'écrire ") + outputs[i] + u8(" : ") + why);
     }
     if (const int opened = openRegister(options.file); opened != Ok)
         return opened;
     myDatabase* db = myDatabase::getInstance();
-    const FieldMap societe = db->getSociete(options.societeId);
+    FieldMap societe;
+    RegisterContent content;
+    if (!readDocument(db, options, &societe, &content))
+        return fail(Unreadable, u8("le registre n'a pas pu être lu, aucun fichier n'a été écrit : ") + db->lastError());
     if (societe.isEmpty())
         return fail(UnknownSociete, u8("aucune société n'a l'identifiant ") + QString::number(options.societeId));
 
     PrintHeader header;
     header.societeName = societe.value(QStringLiteral("nom"));
     header.period = options.period;
-    header.premiereEmbauche = premiereEmbauche(db, options.societeId, options.kind);
-    const QString html
-        = buildRegisterHtml(options.kind, header, registerRows(db, options.societeId, options.kind, options.period));
-    return writeOutputs(options, html);
+    header.premiereEmbauche = content.premiereEmbauche;
+    return writeOutputs(options, buildRegisterHtml(options.kind, header, content.rows));
 }
 
 } // namespace ExportCommand
