@@ -68,6 +68,8 @@ void PrintJob::print(const DocumentBuilder& build, const QString& busyLabel)
     setUpPrinter(m_printer.data());
     if (!runPrintDialog(m_printer.data(), m_window))
         return;
+    // The printer chosen may bring its own resolution.
+    boundPrintResolution(m_printer.data());
     m_output = Output::Printer;
     openBusyWindow(busyLabel);
     loadDocument(build);

@@ -31,10 +31,15 @@ void setUpPrinter(QPrinter* printer)
 {
     printer->setDuplex(QPrinter::DuplexShortSide);
     printer->setPageSize(QPageSize(QPageSize::A4));
-    printer->setResolution(qBound(minimumDpi, printer->resolution(), maximumDpi));
+    boundPrintResolution(printer);
     printer->setFullPage(true);
     printer->setPageOrientation(QPageLayout::Landscape);
     printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+void boundPrintResolution(QPrinter* printer)
+{
+    printer->setResolution(qBound(minimumDpi, printer->resolution(), maximumDpi));
 }
 
 QPageLayout pdfPageLayout()

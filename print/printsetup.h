@@ -15,6 +15,8 @@ void initPrintResources();
 // at the printer's own resolution (never under 300 dpi: text must be sharp on
 // paper; never over 600, which would only cost memory).
 void setUpPrinter(QPrinter* printer);
+// The same bounds once the print dialog has chosen a printer.
+void boundPrintResolution(QPrinter* printer);
 QPageLayout pdfPageLayout();
 
 // Writes a document to a new private temporary file (owner-only, in the

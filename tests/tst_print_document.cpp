@@ -558,7 +558,8 @@ private slots:
             QCOMPARE(content.rows.size(), 1); // left as it was
         }
         // No lock is left behind: another program may write at once.
-        QVERIFY(db->insertSociete({{QStringLiteral("nom"), QStringLiteral("Après")}}) > 0 || !read);
+        TestSupport::ExclusiveLock after(file);
+        QVERIFY(after.isLocked());
     }
 
     // Entries and their history come from one instant: a change another
