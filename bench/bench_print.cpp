@@ -26,6 +26,7 @@
 
 #include <algorithm>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -76,6 +77,13 @@ bool fillRegister(myDatabase* db, int entries)
         }
     }
     return QSqlQuery().exec(QStringLiteral("COMMIT"));
+}
+
+qint64 cpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 int pdfPages(const QString& path)
@@ -145,19 +153,20 @@ int main(int argc, char* argv[])
     QString html;
     // The document as the export reads it: every read in one snapshot,
     // against the same reads made one by one (the baseline), interleaved.
-    constexpr int builds = 15;
+    // CPU time of this thread: other programs on the machine do not count.
+    constexpr int builds = 31;
     QVector<qint64> snapshotNs;
     QVector<qint64> separateNs;
     for (int i = 0; i < builds; ++i) {
-        timer.start();
+        qint64 start = cpuNs();
         PrintHeader separate = header;
         separate.premiereEmbauche = premiereEmbauche(db, db->currentSocieteId, RegisterKind::Salaries);
         const QString plain
             = buildRegisterHtml(RegisterKind::Salaries, separate,
                                 registerRows(db, db->currentSocieteId, RegisterKind::Salaries, PrintPeriod::all()));
-        separateNs << timer.nsecsElapsed();
+        separateNs << cpuNs() - start;
 
-        timer.start();
+        start = cpuNs();
         RegisterContent content;
         QString error;
         if (!readRegister(db, db->currentSocieteId, RegisterKind::Salaries, PrintPeriod::all(), &content, &error)) {
@@ -167,7 +176,7 @@ int main(int argc, char* argv[])
         PrintHeader snapshot = header;
         snapshot.premiereEmbauche = content.premiereEmbauche;
         html = buildRegisterHtml(RegisterKind::Salaries, snapshot, content.rows);
-        snapshotNs << timer.nsecsElapsed();
+        snapshotNs << cpuNs() - start;
         if (html != plain) {
             out() << "the two reads differ\n";
             return 1;
@@ -201,7 +210,7 @@ int main(int argc, char* argv[])
 
     out() << "entries: " << entries << " (+" << entries / 3 * 2 << " history pairs), document "
           << html.toUtf8().size() / 1024 << " KiB\n";
-    out() << "build HTML (query + document), median of " << builds << ": reads one by one " << separateMs
+    out() << "build HTML (query + document), CPU median of " << builds << ": reads one by one " << separateMs
           << " ms, in one snapshot " << snapshotMs << " ms, ratio " << QString::number(snapshotMs / separateMs, 'f', 2)
           << " (target <= 1.1)\n";
     out() << "render + PDF, web engine starting: " << renderMs[0] << " ms (load and pagination " << loadMs[0]
