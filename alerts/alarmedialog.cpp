@@ -2,6 +2,7 @@
 #include "ui_alarmedialog.h"
 
 #include "alarmereport.h"
+#include "busydialog.h"
 #include "dialogsetup.h"
 #include "openeditor.h"
 #include "permitalerts.h"
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QSignalBlocker>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -91,8 +93,11 @@ void AlarmeDialog::loadList()
 {
     const int index = ui->cSocieteList->currentIndex();
     const int societeId = index <= 0 ? PermitAlerts::allSocietes : ui->cSocieteList->itemData(index).toInt();
-    const FieldMapList personnes = PermitAlerts::alertPersonnes(db, societeId);
     const QDate today = QDate::currentDate();
+    const FieldMapList personnes = PermitAlerts::alertPersonnes(db, societeId, today, &listWhole);
+    if (!listWhole)
+        UserPrompt::error(this,
+                          QStringLiteral("La liste des cartes à vérifier n'a pas pu être lue.\n\n") + db->lastError());
 
     MyTableWidget* table = ui->listUserWidget;
     table->setUpdatesEnabled(false);
@@ -150,6 +155,12 @@ void AlarmeDialog::on_printButton_clicked()
 {
     if (printing)
         return;
+    if (!listWhole) {
+        UserPrompt::error(this,
+                          QStringLiteral("Le rapport n'a pas été fait : la liste des cartes à vérifier n'a pas"
+                                         " pu être lue."));
+        return;
+    }
     std::unique_ptr<QPrinter> chosen = newReportPrinter();
     bool accepted = false;
     if (printDialogAnswer()) {
@@ -166,6 +177,7 @@ void AlarmeDialog::on_printButton_clicked()
     printer = std::move(chosen);
     printing = true;
     ui->printButton->setEnabled(false);
+    busyWindow = openBusyDialog(this, QStringLiteral("Impression en cours..."));
     printView->setHtml(AlarmeReport::build(ui->cSocieteList->currentText(), displayedRows()), QUrl());
 }
 
@@ -188,6 +200,10 @@ void AlarmeDialog::printWebViewFinishLoading(bool ok)
 void AlarmeDialog::printDone(bool success)
 {
     printing = false;
+    if (busyWindow) {
+        busyWindow->close();
+        busyWindow->deleteLater();
+    }
     ui->printButton->setEnabled(true);
     if (!success) {
         UserPrompt::inform(this, QMessageBox::Question, QStringLiteral("Erreur"),

@@ -5,12 +5,14 @@
 #include <QDialog>
 #include <QMap>
 #include <QModelIndex>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
 class QPrinter;
+class QProgressDialog;
 class QWebEngineView;
 
 namespace Ui {
@@ -61,4 +63,8 @@ private:
     QWebEngineView* printView = nullptr;
     std::unique_ptr<QPrinter> printer;
     bool printing = false;
+    // Whether the list was read whole: a report of a failed read would show
+    // fewer workers than there are.
+    bool listWhole = true;
+    QPointer<QProgressDialog> busyWindow;
 };

@@ -12,30 +12,18 @@ QString placeholders(int count)
     return QStringLiteral("?,").repeated(count).chopped(1);
 }
 
-} // namespace
-
-namespace PermitAlerts {
-
-FieldMapList societesConsidered(myDatabase* db)
-{
-    FieldMapList considered;
-    for (const FieldMap& societe : db->getSocietesActives()) {
-        if (myDatabase::mayOpenSociete(db->currentUser, societe.value(QStringLiteral("id")).toInt()))
-            considered << societe;
-    }
-    return considered;
-}
-
-FieldMapList alertPersonnes(myDatabase* db, int societeId, const QDate& today)
+// The alert rule's statement over the companies `considered`.
+bool alertPersonnesOf(myDatabase* db, const FieldMapList& considered, int societeId, const QDate& today,
+                      FieldMapList* personnes)
 {
     QVariantList societes;
-    for (const FieldMap& societe : societesConsidered(db)) {
+    for (const FieldMap& societe : considered) {
         const int id = societe.value(QStringLiteral("id")).toInt();
-        if (societeId == allSocietes || id == societeId)
+        if (societeId == PermitAlerts::allSocietes || id == societeId)
             societes << id;
     }
     if (societes.isEmpty())
-        return {};
+        return true;
 
     QString sql = QStringLiteral("select personnes.*, societe.nom as nom_societe from personnes "
                                  "inner join societe on societe.id = personnes.societe_id "
@@ -56,7 +44,35 @@ FieldMapList alertPersonnes(myDatabase* db, int societeId, const QDate& today)
     sql += QStringLiteral(" and ifnull(personnes.etr_date_fin, '') <> '' and personnes.etr_date_fin < ?"
                           " order by personnes.num_ordre asc, personnes.id asc");
     values << limit.toString(QStringLiteral("yyyy-MM-dd"));
-    return db->getPersonnesFromSql(sql, History::None, values);
+    bool read = false;
+    *personnes = db->getPersonnesFromSql(sql, History::None, values, &read);
+    return read;
+}
+
+} // namespace
+
+namespace PermitAlerts {
+
+FieldMapList societesConsidered(myDatabase* db)
+{
+    FieldMapList considered;
+    for (const FieldMap& societe : db->getSocietesActives()) {
+        if (myDatabase::mayOpenSociete(db->currentUser, societe.value(QStringLiteral("id")).toInt()))
+            considered << societe;
+    }
+    return considered;
+}
+
+FieldMapList alertPersonnes(myDatabase* db, int societeId, const QDate& today, bool* ok)
+{
+    FieldMapList personnes;
+    const bool read = db->readSnapshot([&] {
+        const FieldMapList considered = societesConsidered(db);
+        return db->lastError().isEmpty() && alertPersonnesOf(db, considered, societeId, today, &personnes);
+    });
+    if (ok)
+        *ok = read;
+    return read ? personnes : FieldMapList();
 }
 
 QString delaiText(const QString& stored, const QDate& today)

@@ -23,7 +23,11 @@ FieldMapList societesConsidered(myDatabase* db);
 // not marked European, a permit end date before `today` plus the installation's
 // horizon (expired permits included), in a company considered (only
 // `societeId` when it is not allSocietes). Dates are the local calendar's.
-FieldMapList alertPersonnes(myDatabase* db, int societeId = allSocietes, const QDate& today = QDate::currentDate());
+// The companies and the persons are read in one snapshot; `ok` (when given)
+// tells no alert from a read that failed (the reason is then the store's
+// lastError()).
+FieldMapList alertPersonnes(myDatabase* db, int societeId = allSocietes, const QDate& today = QDate::currentDate(),
+                            bool* ok = nullptr);
 
 // "Délais" of a permit ending on `stored` ("yyyy-MM-dd"): the days from `today`
 // to that date (negative once expired) followed by " jours"; empty when the

@@ -22,7 +22,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QVector>
 
+#include <algorithm>
+
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -73,6 +77,13 @@ bool fillRegister(myDatabase* db, int entries)
         }
     }
     return QSqlQuery().exec(QStringLiteral("COMMIT"));
+}
+
+qint64 cpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 int pdfPages(const QString& path)
@@ -138,15 +149,43 @@ int main(int argc, char* argv[])
 
     PrintHeader header;
     header.societeName = QStringLiteral("Grande entreprise");
-    header.premiereEmbauche = premiereEmbauche(db, db->currentSocieteId, RegisterKind::Salaries);
     QElapsedTimer timer;
     QString html;
-    timer.start();
-    constexpr int builds = 5;
-    for (int i = 0; i < builds; ++i)
-        html = buildRegisterHtml(RegisterKind::Salaries, header,
-                                 registerRows(db, db->currentSocieteId, RegisterKind::Salaries, PrintPeriod::all()));
-    const qint64 buildMs = timer.elapsed() / builds;
+    // The document as the export reads it: every read in one snapshot,
+    // against the same reads made one by one (the baseline), interleaved.
+    // CPU time of this thread: other programs on the machine do not count.
+    constexpr int builds = 31;
+    QVector<qint64> snapshotNs;
+    QVector<qint64> separateNs;
+    for (int i = 0; i < builds; ++i) {
+        qint64 start = cpuNs();
+        PrintHeader separate = header;
+        separate.premiereEmbauche = premiereEmbauche(db, db->currentSocieteId, RegisterKind::Salaries);
+        const QString plain
+            = buildRegisterHtml(RegisterKind::Salaries, separate,
+                                registerRows(db, db->currentSocieteId, RegisterKind::Salaries, PrintPeriod::all()));
+        separateNs << cpuNs() - start;
+
+        start = cpuNs();
+        RegisterContent content;
+        QString error;
+        if (!readRegister(db, db->currentSocieteId, RegisterKind::Salaries, PrintPeriod::all(), &content, &error)) {
+            out() << "lecture impossible : " << error << "\n";
+            return 1;
+        }
+        PrintHeader snapshot = header;
+        snapshot.premiereEmbauche = content.premiereEmbauche;
+        html = buildRegisterHtml(RegisterKind::Salaries, snapshot, content.rows);
+        snapshotNs << cpuNs() - start;
+        if (html != plain) {
+            out() << "the two reads differ\n";
+            return 1;
+        }
+    }
+    std::sort(snapshotNs.begin(), snapshotNs.end());
+    std::sort(separateNs.begin(), separateNs.end());
+    const double snapshotMs = snapshotNs.at(builds / 2) / 1e6;
+    const double separateMs = separateNs.at(builds / 2) / 1e6;
 
     // First render: the web engine starts, as in a fresh ledgora-admin export.
     qint64 renderMs[2] = {0, 0};
@@ -171,7 +210,9 @@ int main(int argc, char* argv[])
 
     out() << "entries: " << entries << " (+" << entries / 3 * 2 << " history pairs), document "
           << html.toUtf8().size() / 1024 << " KiB\n";
-    out() << "build HTML (query + document): " << buildMs << " ms\n";
+    out() << "build HTML (query + document), CPU median of " << builds << ": reads one by one " << separateMs
+          << " ms, in one snapshot " << snapshotMs << " ms, ratio " << QString::number(snapshotMs / separateMs, 'f', 2)
+          << " (target <= 1.1)\n";
     out() << "render + PDF, web engine starting: " << renderMs[0] << " ms (load and pagination " << loadMs[0]
           << " ms)\n";
     out() << "render + PDF, web engine running:  " << renderMs[1] << " ms (load and pagination " << loadMs[1]
@@ -186,6 +227,6 @@ int main(int argc, char* argv[])
     }
     out() << "chromium --headless --print-to-pdf: " << chromiumMs << " ms, pages: " << chromiumPages << "\n";
     out() << "ratio Ledgora / Chromium: starting " << QString::number(double(renderMs[0]) / chromiumMs, 'f', 2)
-          << ", running " << QString::number(double(renderMs[1]) / chromiumMs, 'f', 2) << " (target <= 1.5)\n";
+          << ", running " << QString::number(double(renderMs[1]) / chromiumMs, 'f', 2) << " (target <= 0.5)\n";
     return 0;
 }

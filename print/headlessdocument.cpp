@@ -1,5 +1,6 @@
 #include "headlessdocument.h"
 
+#include "outputfile.h"
 #include "printsetup.h"
 
 #include <QEventLoop>
@@ -78,17 +79,26 @@ int HeadlessDocument::pageCount()
     return evaluate(pageCountScript()).toInt();
 }
 
-bool HeadlessDocument::printToPdf(const QString& filePath)
+QByteArray HeadlessDocument::pdfData()
 {
     QEventLoop loop;
-    bool success = false;
-    const auto connection
-        = QObject::connect(m_page, &QWebEnginePage::pdfPrintingFinished, &loop, [&](const QString&, bool ok) {
-              success = ok;
-              loop.quit();
-          });
-    m_page->printToPdf(filePath, pdfPageLayout());
-    const bool finished = waitFor(loop);
-    QObject::disconnect(connection);
-    return finished && success;
+    QByteArray pdf;
+    m_page->printToPdf(
+        [&](const QByteArray& data) {
+            pdf = data;
+            loop.quit();
+        },
+        pdfPageLayout());
+    return waitFor(loop) ? pdf : QByteArray();
+}
+
+bool HeadlessDocument::printToPdf(const QString& filePath, QString* error)
+{
+    const QByteArray pdf = pdfData();
+    if (pdf.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("le moteur web n'a pas pu produire le PDF");
+        return false;
+    }
+    return OutputFile::writeWhole(filePath, pdf, error);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QScopedPointer>
 #include <QString>
 #include <QVariant>
@@ -22,7 +23,11 @@ public:
     bool load(const QString& html, QString* error);
     QVariant evaluate(const QString& script);
     int pageCount();
-    bool printToPdf(const QString& filePath);
+    // The PDF of the loaded document; empty when the engine could not make it.
+    QByteArray pdfData();
+    // The PDF written whole and owner-only to `filePath`; false with the
+    // French reason in `error` (when given).
+    bool printToPdf(const QString& filePath, QString* error = nullptr);
 
 private:
     // Off the record: nothing of the document is cached on disk.

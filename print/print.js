@@ -1,21 +1,28 @@
 // Cuts a register document into pages. The document holds its entry rows in
 // the hidden table #datasource (two rows per entry, a separator row between
 // entries) and one page template (.page); the pages go into #root. Each page
-// takes as many whole entries as fit within the page height.
+// takes as many whole entries as fit within the page height; an entry taller
+// than a page is cut into parts, one page each, every page with its header.
 (function () {
     'use strict';
     var PAGE_HEIGHT_LIMIT = 740; // CSS pixels of an A4 landscape page, header and foot included
+    // The characters of one cell laid out to find where a page ends: a page
+    // holds far fewer. Doubled when a cell could take them all.
+    var PROBE_CHARACTERS = 20000;
 
     var source = document.getElementById('source');
     var root = document.getElementById('root');
     var template = source.querySelector('.page');
     var templateBody = template.querySelector('tbody').innerHTML;
 
-    // A page that is laid out but never printed: the rows under test go there.
+    // A page that is laid out but never printed: it holds a copy of the
+    // rows of the page being filled, and the rows under test.
     var measure = template.cloneNode(true);
     measure.id = 'tmpPage';
     root.appendChild(measure);
     var measureBody = measure.querySelector('tbody');
+    // Another such page, for an entry taller than a page laid out whole.
+    var probe = null;
 
     var rows = Array.prototype.slice.call(document.getElementById('datasource').rows);
     var pages = [];
@@ -47,19 +54,189 @@
         currentHasRows = true;
     }
 
+    function isSeparator(row) {
+        return row.cells.length === 1 && row.cells[0].className === 'separator';
+    }
+
+    function cellsOf(entryRows) {
+        var cells = [];
+        entryRows.forEach(function (row) {
+            Array.prototype.push.apply(cells, row.cells);
+        });
+        return cells;
+    }
+
+    // Copies of the entry's rows showing `texts`, one per cell in row order.
+    function makePart(entry, texts, separator) {
+        var part = entry.map(function (row) {
+            var copy = row.cloneNode(true);
+            copy.classList.add('cut');
+            return copy;
+        });
+        cellsOf(part).forEach(function (cell, index) {
+            if (cell.textContent !== texts[index])
+                cell.textContent = texts[index];
+        });
+        if (separator)
+            part.push(separator.cloneNode(true));
+        return part;
+    }
+
+    // The height of an otherwise empty page holding `part`.
+    function heightWith(part) {
+        measureBody.innerHTML = templateBody;
+        part.forEach(function (row) {
+            measureBody.appendChild(row);
+        });
+        return measure.getBoundingClientRect().height;
+    }
+
+    // How many first characters of `node` end at or above `limit` (client
+    // coordinates). Characters further in the text never end higher.
+    function fittingLength(node, limit) {
+        var range = document.createRange();
+        var low = 0;
+        var high = node.length;
+        while (low < high) {
+            var middle = Math.ceil((low + high) / 2);
+            range.setStart(node, middle - 1);
+            range.setEnd(node, middle);
+            var rect = range.getBoundingClientRect();
+            if (rect.height === 0) { // a space swallowed by a line break
+                range.setStart(node, 0);
+                rect = range.getBoundingClientRect();
+            }
+            if (rect.bottom <= limit)
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        return low;
+    }
+
+    function textBottom(cells) {
+        var bottom = -Infinity;
+        var range = document.createRange();
+        cells.forEach(function (cell) {
+            if (!cell.firstChild)
+                return;
+            range.selectNodeContents(cell);
+            bottom = Math.max(bottom, range.getBoundingClientRect().bottom);
+        });
+        return bottom;
+    }
+
+    // On an empty page: the first part of an entry that fits on it and the
+    // texts left for the next pages (null when the whole entry fits). The
+    // measuring page is left holding the part's rows.
+    function cutPart(entry, texts, separator) {
+        for (var probed = PROBE_CHARACTERS;; probed *= 2) {
+            var shown = texts.map(function (text) {
+                return text.length > probed ? text.slice(0, probed) : text;
+            });
+            var whole = shown.every(function (text, index) {
+                return text.length === texts[index].length;
+            });
+            var trial = makePart(entry, shown, whole ? separator : null);
+            var height = heightWith(trial);
+            if (height <= PAGE_HEIGHT_LIMIT) {
+                if (whole)
+                    return {rows: trial, rest: null};
+                continue; // more than was laid out fits
+            }
+
+            // The entry laid out whole (as far as probed) on a page of its
+            // own; the page ends where its text must stop.
+            if (!probe) {
+                probe = template.cloneNode(true);
+                probe.id = 'tmpProbe';
+                root.appendChild(probe);
+            }
+            var probeBody = probe.querySelector('tbody');
+            probeBody.innerHTML = templateBody;
+            makePart(entry, shown, null).forEach(function (row) {
+                probeBody.appendChild(row);
+            });
+            var cells = cellsOf(Array.prototype.slice.call(probeBody.rows, -entry.length));
+            var limit = textBottom(cells) - (height - PAGE_HEIGHT_LIMIT);
+            var biggerProbe = false;
+            for (var attempt = 0; attempt < 20; ++attempt) {
+                var lengths = cells.map(function (cell) {
+                    return cell.firstChild ? fittingLength(cell.firstChild, limit) : 0;
+                });
+                biggerProbe = lengths.some(function (length, index) {
+                    return length === shown[index].length && length < texts[index].length;
+                });
+                if (biggerProbe)
+                    break;
+                var placed = texts.map(function (text, index) {
+                    return text.slice(0, lengths[index]);
+                });
+                var part = makePart(entry, placed, null);
+                height = heightWith(part);
+                var progress = lengths.some(function (length) {
+                    return length > 0;
+                });
+                if (height <= PAGE_HEIGHT_LIMIT || !progress || attempt === 19) {
+                    if (!progress) { // not one line fits: the rest goes whole, over the page
+                        var all = makePart(entry, texts, separator);
+                        heightWith(all);
+                        return {rows: all, rest: null};
+                    }
+                    return {
+                        rows: part,
+                        rest: texts.map(function (text, index) {
+                            return text.slice(lengths[index]);
+                        })
+                    };
+                }
+                limit -= Math.max(1, height - PAGE_HEIGHT_LIMIT);
+            }
+        }
+    }
+
+    // An entry taller than an empty page, from the current empty page on.
+    function placeAcrossPages(group) {
+        var separator = group.filter(isSeparator)[0] || null;
+        var entry = group.filter(function (row) {
+            return !isSeparator(row);
+        });
+        var texts = cellsOf(entry).map(function (cell) {
+            return cell.textContent;
+        });
+        for (;;) {
+            var part = cutPart(entry, texts, separator);
+            // The measuring page holds the part: the page is copied from it.
+            place(part.rows.map(function (row) {
+                return row.cloneNode(true);
+            }));
+            if (part.rest === null)
+                return;
+            texts = part.rest;
+            addPage();
+        }
+    }
+
     addPage();
     for (var i = 0; i < rows.length; i += 3) {
         var group = rows.slice(i, i + 3);
-        if (!fits(group) && currentHasRows) {
-            addPage();
-            fits(group);
+        if (fits(group)) {
+            place(group);
+            continue;
         }
-        // A group taller than an empty page still gets a page of its own;
-        // the next group then starts a new one.
-        place(group);
+        if (currentHasRows) {
+            addPage();
+            if (fits(group)) {
+                place(group);
+                continue;
+            }
+        }
+        placeAcrossPages(group);
     }
 
     root.removeChild(measure);
+    if (probe)
+        root.removeChild(probe);
     source.parentNode.removeChild(source);
 
     pages.forEach(function (page, index) {

@@ -1,6 +1,8 @@
 #include "printjob.h"
 
+#include "busydialog.h"
 #include "dialogsetup.h"
+#include "outputfile.h"
 #include "printsetup.h"
 #include "userprompt.h"
 
@@ -44,10 +46,11 @@ PrintJob::PrintJob(QWidget* window)
     , m_view(new QWebEngineView(window))
 {
     initPrintResources();
+    // What a job killed earlier left behind goes before any new job.
+    removeLeftoverPrintFiles();
     m_view->setObjectName(QStringLiteral("printView"));
     m_view->hide();
     connect(m_view->page(), &QWebEnginePage::loadFinished, this, &PrintJob::printWebViewFinishLoading);
-    connect(m_view->page(), &QWebEnginePage::pdfPrintingFinished, this, &PrintJob::pdfPrintingFinished);
 }
 
 PrintJob::~PrintJob() = default;
@@ -61,13 +64,14 @@ void PrintJob::print(const DocumentBuilder& build, const QString& busyLabel)
 {
     if (m_running)
         return;
-    m_printer.reset(new QPrinter(QPrinter::ScreenResolution));
+    m_printer.reset(new QPrinter(QPrinter::HighResolution));
     setUpPrinter(m_printer.data());
     if (!runPrintDialog(m_printer.data(), m_window))
         return;
+    // The printer chosen may bring its own resolution.
+    boundPrintResolution(m_printer.data());
     m_output = Output::Printer;
-    if (!busyLabel.isEmpty())
-        openBusyWindow(busyLabel);
+    openBusyWindow(busyLabel);
     loadDocument(build);
 }
 
@@ -76,7 +80,7 @@ void PrintJob::exportPdf(const QString& fileName, const DocumentBuilder& build)
     if (m_running || fileName.isEmpty())
         return;
     openBusyWindow(QStringLiteral("Génération du PDF en cours..."));
-    m_printer.reset(new QPrinter(QPrinter::ScreenResolution));
+    m_printer.reset(new QPrinter(QPrinter::HighResolution));
     setUpPrinter(m_printer.data());
     m_printer->setOutputFormat(QPrinter::PdfFormat);
     m_printer->setOutputFileName(fileName);
@@ -90,22 +94,25 @@ void PrintJob::openBusyWindow(const QString& label)
 {
     if (m_progressDialog)
         m_progressDialog->deleteLater();
-    m_progressDialog = new QProgressDialog(label, QString(), 0, 0, m_window);
-    m_progressDialog->setObjectName(QStringLiteral("progressDialog"));
-    prepareModalDialog(m_progressDialog, QStringLiteral("Ledgora"), TitleButtons::NoHelpNoClose);
-    m_progressDialog->setWindowModality(Qt::WindowModal);
-    m_progressDialog->setCancelButton(nullptr);
-    m_progressDialog->setMinimumDuration(0);
-    m_progressDialog->setValue(0);
-    m_progressDialog->show();
+    m_progressDialog = openBusyDialog(m_window, label);
 }
 
 bool PrintJob::loadDocument(const DocumentBuilder& build)
 {
     m_running = true;
     m_pageCount = 0;
+    QString html;
     QString error;
-    const QUrl url = writeExportFile(build(), m_exportFile, &error);
+    if (!build(&html, &error)) {
+        // A document of a failed read would show a register emptier than it is.
+        endJob(false);
+        showError(m_window,
+                  QStringLiteral("Le document n'a pas été fait : les données du registre n'ont pas pu être"
+                                 " lues.\n\n")
+                      + error);
+        return false;
+    }
+    const QUrl url = writeExportFile(html, m_exportFile, &error);
     if (url.isEmpty()) {
         // Printing whatever the view held before would give a stale register.
         endJob(false);
@@ -129,23 +136,37 @@ void PrintJob::printWebViewFinishLoading()
 
 void PrintJob::sendToOutput()
 {
-    if (m_output == Output::Pdf) {
-        m_view->page()->printToPdf(m_printer->outputFileName(), pdfPageLayout());
+    // A PDF file, exported or chosen as printer, is the engine's own PDF:
+    // text stays text, sharp and searchable.
+    if (m_output == Output::Pdf || m_printer->outputFormat() == QPrinter::PdfFormat) {
+        const QString fileName = m_printer->outputFileName();
+        const bool openWhenDone = m_output == Output::Pdf;
+        m_view->page()->printToPdf(
+            [this, fileName, openWhenDone](const QByteArray& pdf) { writePdf(fileName, pdf, openWhenDone); },
+            pdfPageLayout());
         return;
     }
-    m_view->page()->print(m_printer.data(), [this](bool success) { endJob(success); });
+    // A real printer gets the pages drawn at its own resolution.
+    m_view->page()->print(m_printer.data(), [this](bool success) {
+        endJob(success);
+        if (!success)
+            showError(m_window, QStringLiteral("Le document n'a pas pu être imprimé."));
+    });
 }
 
-void PrintJob::pdfPrintingFinished(const QString& filename, bool success)
+void PrintJob::writePdf(const QString& fileName, const QByteArray& pdf, bool openWhenDone)
 {
     if (!m_running)
         return;
-    endJob(success);
-    if (success)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(filename));
-    else
+    QString error = QStringLiteral("le moteur web n'a pas pu produire le PDF");
+    const bool written = !pdf.isEmpty() && OutputFile::writeWhole(fileName, pdf, &error);
+    endJob(written);
+    if (!written)
         showError(m_window,
-                  QStringLiteral("Le fichier PDF n'a pas pu être écrit :\n") + QDir::toNativeSeparators(filename));
+                  QStringLiteral("Le fichier PDF n'a pas pu être écrit :\n") + QDir::toNativeSeparators(fileName)
+                      + QStringLiteral("\n\n") + error);
+    else if (openWhenDone)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
 }
 
 void PrintJob::endJob(bool success)

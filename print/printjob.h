@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QScopedPointer>
@@ -22,7 +23,9 @@ class PrintJob : public QObject
     Q_OBJECT
 
 public:
-    using DocumentBuilder = std::function<QString()>;
+    // Builds the document into `html`; false with the French reason in
+    // `error` when its data could not be read (no document is made then).
+    using DocumentBuilder = std::function<bool(QString* html, QString* error)>;
     // Runs the print dialog on the printer; true when accepted.
     using PrintDialogRunner = std::function<bool(QPrinter* printer, QWidget* parent)>;
 
@@ -30,9 +33,10 @@ public:
     ~PrintJob() override;
 
     // Printer set-up and the print dialog; when accepted, the document is
-    // built and printed. `busyLabel` empty: no busy window.
+    // built and printed, under a busy window showing `busyLabel`. A printer
+    // that writes a PDF file gets the document's own PDF (text, not pictures).
     void print(const DocumentBuilder& build, const QString& busyLabel);
-    // The document written as PDF to `fileName`, then opened.
+    // The document written as PDF to `fileName` (whole, owner-only), then opened.
     void exportPdf(const QString& fileName, const DocumentBuilder& build);
 
     bool isRunning() const { return m_running; }
@@ -47,7 +51,6 @@ signals:
 
 private slots:
     void printWebViewFinishLoading();
-    void pdfPrintingFinished(const QString& filename, bool success);
 
 private:
     enum class Output { Printer, Pdf };
@@ -55,6 +58,7 @@ private:
     void openBusyWindow(const QString& label);
     bool loadDocument(const DocumentBuilder& build);
     void sendToOutput();
+    void writePdf(const QString& fileName, const QByteArray& pdf, bool openWhenDone);
     void endJob(bool success);
 
     QWidget* m_window;

@@ -1,10 +1,26 @@
 #include "printsetup.h"
 
+#include "failurereason.h"
 #include "userdatafolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPrinter>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+const QString printFilePattern = QStringLiteral("impression-XXXXXX.html");
+
+constexpr int minimumDpi = 300;
+constexpr int maximumDpi = 600;
+
+} // namespace
 
 void initPrintResources()
 {
@@ -15,10 +31,15 @@ void setUpPrinter(QPrinter* printer)
 {
     printer->setDuplex(QPrinter::DuplexShortSide);
     printer->setPageSize(QPageSize(QPageSize::A4));
-    printer->setResolution(72);
+    boundPrintResolution(printer);
     printer->setFullPage(true);
     printer->setPageOrientation(QPageLayout::Landscape);
     printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+void boundPrintResolution(QPrinter* printer)
+{
+    printer->setResolution(qBound(minimumDpi, printer->resolution(), maximumDpi));
 }
 
 QPageLayout pdfPageLayout()
@@ -38,16 +59,45 @@ QUrl writeExportFile(const QString& html, QScopedPointer<QTemporaryFile>& file, 
         *error = QStringLiteral("le dossier %1 ne peut pas être créé").arg(QDir::toNativeSeparators(folder));
         return QUrl();
     }
-    file.reset(new QTemporaryFile(QDir(folder).filePath(QStringLiteral("impression-XXXXXX.html"))));
+    file.reset(new QTemporaryFile(QDir(folder).filePath(printFilePattern)));
     const QByteArray bytes = html.toUtf8();
+    errno = 0;
+    // Kept open with a shared lock for the life of the job: another copy of
+    // the program starting meanwhile knows the file is no leftover. The lock
+    // goes with the process, however it ends.
     if (!file->open() || !file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || file->write(bytes) != bytes.size() || !file->flush()) {
-        *error = file->errorString();
+        || ::flock(file->handle(), LOCK_SH | LOCK_NB) != 0 || file->write(bytes) != bytes.size() || !file->flush()) {
+        *error = FailureReason::ofSystem(errno);
         file.reset();
         return QUrl();
     }
-    file->close();
     return QUrl::fromLocalFile(file->fileName());
+}
+
+int removeLeftoverPrintFiles()
+{
+    const QDir folder(userDataFolder());
+    const QFileInfo folderInfo(folder.absolutePath());
+    if (!folderInfo.isDir() || folderInfo.isSymLink())
+        return 0;
+    static const QRegularExpression name(QStringLiteral("^impression-[A-Za-z0-9]{6}\\.html$"));
+    int removed = 0;
+    const QFileInfoList files
+        = folder.entryInfoList({QStringLiteral("impression-*.html")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& file : files) {
+        // Only this program's own files, never through a link.
+        if (file.isSymLink() || !file.isFile() || !name.match(file.fileName()).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(file.absoluteFilePath());
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // A job still running holds its shared lock: its file stays.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.constData()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
 }
 
 QString withInlineScript(const QString& html)

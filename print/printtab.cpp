@@ -1,11 +1,13 @@
 #include "printtab.h"
 
+#include "outputfile.h"
 #include "printjob.h"
 #include "userprompt.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QSignalBlocker>
@@ -56,18 +58,22 @@ PrintHeader PrintTab::header() const
     return header;
 }
 
-QString PrintTab::buildRegisterHtml(RegisterKind kind) const
+bool PrintTab::buildRegisterHtml(RegisterKind kind, QString* html, QString* error) const
 {
     PrintHeader top = header();
-    top.premiereEmbauche
-        = kind == RegisterKind::Salaries ? m_db->premiereEmbaucheSalaries : m_db->premiereEmbaucheStagiaires;
-    return ::buildRegisterHtml(kind, top, registerRows(m_db, m_db->currentSocieteId, kind, top.period));
+    RegisterContent content;
+    if (!readRegister(m_db, m_db->currentSocieteId, kind, top.period, &content, error))
+        return false;
+    top.premiereEmbauche = content.premiereEmbauche;
+    *html = ::buildRegisterHtml(kind, top, content.rows);
+    return true;
 }
 
 void PrintTab::printRegister()
 {
     const RegisterKind kind = selectedKind();
-    m_job->print([this, kind] { return buildRegisterHtml(kind); }, QStringLiteral("Impression en cours..."));
+    m_job->print([this, kind](QString* html, QString* error) { return buildRegisterHtml(kind, html, error); },
+                 QStringLiteral("Impression en cours..."));
 }
 
 // The proposed name stays in the desktop folder whatever the company is called.
@@ -89,11 +95,30 @@ void PrintTab::exportRegisterPdf()
                                    QStringLiteral("Fichier PDF (*.pdf)"));
     if (fileName.isEmpty())
         return;
-    m_job->exportPdf(fileName, [this, kind] { return buildRegisterHtml(kind); });
+    // Never over the register, its journal or its backups.
+    const QString problem = OutputFile::problem(fileName, m_db->dataFilePath());
+    if (!problem.isEmpty()) {
+        UserPrompt::error(m_window,
+                          QStringLiteral("Le PDF ne peut pas être écrit dans %1 : %2.")
+                              .arg(QDir::toNativeSeparators(fileName), problem));
+        return;
+    }
+    m_job->exportPdf(fileName,
+                     [this, kind](QString* html, QString* error) { return buildRegisterHtml(kind, html, error); });
 }
 
-void PrintTab::printList(ListKind kind, const FieldMapList& rows)
+void PrintTab::printList(ListKind kind, const FieldMapList& rows, bool rowsWhole)
 {
     const PrintHeader top = header();
-    m_job->print([kind, top, rows] { return buildListHtml(kind, top, rows); }, QString());
+    const QString reason = m_db->lastError();
+    m_job->print(
+        [kind, top, rows, rowsWhole, reason](QString* html, QString* error) {
+            if (!rowsWhole) {
+                *error = QStringLiteral("La liste affichée n'a pas pu être lue en entier. ") + reason;
+                return false;
+            }
+            *html = buildListHtml(kind, top, rows);
+            return true;
+        },
+        QStringLiteral("Impression en cours..."));
 }

@@ -35,11 +35,14 @@ public:
     void refreshPrintYears();
     RegisterKind selectedKind() const;
     PrintPeriod selectedPeriod() const;
-    QString buildRegisterHtml(RegisterKind kind) const;
+    // The register document of the selected period, read in one snapshot;
+    // false with the reason in `error` when the read failed.
+    bool buildRegisterHtml(RegisterKind kind, QString* html, QString* error) const;
 
     void printRegister();
     void exportRegisterPdf();
-    void printList(ListKind kind, const FieldMapList& rows);
+    // The list shown; `rowsWhole` false when its rows could not be read.
+    void printList(ListKind kind, const FieldMapList& rows, bool rowsWhole);
 
     PrintJob* job() const { return m_job; }
 

@@ -39,6 +39,12 @@ QString styles(bool registerDocument)
           << QStringLiteral("table tr.update td{ text-decoration: line-through; }")
           << QStringLiteral("table td{ vertical-align: middle; border-left:1px solid #ccc;border-right:1px solid "
                             "#ccc; text-align: center; font-size: 10px; }")
+          // A word longer than its room breaks there: the table and the
+          // header keep the width of the sheet. Column heads are known words.
+          << QStringLiteral("body{ overflow-wrap: anywhere; }")
+          << QStringLiteral("table th{ overflow-wrap: normal; }")
+          // The parts of an entry taller than a page read from the top.
+          << QStringLiteral("table tr.cut td{ vertical-align: top; }")
           << QStringLiteral(".bg_hashed{background: repeating-linear-gradient( 45deg,transparent, transparent "
                             "10px, #ccc 10px, #ccc 20px),linear-gradient(to bottom, #eee, #999 );}")
           << QStringLiteral(".page-break{ page-break-before: always;}")
@@ -165,10 +171,22 @@ QString partTime(const QString& flag)
     return flag == QLatin1String("1") ? QStringLiteral("Oui") : QStringLiteral("Non");
 }
 
+// The register number of an entry; for its former values, the day they
+// were changed, as the person list shows it: later events are entered with
+// their date, earlier ones stay. The date is no former value: never struck.
+void registerNumberOrDate(PairWriter& w, const FieldMap& r)
+{
+    if (isHistory(r))
+        w.firstCell(r.value(QStringLiteral("sDate")),
+                    QStringLiteral("   <td rowspan='2' style='text-decoration: none; white-space: nowrap;'>"));
+    else
+        w.spanning(r.value(QStringLiteral("num_ordre")));
+}
+
 void employeePair(PairWriter& w, const FieldMap& r)
 {
     const auto v = [&r](const char* field) { return r.value(QLatin1String(field)); };
-    w.spanning(v("num_ordre"));
+    registerNumberOrDate(w, r);
     w.name(v("nom"));
     w.cell(v("sexe").left(1));
     w.cell(v("poste"));
@@ -193,7 +211,7 @@ void employeePair(PairWriter& w, const FieldMap& r)
 void internPair(PairWriter& w, const FieldMap& r)
 {
     const auto v = [&r](const char* field) { return r.value(QLatin1String(field)); };
-    w.spanning(v("num_ordre"));
+    registerNumberOrDate(w, r);
     w.name(v("nom"));
     w.cell(v("sexe").left(1));
     w.cell(v("poste"));
@@ -379,7 +397,7 @@ const QStringList& printMonthNames()
     return names;
 }
 
-FieldMapList registerRows(myDatabase* db, int societeId, RegisterKind kind, const PrintPeriod& period)
+FieldMapList registerRows(myDatabase* db, int societeId, RegisterKind kind, const PrintPeriod& period, bool* ok)
 {
     QString sql = QStringLiteral("SELECT * FROM personnes WHERE societe_id = ? AND brouillon = 0");
     QVariantList values{societeId};
@@ -399,17 +417,36 @@ FieldMapList registerRows(myDatabase* db, int societeId, RegisterKind kind, cons
         values << first.toString(QStringLiteral("yyyy-MM-dd")) << next.toString(QStringLiteral("yyyy-MM-dd"));
     }
     sql += QStringLiteral(" ORDER BY num_ordre ASC, id ASC");
-    return db->getPersonnesFromSql(sql, History::Attached, values);
+    return db->getPersonnesFromSql(sql, History::Attached, values, ok);
 }
 
-QString premiereEmbauche(myDatabase* db, int societeId, RegisterKind kind)
+QString premiereEmbauche(myDatabase* db, int societeId, RegisterKind kind, bool* ok)
 {
     const QString sql = QStringLiteral("SELECT * FROM personnes WHERE societe_id = ? AND brouillon = 0"
                                        " AND type_contrat %1 ? AND ifnull(date_entree, '') <> ''"
                                        " ORDER BY date_entree ASC LIMIT 1")
                             .arg(kind == RegisterKind::Salaries ? QStringLiteral("<>") : QStringLiteral("="));
-    const FieldMapList rows = db->getPersonnesFromSql(sql, History::None, {societeId, stagiaire});
+    const FieldMapList rows = db->getPersonnesFromSql(sql, History::None, {societeId, stagiaire}, ok);
     return rows.isEmpty() ? QString() : registerDate(rows.first().value(QStringLiteral("date_entree")));
+}
+
+bool readRegister(myDatabase* db, int societeId, RegisterKind kind, const PrintPeriod& period, RegisterContent* content,
+                  QString* error)
+{
+    RegisterContent read;
+    const bool whole = db->readSnapshot([&] {
+        bool rowsRead = false;
+        bool firstRead = false;
+        read.rows = registerRows(db, societeId, kind, period, &rowsRead);
+        read.premiereEmbauche = rowsRead ? premiereEmbauche(db, societeId, kind, &firstRead) : QString();
+        return rowsRead && firstRead;
+    });
+    if (!whole) {
+        *error = db->lastError();
+        return false;
+    }
+    *content = read;
+    return true;
 }
 
 QString buildRegisterHtml(RegisterKind kind, const PrintHeader& header, const FieldMapList& rows)

@@ -38,12 +38,28 @@ struct PrintHeader
 };
 
 // The entries of a register, each person followed by its former values
-// (newest day first), ordered by register number.
-FieldMapList registerRows(myDatabase* db, int societeId, RegisterKind kind, const PrintPeriod& period);
+// (newest day first), ordered by register number. `ok` (when given) tells an
+// empty register from a read that failed.
+FieldMapList registerRows(myDatabase* db, int societeId, RegisterKind kind, const PrintPeriod& period,
+                          bool* ok = nullptr);
 
 // The earliest entry date ("dd/MM/yyyy") of the company's registered employees
 // or interns; empty when there is none.
-QString premiereEmbauche(myDatabase* db, int societeId, RegisterKind kind);
+QString premiereEmbauche(myDatabase* db, int societeId, RegisterKind kind, bool* ok = nullptr);
+
+// What a register shows besides its company and period, read in one snapshot
+// of the data file.
+struct RegisterContent
+{
+    FieldMapList rows;
+    QString premiereEmbauche;
+};
+
+// Reads a register's rows and first hire in one read transaction. False, with
+// the store's French reason in `error`, when any read failed (a lock held too
+// long, a damaged file...): a document is never made of a failed read.
+bool readRegister(myDatabase* db, int societeId, RegisterKind kind, const PrintPeriod& period, RegisterContent* content,
+                  QString* error);
 
 // The register document: the rows as entry pairs in a hidden source table and
 // a page template, cut into pages by print.js when the document loads.

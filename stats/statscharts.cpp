@@ -41,8 +41,10 @@ QList<ScriptCall> start(const QString& word, bool withCount = false)
     myDatabase* db = myDatabase::getInstance();
     QList<ScriptCall> calls{
         call(QStringLiteral("setTitle"), {(db->currentSocieteName + QStringLiteral(" - ") + word).toHtmlEscaped()})};
+    // The register's count, never the person list's (which a filter narrows).
     if (withCount)
-        calls << call(QStringLiteral("setNbSalarie"), {QString::number(db->nbPresents)});
+        calls << call(QStringLiteral("setNbSalarie"),
+                      {QString::number(StatsQueries::presentCount(db->currentSocieteId))});
     calls << call(QStringLiteral("reset"));
     return calls;
 }

@@ -1,5 +1,7 @@
 #include "statsqueries.h"
 
+#include "failurereason.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -100,16 +102,42 @@ QString bandOf(const QString& from)
     return QStringLiteral("CAST((julianday(ref.r) - julianday(%1)) / 365 / 5 AS INTEGER) * 5").arg(from);
 }
 
+// The reason of the first failure since StatsQueries::clearFailure().
+QString& firstFailure()
+{
+    static QString reason;
+    return reason;
+}
+
+bool& failedSinceClear()
+{
+    static bool failed = false;
+    return failed;
+}
+
+FieldMapList failedWith(const QString& reason)
+{
+    if (!failedSinceClear())
+        firstFailure() = reason;
+    failedSinceClear() = true;
+    return {};
+}
+
+FieldMapList failedWith(const QSqlError& error)
+{
+    return failedWith(FailureReason::ofStatement(error));
+}
+
 FieldMapList run(const Statement& s)
 {
     QSqlQuery query;
     query.setForwardOnly(true);
     if (!query.prepare(s.sql))
-        return {};
+        return failedWith(query.lastError());
     for (const QVariant& value : s.values)
         query.addBindValue(value);
     if (!query.exec())
-        return {};
+        return failedWith(query.lastError());
     const QSqlRecord record = query.record();
     FieldMapList rows;
     while (query.next()) {
@@ -122,7 +150,7 @@ FieldMapList run(const Statement& s)
     }
     // An error half-way must not pass for a shorter result.
     if (query.lastError().isValid())
-        return {};
+        return failedWith(query.lastError());
     return rows;
 }
 
@@ -251,6 +279,32 @@ int firstEntryYear(int societeId)
     const int year = rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("year")).toInt(&ok);
     const int current = QDate::currentDate().year();
     return ok && year > 0 && year <= current ? year : current;
+}
+
+int presentCount(int societeId)
+{
+    int present = 0;
+    int total = 0;
+    if (myDatabase::getInstance()->headcount(societeId, &present, &total))
+        return present;
+    failedWith(myDatabase::getInstance()->lastError());
+    return -1;
+}
+
+void clearFailure()
+{
+    failedSinceClear() = false;
+    firstFailure().clear();
+}
+
+bool anyFailure()
+{
+    return failedSinceClear();
+}
+
+QString failureReason()
+{
+    return firstFailure();
 }
 
 } // namespace StatsQueries

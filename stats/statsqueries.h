@@ -41,4 +41,14 @@ FieldMapList getStatsRepartition(int societeId, const QString& first, const QStr
 // it has none.
 int firstEntryYear(int societeId);
 
+// The persons present in the register now (validated, no exit date),
+// whatever filter any list shows; -1 when they could not be counted.
+int presentCount(int societeId);
+
+// A statement that fails gives no rows, which would read as an empty
+// workforce: whether one failed since the last clearFailure(), and why.
+void clearFailure();
+bool anyFailure();
+QString failureReason();
+
 } // namespace StatsQueries

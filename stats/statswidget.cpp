@@ -1,5 +1,7 @@
 #include "statswidget.h"
+#include "busydialog.h"
 #include "documentstyle.h"
+#include "outputfile.h"
 #include "statscharts.h"
 #include "ui_statswidget.h"
 #include "userprompt.h"
@@ -10,6 +12,7 @@
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
@@ -80,7 +83,6 @@ StatsWidget::StatsWidget(QWidget* parent)
     settings->setAttribute(QWebEngineSettings::WebGLEnabled, true);
     ui->statsLayout->addWidget(view);
     connect(view, &QWebEngineView::loadFinished, this, &StatsWidget::webviewFinishLoaded);
-    connect(view->page(), &QWebEnginePage::pdfPrintingFinished, this, &StatsWidget::pdfFinished);
 
     buildPage();
 }
@@ -173,48 +175,39 @@ void StatsWidget::updateChart(QString typeStat, QString filtreStatBySexe, QStrin
     filter.period = periodeStat;
     filter.today = referenceDay();
 
+    // Every figure of one chart set comes from one snapshot of the register.
+    QList<ScriptCall> calls;
+    StatsQueries::clearFailure();
+    const bool read = db->readSnapshot([&] {
+        calls = chartCalls(typeStat, filter);
+        return !StatsQueries::anyFailure();
+    });
+    chartWhole = read;
+    if (!read) {
+        chartFailure = StatsQueries::anyFailure() ? StatsQueries::failureReason() : db->lastError();
+        // No chart of a failed read stays on show, nor goes to paper.
+        run({ScriptCall{QStringLiteral("reset"), {}}});
+        UserPrompt::error(this, QStringLiteral("Les statistiques n'ont pas pu être lues.\n\n") + chartFailure);
+        return;
+    }
+    run(calls);
+}
+
+QList<ScriptCall> StatsWidget::chartCalls(const QString& typeStat, const StatsFilter& filter)
+{
     if (typeStat == QLatin1String("age"))
-        drawAge(filter);
-    else if (typeStat == QLatin1String("sexe"))
-        drawSexe(filter);
-    else if (typeStat == QLatin1String("contrat"))
-        drawContrat(filter);
-    else if (typeStat == QLatin1String("service"))
-        drawService(filter);
-    else if (typeStat == QLatin1String("embauches"))
-        drawEmbauches(filter);
-    else if (typeStat == QLatin1String("anciennete"))
-        drawAnciennete(filter);
-}
-
-void StatsWidget::drawAge(const StatsFilter& filter)
-{
-    run(StatsCharts::drawAge(filter));
-}
-
-void StatsWidget::drawSexe(const StatsFilter& filter)
-{
-    run(StatsCharts::drawSexe(filter));
-}
-
-void StatsWidget::drawContrat(const StatsFilter& filter)
-{
-    run(StatsCharts::drawContrat(filter));
-}
-
-void StatsWidget::drawService(const StatsFilter& filter)
-{
-    run(StatsCharts::drawService(filter));
-}
-
-void StatsWidget::drawEmbauches(const StatsFilter& filter)
-{
-    run(StatsCharts::drawEmbauches(filter));
-}
-
-void StatsWidget::drawAnciennete(const StatsFilter& filter)
-{
-    run(StatsCharts::drawAnciennete(filter));
+        return StatsCharts::drawAge(filter);
+    if (typeStat == QLatin1String("sexe"))
+        return StatsCharts::drawSexe(filter);
+    if (typeStat == QLatin1String("contrat"))
+        return StatsCharts::drawContrat(filter);
+    if (typeStat == QLatin1String("service"))
+        return StatsCharts::drawService(filter);
+    if (typeStat == QLatin1String("embauches"))
+        return StatsCharts::drawEmbauches(filter);
+    if (typeStat == QLatin1String("anciennete"))
+        return StatsCharts::drawAnciennete(filter);
+    return {};
 }
 
 QString StatsWidget::exportFileName() const
@@ -229,25 +222,53 @@ QString StatsWidget::exportFileName() const
     return name;
 }
 
+// The charts on show are those of a whole read; otherwise says why not.
+bool StatsWidget::chartReadWhole()
+{
+    if (chartWhole)
+        return true;
+    UserPrompt::error(this,
+                      QStringLiteral("Les statistiques affichées n'ont pas pu être lues : elles ne sont ni"
+                                     " imprimées ni exportées.\n\n")
+                          + chartFailure);
+    return false;
+}
+
+void StatsWidget::openBusyWindow(const QString& label)
+{
+    closeBusyWindow();
+    busyWindow = openBusyDialog(window(), label);
+}
+
+void StatsWidget::closeBusyWindow()
+{
+    if (busyWindow) {
+        busyWindow->close();
+        busyWindow->deleteLater();
+    }
+}
+
 void StatsWidget::printCurrentStat()
 {
     // The page prints one job at a time, and the printer must outlive it.
-    if (printing)
+    if (printing || !chartReadWhole())
         return;
     printer.reset(new QPrinter(QPrinter::ScreenResolution));
     preparePrinter(printer.data());
     if (!runPrintDialog(printer.data(), this))
         return;
     printing = true;
+    openBusyWindow(QStringLiteral("Impression en cours..."));
     view->page()->print(printer.data(), [this](bool ok) {
         printing = false;
+        closeBusyWindow();
         emit printFinished(ok);
     });
 }
 
 void StatsWidget::exportPDFCurrentStat()
 {
-    if (printing)
+    if (printing || !chartReadWhole())
         return;
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     const QString path
@@ -255,17 +276,32 @@ void StatsWidget::exportPDFCurrentStat()
                                    QDir(desktop).filePath(exportFileName()), QStringLiteral("Fichier PDF (*.pdf)"));
     if (path.isEmpty())
         return;
+    // Never over the register, its journal or its backups.
+    const QString problem = OutputFile::problem(path, db->dataFilePath());
+    if (!problem.isEmpty()) {
+        pdfFinished(path, false, problem);
+        return;
+    }
     printing = true;
-    view->page()->printToPdf(path, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    openBusyWindow(QStringLiteral("Génération du PDF en cours..."));
+    // The PDF is written whole and owner-only, or not at all.
+    view->page()->printToPdf(
+        [this, path](const QByteArray& pdf) {
+            QString error = QStringLiteral("le moteur web n'a pas pu produire le PDF");
+            pdfFinished(path, !pdf.isEmpty() && OutputFile::writeWhole(path, pdf, &error), error);
+        },
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
 }
 
-void StatsWidget::pdfFinished(const QString& path, bool ok)
+void StatsWidget::pdfFinished(const QString& path, bool ok, const QString& error)
 {
     printing = false;
+    closeBusyWindow();
     if (ok)
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     else
         UserPrompt::inform(this, QMessageBox::Question, QStringLiteral("Erreur"),
-                           QStringLiteral("Le fichier PDF n'a pas pu être écrit :\n") + path);
+                           QStringLiteral("Le fichier PDF n'a pas pu être écrit :\n") + path + QStringLiteral("\n\n")
+                               + error);
     emit pdfExported(path, ok);
 }

@@ -3,6 +3,7 @@
 #include "statsqueries.h"
 
 #include <QDate>
+#include <QPointer>
 #include <QScopedPointer>
 #include <QString>
 #include <QWidget>
@@ -10,6 +11,7 @@
 #include <functional>
 
 class QPrinter;
+class QProgressDialog;
 class QWebEngineView;
 struct ScriptCall;
 
@@ -53,15 +55,12 @@ public slots:
 private:
     void buildPage();
     QDate referenceDay() const;
+    QList<ScriptCall> chartCalls(const QString& typeStat, const StatsFilter& filter);
     void run(const QList<ScriptCall>& calls);
-    void pdfFinished(const QString& path, bool ok);
-
-    void drawAge(const StatsFilter& filter);
-    void drawSexe(const StatsFilter& filter);
-    void drawContrat(const StatsFilter& filter);
-    void drawService(const StatsFilter& filter);
-    void drawEmbauches(const StatsFilter& filter);
-    void drawAnciennete(const StatsFilter& filter);
+    bool chartReadWhole();
+    void openBusyWindow(const QString& label);
+    void closeBusyWindow();
+    void pdfFinished(const QString& path, bool ok, const QString& error);
 
     Ui::StatsWidget* ui;
     QWebEngineView* view = nullptr;
@@ -71,4 +70,8 @@ private:
     QString currentStat;
     QDate today;
     QScopedPointer<QPrinter> printer;
+    // Whether the charts shown were read whole; none are printed otherwise.
+    bool chartWhole = true;
+    QString chartFailure;
+    QPointer<QProgressDialog> busyWindow;
 };

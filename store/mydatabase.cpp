@@ -1,5 +1,6 @@
 #include "mydatabase.h"
 
+#include "failurereason.h"
 #include "installation.h"
 #include "password.h"
 #include "schema.h"
@@ -311,35 +312,15 @@ bool myDatabase::isOpen() const
     return QSqlDatabase::database(QSqlDatabase::defaultConnection, false).isOpen();
 }
 
+QString myDatabase::dataFilePath() const
+{
+    const QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+    return db.isOpen() ? db.databaseName() : QString();
+}
+
 QString myDatabase::failureReason(const QSqlError& error)
 {
-    bool coded = false;
-    const int code = error.nativeErrorCode().toInt(&coded) & 0xff; // primary code of an extended one
-    switch (coded ? code : -1) {
-    case 5: // SQLITE_BUSY
-    case 6: // SQLITE_LOCKED
-        return QStringLiteral("Le registre est occupé par un autre poste depuis trop longtemps : l'opération n'a pas"
-                              " pu se faire. Réessayez dans quelques instants.");
-    case 8: // SQLITE_READONLY
-        return QStringLiteral("Le registre est en lecture seule (fichier ou dossier protégé en écriture) : aucune"
-                              " modification ne peut y être enregistrée.");
-    case 13: // SQLITE_FULL
-        return QStringLiteral("Le disque du registre est plein : la modification n'a pas pu être enregistrée.");
-    case 10: // SQLITE_IOERR
-    case 14: // SQLITE_CANTOPEN
-        return QStringLiteral("Le fichier du registre n'a pas pu être lu ou écrit (disque ou partage réseau"
-                              " inaccessible) : l'opération n'a pas pu se faire.");
-    case 11: // SQLITE_CORRUPT
-    case 26: // SQLITE_NOTADB
-        return QStringLiteral("Le fichier du registre est endommagé : l'opération n'a pas pu se faire.");
-    case 19: // SQLITE_CONSTRAINT
-        return QStringLiteral("Le registre refuse cette modification : une valeur obligatoire manque ou existe"
-                              " déjà.");
-    default:
-        if (error.type() == QSqlError::ConnectionError)
-            return QStringLiteral("Aucun registre n'est ouvert : l'opération n'a pas pu se faire.");
-        return QStringLiteral("Erreur du registre : %1 (%2)").arg(error.driverText(), error.databaseText());
-    }
+    return FailureReason::ofStatement(error);
 }
 
 bool myDatabase::failed()
@@ -405,7 +386,8 @@ bool myDatabase::openConnection(const QString& path, bool create, QSqlError* err
     if (!db.open()) {
         if (error)
             *error = db.lastError();
-        m_lastError = isBusy(db.lastError()) ? failureReason(db.lastError()) : db.lastError().driverText();
+        // A lock or a read-only file is said as such, never as a wrong key.
+        m_lastError = FailureReason::ofOpening(db.lastError());
         if (!QSqlDatabase::isDriverAvailable(driverName))
             m_lastError = QStringLiteral("Pilote SQLITECIPHER introuvable.");
         return false;
@@ -420,6 +402,11 @@ bool myDatabase::openConnection(const QString& path, bool create, QSqlError* err
 void myDatabase::closeConnection()
 {
     QSqlDatabase::database(QSqlDatabase::defaultConnection, false).close();
+}
+
+void myDatabase::closeDataFile()
+{
+    closeConnection();
 }
 
 bool myDatabase::openDataFile(const QString& path)

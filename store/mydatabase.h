@@ -33,6 +33,8 @@ public:
     // Data file, schema and backups.
     bool openDataFile(const QString& path);
     bool createDataFile(const QString& path, const QString& adminPassword);
+    // Closes the data file; the store then has none open.
+    void closeDataFile();
     static void backupDataFile(const QString& path);
     static QString backupFileName(const QString& path, const QDateTime& when);
     static QString backupStem(const QString& path); // the file name without any ".ldg"
@@ -57,11 +59,20 @@ public:
     void migrateTo130();
     QString dataFilePassword() const;
     bool isOpen() const;
+    // The data file the store has open (empty when none).
+    QString dataFilePath() const;
     // Why the last operation that failed did so, in French for the user:
     // every write reports failure by its result (false, -1, or 0 for a
     // person) and leaves its reason here.
     QString lastError() const { return m_lastError; }
     static QString failureReason(const QSqlError& error);
+    // Runs `reads` inside one read transaction, so that every statement it
+    // runs sees the register as it stood at one instant whatever other
+    // programs write meanwhile. Other programs cannot write while it lasts:
+    // read into memory there, build documents afterwards. False, with
+    // lastError(), when the transaction could not be had or `reads` returned
+    // false (after a read of the store that failed and set lastError()).
+    bool readSnapshot(const std::function<bool()>& reads);
 
     // Person entries and their history.
     int insertPersonne(FieldMap data);
@@ -71,10 +82,13 @@ public:
     bool deletePersonne(int id);
     int countBrouillonsAnterieurs(int id);
     FieldMap getPersonne(int id);
-    FieldMapList getPersonnesByBrouillon(int brouillon);
-    // `ok`, when given, tells a failed read from an empty result.
+    FieldMapList getPersonnesByBrouillon(int brouillon, bool* ok = nullptr);
+    // `ok` (when given) tells a whole read from a failed one: both may be empty.
     FieldMapList getPersonnesFromSql(const QString& sql, History history, const QVariantList& values = {},
                                      bool* ok = nullptr);
+    // Validated entries of the company, and those of them without exit date;
+    // false (lastError() set) when they could not be counted.
+    bool headcount(int societeId, int* present, int* total);
     QStringList getPostes();
     QStringList getServices();
     QStringList getTypesContrat() const;
@@ -193,4 +207,5 @@ private:
     bool execWrite(const QString& sql, const QVariantList& values = {});
 
     QString m_lastError;
+    bool m_inSnapshot = false;
 };

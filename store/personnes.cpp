@@ -264,11 +264,11 @@ FieldMap myDatabase::getPersonne(int id)
     return readMap(QStringLiteral("SELECT * FROM personnes WHERE id = ?"), {id});
 }
 
-FieldMapList myDatabase::getPersonnesByBrouillon(int brouillon)
+FieldMapList myDatabase::getPersonnesByBrouillon(int brouillon, bool* ok)
 {
     return getPersonnesFromSql(
         QStringLiteral("SELECT * FROM personnes WHERE societe_id = ? AND brouillon = ? ORDER BY num_ordre ASC, id ASC"),
-        brouillon == 0 ? History::Attached : History::None, {currentSocieteId, brouillon});
+        brouillon == 0 ? History::Attached : History::None, {currentSocieteId, brouillon}, ok);
 }
 
 // The year of the company's first registered entry, 1980 when there is none.

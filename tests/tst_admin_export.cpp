@@ -11,6 +11,8 @@
 #include <QDesktopServices>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -33,6 +35,29 @@ public slots:
     void openUrl(const QUrl&) { }
 };
 
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Spoils the first page of the entries table in the file at `path` (a copy
+// of the register the store has open), as a disk fault would.
+void damageEntriesPage(const QString& path)
+{
+    QSqlQuery root(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'personnes'"));
+    QVERIFY(root.next());
+    const qint64 page = root.value(0).toLongLong();
+    QSqlQuery size(QStringLiteral("PRAGMA page_size"));
+    QVERIFY(size.next());
+    const qint64 pageSize = size.value(0).toLongLong();
+    QVERIFY(page > 1 && pageSize > 0);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek((page - 1) * pageSize + pageSize / 2));
+    QCOMPARE(file.write(QByteArray(64, '\x5a')), qint64(64));
+}
+
 } // namespace
 
 class TestAdminExport : public QObject
@@ -46,9 +71,19 @@ private:
     QString m_file;
     int m_societe = 0;
 
+    QTemporaryDir m_toolData; // the tool's own user data folder
+    QString m_workingFolder;
+
+    QString toolPrintFolder() const { return m_toolData.filePath(QStringLiteral("MIRZOL/Ledgora")); }
+
     Result run(const QStringList& args, const QByteArray& input = {})
     {
         QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_toolData.path());
+        tool.setProcessEnvironment(environment);
+        if (!m_workingFolder.isEmpty())
+            tool.setWorkingDirectory(m_workingFolder);
         tool.start(QStringLiteral(LEDGORA_BIN_DIR "/ledgora-admin"),
                    QStringList{QStringLiteral("--installation"), m_registers.filePath(QStringLiteral("ledgora.ini"))}
                        + args);
@@ -79,7 +114,14 @@ private:
         PrintHeader header;
         header.societeName = QStringLiteral("Fournil & Cie");
         header.period = period;
-        job.exportPdf(pdf, [&] { return buildRegisterHtml(kind, header, registerRows(db, m_societe, kind, period)); });
+        job.exportPdf(pdf, [&](QString* html, QString* error) {
+            RegisterContent content;
+            if (!readRegister(db, m_societe, kind, period, &content, error))
+                return false;
+            header.premiereEmbauche = content.premiereEmbauche;
+            *html = buildRegisterHtml(kind, header, content.rows);
+            return true;
+        });
         if (!finished.wait(120000) || !finished.first().first().toBool())
             return -1;
         return job.lastPageCount();
@@ -229,7 +271,7 @@ private slots:
         QTest::newRow("output folder missing")
             << QStringList{"--company", company, "--register",
                            "employees", "--pdf", m_registers.filePath(QStringLiteral("absent/r.pdf"))}
-            << 5 << "le dossier n'existe pas";
+            << 5 << "dossier introuvable";
         QTest::newRow("output is a folder")
             << QStringList{"--company", company, "--register", "employees", "--html", m_registers.folder()} << 5
             << "c'est un dossier";
@@ -257,6 +299,241 @@ private slots:
                                    m_registers.filePath(QStringLiteral("x.pdf"))});
         QCOMPARE(result.code, 2);
         QVERIFY(result.err.contains(QStringLiteral("fichier introuvable")));
+    }
+
+    // The outputs are the user's: readable by their owner only, whole.
+    void outputsAreOwnerOnly()
+    {
+        const QString html = m_registers.filePath(QStringLiteral("prive.html"));
+        const QString pdf = m_registers.filePath(QStringLiteral("prive.pdf"));
+        const Result result
+            = run({QStringLiteral("export"), m_file, QStringLiteral("--company"), QString::number(m_societe),
+                   QStringLiteral("--register"), QStringLiteral("employees"), QStringLiteral("--html"), html,
+                   QStringLiteral("--pdf"), pdf});
+        QVERIFY2(result.code == 0, qPrintable(result.err));
+        for (const QString& file : {html, pdf}) {
+            QVERIFY(QFileInfo(file).size() > 0);
+            QCOMPARE(QFileInfo(file).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        // No temporary file is left beside them.
+        QCOMPARE(QDir(m_registers.folder()).entryList({QStringLiteral("prive.*")}, QDir::Files).size(), 2);
+    }
+
+    // An output is never written over the register, its journal or backups,
+    // nor twice in one run: refused before anything is written.
+    void outputOverTheRegisterRefused_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the register as PDF") << "--pdf"
+                                             << "r1.ldg" << QString() << "fichier du registre lui-même";
+        QTest::newRow("the register as HTML") << "--html"
+                                              << "r1.ldg" << QString() << "fichier du registre lui-même";
+        QTest::newRow("through a symlink") << "--pdf"
+                                           << "lien.pdf" << QString() << "fichier du registre lui-même";
+        QTest::newRow("through '..'") << "--pdf"
+                                      << "sous/../r1.ldg" << QString() << "fichier du registre lui-même";
+        QTest::newRow("its journal") << "--html"
+                                     << "r1.ldg-journal" << QString() << "journal du fichier du registre";
+        QTest::newRow("PDF and HTML in one file") << "--pdf"
+                                                  << "double.out"
+                                                  << "double.out"
+                                                  << "une autre sortie de la même commande";
+        QTest::newRow("the same file by two names") << "--pdf"
+                                                    << "double.out"
+                                                    << "sous/../double.out"
+                                                    << "une autre sortie de la même commande";
+    }
+
+    void outputOverTheRegisterRefused()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, output);
+        QFETCH(QString, second);
+        QFETCH(QString, message);
+        QDir(m_registers.folder()).mkpath(QStringLiteral("sous"));
+        QFile::remove(m_registers.filePath(QStringLiteral("lien.pdf")));
+        QVERIFY(QFile::link(m_file, m_registers.filePath(QStringLiteral("lien.pdf"))));
+        const QByteArray before = fileBytes(m_file);
+        QVERIFY(!before.isEmpty());
+
+        QStringList args{QStringLiteral("export"),
+                         m_file,
+                         QStringLiteral("--company"),
+                         QString::number(m_societe),
+                         QStringLiteral("--register"),
+                         QStringLiteral("employees"),
+                         option,
+                         m_registers.filePath(output)};
+        if (!second.isEmpty())
+            args << QStringLiteral("--html") << m_registers.filePath(second);
+        const Result result = run(args);
+        QCOMPARE(result.code, 1);
+        QVERIFY2(
+            result.err.contains(QRegularExpression(QStringLiteral("^Erreur : "), QRegularExpression::MultilineOption)),
+            qPrintable(result.err));
+        QVERIFY2(result.err.contains(message), qPrintable(result.err));
+        QCOMPARE(fileBytes(m_file), before);
+        QVERIFY(!QFile::exists(m_registers.filePath(QStringLiteral("double.out"))));
+        QVERIFY(!QFile::exists(m_registers.filePath(QStringLiteral("r1.ldg-journal"))));
+        QVERIFY(QFileInfo(m_registers.filePath(QStringLiteral("lien.pdf"))).isSymLink());
+    }
+
+    // Relative paths and ".." lead where they lead in any command.
+    void relativePaths_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("PDF") << "--pdf";
+        QTest::newRow("HTML") << "--html";
+    }
+
+    void relativePaths()
+    {
+        QFETCH(QString, option);
+        QDir(m_registers.folder()).mkpath(QStringLiteral("travail"));
+        m_workingFolder = m_registers.filePath(QStringLiteral("travail"));
+        const QString name = QStringLiteral("relatif.") + option.mid(2);
+        const Result result = run({QStringLiteral("export"), QStringLiteral("../r1.ldg"), QStringLiteral("--company"),
+                                   QString::number(m_societe), QStringLiteral("--register"),
+                                   QStringLiteral("employees"), option, QStringLiteral("../") + name});
+        m_workingFolder.clear();
+        QVERIFY2(result.code == 0, qPrintable(result.err));
+        QVERIFY(QFileInfo(m_registers.filePath(name)).size() > 0);
+        if (option == QLatin1String("--pdf"))
+            QVERIFY(pdfText(m_registers.filePath(name)).contains(QStringLiteral("Salarié60")));
+    }
+
+    // A register that cannot be read whole gives no document: neither one
+    // locked by another program for too long, nor one with a damaged page.
+    void unreadableRegisterGivesNoFile_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("damaged page of the entries") << true << 3 << "endommagé";
+        QTest::newRow("locked by another program") << false << 3 << "occupé par un autre poste";
+    }
+
+    void unreadableRegisterGivesNoFile()
+    {
+        QFETCH(bool, damaged);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        const QString copy = m_registers.filePath(QStringLiteral("copie.ldg"));
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(m_file, copy));
+        QScopedPointer<TestSupport::ExclusiveLock> lock;
+        if (damaged)
+            damageEntriesPage(copy);
+        else
+            lock.reset(new TestSupport::ExclusiveLock(copy));
+        QVERIFY(damaged || lock->isLocked());
+
+        const QString pdf = m_registers.filePath(QStringLiteral("illisible.pdf"));
+        const QString html = m_registers.filePath(QStringLiteral("illisible.html"));
+        const Result result
+            = run({QStringLiteral("export"), copy, QStringLiteral("--company"), QString::number(m_societe),
+                   QStringLiteral("--register"), QStringLiteral("employees"), QStringLiteral("--pdf"), pdf,
+                   QStringLiteral("--html"), html});
+        QCOMPARE(result.code, code);
+        QVERIFY2(result.err.contains(message), qPrintable(result.err));
+        QVERIFY(!result.out.contains(QStringLiteral("écrit")));
+        QVERIFY(!QFile::exists(pdf));
+        QVERIFY(!QFile::exists(html));
+    }
+
+    // Values of any length: the page count the tool reports is the PDF's.
+    void reportedPagesOfLongValues_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("1,000 characters") << 1000;
+        QTest::newRow("100,000 characters") << 100000;
+    }
+
+    void reportedPagesOfLongValues()
+    {
+        QFETCH(int, length);
+        const int societe
+            = db->insertSociete({{QStringLiteral("nom"), QStringLiteral("Longue Mission %1").arg(length)}});
+        const int previous = db->currentSocieteId;
+        db->currentSocieteId = societe;
+        for (int i = 0; i < 8; ++i) {
+            const QString mission = i == 3
+                ? QStringLiteral("Accueil, vente et conseil en magasin. ").repeated(length / 38 + 1).left(length)
+                : QStringLiteral("Vente");
+            const int id = db->insertPersonne({{QStringLiteral("nom"), QStringLiteral("Stagiaire%1").arg(i)},
+                                               {QStringLiteral("type_contrat"), QStringLiteral("STAGIAIRE")},
+                                               {QStringLiteral("stage_mission"), mission},
+                                               {QStringLiteral("date_entree"), QStringLiteral("02/05/2019")}});
+            QVERIFY(db->validatePersonne(id));
+        }
+        db->currentSocieteId = previous;
+        const QString pdf = m_registers.filePath(QStringLiteral("longue.pdf"));
+        const Result result
+            = run({QStringLiteral("export"), m_file, QStringLiteral("--company"), QString::number(societe),
+                   QStringLiteral("--register"), QStringLiteral("interns"), QStringLiteral("--pdf"), pdf});
+        QVERIFY2(result.code == 0, qPrintable(result.err));
+        const int pages = pdfPageCount(pdf);
+        QVERIFY(pages >= 1);
+        QVERIFY2(result.out.contains(QStringLiteral("(%1 pages)").arg(pages)), qPrintable(result.out));
+        QVERIFY(pdfText(pdf).contains(QStringLiteral("Stagiaire7")));
+    }
+
+    // A change is entered with its date: the struck-out former value of the
+    // paper register carries it.
+    void historyDatedOnPaper()
+    {
+        const int societe = db->insertSociete({{QStringLiteral("nom"), QStringLiteral("Historique")}});
+        const int previous = db->currentSocieteId;
+        db->currentSocieteId = societe;
+        const int id = db->insertPersonne({{QStringLiteral("nom"), QStringLiteral("Ancien")},
+                                           {QStringLiteral("type_contrat"), QStringLiteral("C.D.I")},
+                                           {QStringLiteral("date_entree"), QStringLiteral("02/05/2019")}});
+        QVERIFY(db->validatePersonne(id));
+        FieldMap changed = db->getPersonne(id);
+        changed.insert(QStringLiteral("nom"), QStringLiteral("Nouveau"));
+        QVERIFY(db->updatePersonne(id, changed));
+        QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE personnes_updates SET date = '2021-03-04 10:00:00'"
+                                                " WHERE personne_id = %1")
+                                     .arg(id)));
+        db->currentSocieteId = previous;
+        const QString pdf = m_registers.filePath(QStringLiteral("historique.pdf"));
+        const Result result
+            = run({QStringLiteral("export"), m_file, QStringLiteral("--company"), QString::number(societe),
+                   QStringLiteral("--register"), QStringLiteral("employees"), QStringLiteral("--pdf"), pdf});
+        QVERIFY2(result.code == 0, qPrintable(result.err));
+        const QString text = pdfText(pdf);
+        QVERIFY(text.contains(QStringLiteral("Nouveau")));
+        QVERIFY(text.contains(QStringLiteral("Ancien")));
+        QVERIFY2(text.contains(QStringLiteral("04-03-2021")), qPrintable(text));
+    }
+
+    // Print files of a job that was killed hold personal data: the next run
+    // removes them, and nothing else of the folder.
+    void leftoverPrintFilesRemoved()
+    {
+        QVERIFY(QDir().mkpath(toolPrintFolder()));
+        const QDir folder(toolPrintFolder());
+        const QString leftover = folder.filePath(QStringLiteral("impression-Ab12Cd.html"));
+        const QString other = folder.filePath(QStringLiteral("notes.html"));
+        const QString outside = m_registers.filePath(QStringLiteral("cible.html"));
+        const QString link = folder.filePath(QStringLiteral("impression-Lien01.html"));
+        for (const QString& file : {leftover, other, outside}) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("<html>Dupont 1 80 01 75 123 456</html>");
+        }
+        QFile::remove(link);
+        QVERIFY(QFile::link(outside, link));
+        const Result result = run({QStringLiteral("info"), m_file});
+        QVERIFY2(result.code == 0, qPrintable(result.err));
+        QVERIFY(!QFile::exists(leftover));
+        QVERIFY(QFile::exists(other));
+        QVERIFY(QFile::exists(outside));
+        QVERIFY(QFileInfo(link).isSymLink());
     }
 
     // Last: the test process then works on the demonstration register.

@@ -308,7 +308,7 @@ private slots:
         const QByteArray before = bytesOf(m_file);
         const QString company = QString::number(m_societe);
         Result result = run({"export", m_file, "--company", company, "--register", "employees", "--csv", m_file});
-        QCOMPARE(result.code, 5);
+        QCOMPARE(result.code, 1);
         QVERIFY2(result.err.contains(QStringLiteral("fichier du registre")), qPrintable(result.err));
         QCOMPARE(bytesOf(m_file), before);
 
@@ -319,7 +319,7 @@ private slots:
         other.close();
         QVERIFY(QFile::link(target, link));
         result = run({"export", m_file, "--company", company, "--register", "employees", "--csv", link});
-        QCOMPARE(result.code, 5);
+        QCOMPARE(result.code, 1);
         QVERIFY2(result.err.contains(QStringLiteral("lien symbolique")), qPrintable(result.err));
         QCOMPARE(bytesOf(target), QStringLiteral("à garder").toUtf8());
     }

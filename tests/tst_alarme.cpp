@@ -22,10 +22,12 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -691,6 +693,8 @@ private slots:
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(asked);
         QVERIFY(!button->isEnabled()); // one job at a time
+        auto* busy = dialog.findChild<QProgressDialog*>(QStringLiteral("progressDialog"));
+        QVERIFY(busy && busy->isVisible());
         QVERIFY(printed.wait(60000));
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
@@ -701,6 +705,31 @@ private slots:
             QFile::copy(pdf, QStringLiteral("/tmp/wt13-%1-%2.pdf").arg(workers).arg(partenaire.size()));
         QCOMPARE(TestSupport::pdfPageCount(pdf), pages);
         QVERIFY(UserPrompt::takeShown().isEmpty());
+    }
+
+    // A list that could not be read is said so, and gives no report.
+    void unreadableListGivesNoReport()
+    {
+        const int atelier = addSociete(QStringLiteral("Atelier"));
+        addWorker(atelier, QStringLiteral("Alaoui"), QDate::currentDate());
+        bool asked = false;
+        AlarmeDialog::setPrintDialogAnswer([&asked](QPrinter*) { return asked = true; });
+        QVERIFY(QSqlQuery(QStringLiteral("PRAGMA busy_timeout = 100")).isActive());
+        QScopedPointer<TestSupport::ExclusiveLock> other(new TestSupport::ExclusiveLock(db->dataFilePath()));
+        QVERIFY(other->isLocked());
+        AlarmeDialog dialog;
+        other.reset();
+        QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().title, QStringLiteral("Erreur"));
+        QVERIFY2(shown.first().text.contains(QStringLiteral("occupé par un autre poste")),
+                 qPrintable(shown.first().text));
+
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("printButton")), Qt::LeftButton);
+        QVERIFY(!asked);
+        shown = UserPrompt::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().title, QStringLiteral("Erreur"));
     }
 
     void printCancelledOrFailed()

@@ -4,6 +4,7 @@
 #include "mydatabase.h"
 #include "testsupport.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QSet>
 #include <QSqlQuery>
@@ -52,6 +53,33 @@ private slots:
         TestSupport::useTestInstallation(m_dir.path());
         m_ini = m_dir.filePath(QStringLiteral("ledgora.ini"));
         db = myDatabase::getInstance();
+    }
+
+    // A run stopped half-way leaves no register under the name asked for,
+    // and nothing in the way of the next run.
+    void stoppedHalfWay()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("coupe.ldg"));
+        QProcess tool;
+        tool.start(QStringLiteral(LEDGORA_BIN_DIR "/ledgora-admin"),
+                   {QStringLiteral("--installation"), m_ini, QStringLiteral("demo"), file, QStringLiteral("--entries"),
+                    QStringLiteral("1000000")});
+        tool.write("Mot de passe demo\n");
+        tool.closeWriteChannel();
+        // Stopped as soon as it has started writing.
+        const auto started = [this] {
+            return !QDir(m_dir.path()).entryList({QStringLiteral("*coupe.ldg*")}, QDir::Files | QDir::Hidden).isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(started() || tool.state() == QProcess::NotRunning, 60000);
+        tool.kill();
+        QVERIFY(tool.waitForFinished(30000));
+        QVERIFY(!QFile::exists(file));
+
+        const Result again = run({"demo", file, "--entries", "30"}, "Mot de passe demo\n");
+        QVERIFY2(again.code == 0, qPrintable(again.err));
+        QVERIFY(QFile::exists(file));
+        QVERIFY(db->openDataFile(file));
+        QCOMPARE(count("SELECT count(*) FROM personnes"), 30);
     }
 
     void demoRegister()

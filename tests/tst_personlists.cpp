@@ -2,6 +2,9 @@
 // filter tab and the search, and a company switch.
 
 #include "mainpagefixture.h"
+#include "statscharts.h"
+
+#include <QJsonArray>
 
 class TestPersonLists : public MainPageFixture
 {
@@ -63,7 +66,8 @@ private slots:
         for (const char* name : contractBoxes)
             QVERIFY2(!child<QCheckBox>(name)->isChecked(), name);
         QCOMPARE(registered()->rowCount(), 0);
-        QCOMPARE(child<QLabel>("lNbSalarie")->text(), QStringLiteral("0 présents / 0"));
+        // The home counts the register, not the list.
+        QCOMPARE(child<QLabel>("lNbSalarie")->text(), QStringLiteral("4 présents / 4"));
 
         // A change saved meanwhile does not bring the whole register back.
         QVERIFY(m_window->updatePersonneIntoDb(plein, person("Plein", "C.D.I", {{"poste", "Chef"}})));
@@ -303,6 +307,53 @@ private slots:
         const QRect cell = table->visualRect(table->model()->index(2, 1));
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
         QVERIFY(child<QPushButton>("editButton")->isEnabled());
+    }
+
+    // The home's "N présents / M", the statistics' total and the permit
+    // alerts count the register: a filter of the list changes none of them.
+    void countsIgnoreTheListFilter_data()
+    {
+        QTest::addColumn<QString>("control");
+        for (const char* name : {"rStatusPresent", "rStatusSortie", "chFilterCDD", "chFilterTPartiel"})
+            QTest::newRow(name) << name;
+        QTest::newRow("search text") << "tFilterSearch";
+    }
+
+    void countsIgnoreTheListFilter()
+    {
+        QFETCH(QString, control);
+        add(m_atelier, person("Insertion", "CONTRAT D'INSERTION"));
+        add(m_atelier, person("Durand", "C.D.D", {{"temps_partiel", "1"}}));
+        add(m_atelier, person("Parti", "C.D.I", {{"date_sortie", "30/06/2024"}}));
+        add(m_atelier,
+            person("Permis", "C.D.I",
+                   {{"nationalite", "Marocaine"},
+                    {"etr_date_fin", QDate::currentDate().addDays(10).toString(QStringLiteral("dd/MM/yyyy"))}}));
+        add(m_autre, person("Ailleurs", "C.D.I"));
+        add(m_atelier, person("Brouillon", "C.D.I"), false);
+        loginAs(m_atelier);
+        const QString home = QStringLiteral("3 présents / 4");
+        QCOMPARE(child<QLabel>("lNbSalarie")->text(), home);
+        const QString alerts = m_window->findChild<QPushButton*>(QStringLiteral("statusButtonEtranger"))->text();
+        QVERIFY(alerts.endsWith(QStringLiteral("(1)")));
+
+        if (control == QLatin1String("tFilterSearch")) {
+            child<QLineEdit>("tFilterSearch")->setText(QStringLiteral("Durand"));
+            QTRY_COMPARE(names(registered()), QStringList{"Durand"});
+        } else {
+            click(control.toLatin1());
+        }
+        QVERIFY(lists()->filterInForce());
+        QVERIFY(names(registered()).size() < 4);
+
+        QCOMPARE(child<QLabel>("lNbSalarie")->text(), home);
+        QCOMPARE(m_window->findChild<QPushButton*>(QStringLiteral("statusButtonEtranger"))->text(), alerts);
+        StatsFilter filter;
+        const QList<ScriptCall> age = StatsCharts::drawAge(filter);
+        const auto total = std::find_if(age.cbegin(), age.cend(),
+                                        [](const ScriptCall& call) { return call.function == "setNbSalarie"; });
+        QVERIFY(total != age.cend());
+        QCOMPARE(total->arguments, QJsonArray{QStringLiteral("3")});
     }
 
     void spaceTogglesOnRegisteredListOnly()

@@ -9,8 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlQuery>
+#include <QTemporaryFile>
 #include <QtTest>
+
+#include <sqlcipher/sqlite3.h>
 
 namespace {
 
@@ -87,6 +91,69 @@ QString periodLine(const QString& html)
     return line.match(html).captured(1);
 }
 
+// Another program that changes an entry's job the moment the store starts
+// reading the history of the entries, through its own connection and
+// without waiting for any lock.
+class OtherWriterDuringHistoryRead
+{
+public:
+    OtherWriterDuringHistoryRead(const QString& file, int personne)
+        : m_personne(personne)
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("SQLITECIPHER"), connectionName);
+        other.setDatabaseName(file);
+        other.setPassword(TestSupport::testDataFileKey());
+        other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        const QVariant handle = QSqlDatabase::database().driver()->handle();
+        m_store = handle.isValid() ? *static_cast<sqlite3* const*>(handle.constData()) : nullptr;
+        if (other.open() && m_store)
+            sqlite3_trace_v2(m_store, SQLITE_TRACE_STMT, &OtherWriterDuringHistoryRead::onStatement, this);
+        m_ready = other.isOpen() && m_store;
+    }
+    ~OtherWriterDuringHistoryRead()
+    {
+        if (m_store)
+            sqlite3_trace_v2(m_store, 0, nullptr, nullptr);
+        QSqlDatabase::database(connectionName, false).close();
+        QSqlDatabase::removeDatabase(connectionName);
+    }
+    bool isReady() const { return m_ready; }
+    bool tried() const { return m_tried; }
+    bool wrote() const { return m_wrote; }
+
+private:
+    static int onStatement(unsigned, void* context, void*, void* sql)
+    {
+        auto* self = static_cast<OtherWriterDuringHistoryRead*>(context);
+        if (!self->m_tried && QString::fromUtf8(static_cast<const char*>(sql)).contains("FROM personnes_updates"))
+            self->write();
+        return 0;
+    }
+
+    void write()
+    {
+        m_tried = true;
+        QSqlDatabase other = QSqlDatabase::database(connectionName);
+        QSqlQuery query(other);
+        const QString id = QString::number(m_personne);
+        m_wrote = query.exec(QStringLiteral("BEGIN IMMEDIATE"))
+            && query.exec(QStringLiteral("UPDATE personnes SET poste = 'Responsable' WHERE id = ") + id)
+            && query.exec(QStringLiteral("INSERT INTO personnes_updates (personne_id, field_name, field_value, date)"
+                                         " VALUES (%1, 'poste', 'Caissière', datetime('now', 'localtime'))")
+                              .arg(id))
+            && query.exec(QStringLiteral("COMMIT"));
+        if (!m_wrote)
+            query.exec(QStringLiteral("ROLLBACK"));
+    }
+
+    static constexpr const char* connectionName = "other-writer";
+    int m_personne;
+    sqlite3* m_store = nullptr;
+    bool m_ready = false;
+    bool m_tried = false;
+    bool m_wrote = false;
+};
+
 } // namespace
 
 class TestPrintDocument : public QObject
@@ -155,15 +222,20 @@ private slots:
         QCOMPARE(current.second.value(0), QStringLiteral("Jeanne"));
         const Entry former = table.entries.at(1);
         QCOMPARE(former.rowClass, QStringLiteral("update"));
-        QCOMPARE(former.first.value(0), QString()); // no register number
+        // No register number: the day of the change, as the person list shows it.
+        QSqlQuery day(QStringLiteral("SELECT strftime('%d-%m-%Y', date) FROM personnes_updates"));
+        QVERIFY(day.next());
+        QCOMPARE(former.first.value(0), day.value(0).toString());
         QCOMPARE(former.first.value(1), QStringLiteral("Dupont"));
         // Only the former name is printed: every other cell of the pair is blank.
         QCOMPARE((former.first.mid(2) + former.second).join(QString()), QString());
         QCOMPARE(table.separators, 1);
         QVERIFY(!table.endsWithSeparator);
-        // The blank first name of the grey pair is not struck through.
-        QVERIFY(registerHtml(RegisterKind::Salaries)
-                    .contains(QStringLiteral("<tr class='update'>   <td style='text-decoration: none;'>&nbsp;</td>")));
+        // Neither the day nor the blank first name of the grey pair is struck through.
+        const QString html = registerHtml(RegisterKind::Salaries);
+        QVERIFY(html.contains(QStringLiteral("<tr class='update'>   <td style='text-decoration: none;'>&nbsp;</td>")));
+        QVERIFY(html.contains(QStringLiteral("<tr class='update'>   <td rowspan='2' style='text-decoration: none;")
+                              + QStringLiteral(" white-space: nowrap;'>") + day.value(0).toString()));
     }
 
     void changeWithoutHistoryPair_data()
@@ -424,6 +496,115 @@ private slots:
         QCOMPARE(table.entries.at(2).second.value(1), QString());
         QCOMPARE(html.contains(QStringLiteral("Personnes en attente de validation")), !registered);
         QVERIFY(!html.contains(QStringLiteral("@page")));
+    }
+
+    // The reads of a document fail as a whole: never an empty register for
+    // one that could not be read. A company without entries still gives its
+    // empty register.
+    void failedReadMakesNoDocument_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("lock taken after the opening") << "lock"
+                                                      << "occupé par un autre poste";
+        QTest::newRow("damaged page of the entries") << "damage"
+                                                     << "endommagé";
+        QTest::newRow("no entry at all") << "none" << QString();
+    }
+
+    void failedReadMakesNoDocument()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        if (fault != QLatin1String("none")) {
+            for (int i = 0; i < 30; ++i)
+                addPersonne(QStringLiteral("Nom%1").arg(i));
+        }
+        const QString file = db->dataFilePath();
+        if (fault == QLatin1String("damage")) {
+            QSqlQuery root(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'personnes'"));
+            QVERIFY(root.next());
+            const qint64 page = root.value(0).toLongLong();
+            QSqlQuery size(QStringLiteral("PRAGMA page_size"));
+            QVERIFY(size.next());
+            const qint64 pageSize = size.value(0).toLongLong();
+            root.finish();
+            size.finish();
+            QFile raw(file);
+            QVERIFY(raw.open(QIODevice::ReadWrite));
+            QVERIFY(raw.seek((page - 1) * pageSize + pageSize / 2));
+            QCOMPARE(raw.write(QByteArray(64, '\x5a')), qint64(64));
+            raw.close();
+            // Opened again, as another program would find the file.
+            QVERIFY(db->openDataFile(file));
+        }
+        QScopedPointer<TestSupport::ExclusiveLock> lock;
+        if (fault == QLatin1String("lock")) {
+            QVERIFY(QSqlQuery(QStringLiteral("PRAGMA busy_timeout = 100")).isActive());
+            lock.reset(new TestSupport::ExclusiveLock(file));
+            QVERIFY(lock->isLocked());
+        }
+        RegisterContent content;
+        content.rows << FieldMap{{QStringLiteral("nom"), QStringLiteral("avant")}};
+        QString error;
+        const bool read = readRegister(db, m_societe, RegisterKind::Salaries, PrintPeriod::all(), &content, &error);
+        lock.reset();
+        QCOMPARE(read, reason.isEmpty());
+        if (read) {
+            QVERIFY(content.rows.isEmpty());
+            QVERIFY(content.premiereEmbauche.isEmpty());
+        } else {
+            QVERIFY2(error.contains(reason), qPrintable(error));
+            QCOMPARE(content.rows.size(), 1); // left as it was
+        }
+        // No lock is left behind: another program may write at once.
+        TestSupport::ExclusiveLock after(file);
+        QVERIFY(after.isLocked());
+    }
+
+    // Entries and their history come from one instant: a change another
+    // program makes between the two reads never shows the current value as
+    // a former one too.
+    void oneSnapshot()
+    {
+        const int id = addPersonne(QStringLiteral("Dupont"), QStringLiteral("C.D.I"), QStringLiteral("01/02/2020"),
+                                   {{QStringLiteral("poste"), QStringLiteral("Vendeuse")}});
+        change(id, {{QStringLiteral("poste"), QStringLiteral("Caissière")}});
+
+        OtherWriterDuringHistoryRead writer(db->dataFilePath(), id);
+        QVERIFY(writer.isReady());
+        RegisterContent content;
+        QString error;
+        QVERIFY2(readRegister(db, m_societe, RegisterKind::Salaries, PrintPeriod::all(), &content, &error),
+                 qPrintable(error));
+        QVERIFY(writer.tried());
+        // The other program waits for the snapshot to end.
+        QVERIFY(!writer.wrote());
+        QCOMPARE(content.rows.size(), 2);
+        QCOMPARE(content.rows.at(0).value(QStringLiteral("poste")), QStringLiteral("Caissière"));
+        QCOMPARE(content.rows.at(1).value(QStringLiteral("poste")), QStringLiteral("Vendeuse"));
+    }
+
+    // Print files of killed jobs go; those of running jobs, in any copy of
+    // the program, stay.
+    void leftoverPrintFiles()
+    {
+        QVERIFY(QDir().mkpath(userDataFolder()));
+        const QString leftover = QDir(userDataFolder()).filePath(QStringLiteral("impression-Zz99zz.html"));
+        QFile file(leftover);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<html>Dupont</html>");
+        file.close();
+        QScopedPointer<QTemporaryFile> running;
+        QString error;
+        const QUrl url = writeExportFile(QStringLiteral("<html>En cours</html>"), running, &error);
+        QVERIFY2(!url.isEmpty(), qPrintable(error));
+
+        QCOMPARE(removeLeftoverPrintFiles(), 1);
+        QVERIFY(!QFile::exists(leftover));
+        QVERIFY(QFile::exists(url.toLocalFile()));
+        running.reset();
+        QVERIFY(!QFile::exists(url.toLocalFile()));
     }
 
     void premiereAnneeEntree()

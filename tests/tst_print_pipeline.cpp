@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -236,6 +237,69 @@ private slots:
         QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("registre.pdf"))));
     }
 
+    // "Exporter PDF" never writes over the register the program has open.
+    void exportOverTheRegisterRefused()
+    {
+        startLoggedIn();
+        const QString path = db->dataFilePath();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        const QString link = m_dir->filePath(QStringLiteral("lien.pdf"));
+        QVERIFY(QFile::link(path, link));
+        for (const QString& answer : {path, link}) {
+            UserPrompt::queueAnswer(answer);
+            child<QCommandLinkButton>("btnExportPDF")->click();
+            const QList<UserPrompt::Shown> shown = errors();
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(shown.first().text.contains(QStringLiteral("fichier du registre lui-même")),
+                     qPrintable(shown.first().text));
+            QVERIFY(!job()->isRunning());
+            QVERIFY(!busyWindowShown());
+        }
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QVERIFY(m_opened.urls.isEmpty());
+    }
+
+    // A register another program keeps locked for too long gives no
+    // document: an "Erreur" box with the reason, and no file.
+    void lockedRegisterGivesNoDocument_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("export") << "btnExportPDF";
+        QTest::newRow("print") << "btnPrint";
+    }
+
+    void lockedRegisterGivesNoDocument()
+    {
+        QFETCH(QString, button);
+        startLoggedIn(5);
+        const QString pdf = m_dir->filePath(QStringLiteral("verrou.pdf"));
+        PrintJob::setPrintDialogRunner([&](QPrinter* printer, QWidget*) {
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(pdf);
+            return true;
+        });
+        UserPrompt::queueAnswer(pdf);
+        QVERIFY(QSqlQuery(QStringLiteral("PRAGMA busy_timeout = 200")).isActive());
+        {
+            TestSupport::ExclusiveLock other(db->dataFilePath());
+            QVERIFY(other.isLocked());
+            m_window->findChild<QAbstractButton*>(button)->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!job()->isRunning(), 60000);
+        }
+        const QList<UserPrompt::Shown> shown = errors();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.contains(QStringLiteral("occupé par un autre poste")),
+                 qPrintable(shown.first().text));
+        QVERIFY(!busyWindowShown());
+        QVERIFY(!QFile::exists(pdf));
+        QVERIFY(m_opened.urls.isEmpty());
+        QVERIFY(child<QWebEngineView>("printView")->url().isEmpty());
+    }
+
     void printDialogCancelled()
     {
         startLoggedIn();
@@ -258,7 +322,7 @@ private slots:
         QTest::addColumn<bool>("busy");
         QTest::addColumn<QString>("title");
         QTest::newRow("register") << "btnPrint" << true << "Registre unique du personnel / Salariés";
-        QTest::newRow("list") << "printButton" << false << "Société : Atelier";
+        QTest::newRow("list") << "printButton" << true << "Société : Atelier";
     }
 
     void printAccepted()
@@ -288,17 +352,18 @@ private slots:
         QCOMPARE(layout.pageSize().id(), QPageSize::A4);
         QCOMPARE(layout.margins(), QMarginsF(0, 0, 0, 0));
         QVERIFY(fullPage); // duplex depends on the printer: the offscreen one has none
-        QCOMPARE(resolution, 72);
+        // Sharp on paper: the printer's own resolution, never the screen's.
+        QVERIFY2(resolution >= 300, qPrintable(QString::number(resolution)));
         QCOMPARE(busyWindowShown(), busy);
         QTRY_VERIFY_WITH_TIMEOUT(!job()->isRunning(), 120000);
         QTRY_VERIFY(!busyWindowShown());
         QCOMPARE(errors().size(), 0);
-        // Printing draws the pages as pictures: the text is read from the page printed.
         QCOMPARE(pdfPageCount(output), job()->lastPageCount());
-        QString text;
-        child<QWebEngineView>("printView")->page()->toPlainText([&text](const QString& t) { text = t; });
-        QTRY_VERIFY(!text.isEmpty());
+        // A PDF printer gets text, not pictures of it: searchable and sharp.
+        const QString text = pdfText(output);
         QVERIFY2(text.contains(title), qPrintable(text.left(2000)));
+        QCOMPARE(QFileInfo(output).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QVERIFY(text.contains(QStringLiteral("Łukasz Nguyễn")));
         QVERIFY(text.contains(QStringLiteral("Salarie3")));
         QVERIFY(text.contains(QStringLiteral("page  1 / 1")) || text.contains(QStringLiteral("page 1 / 1")));

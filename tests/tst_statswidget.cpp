@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QPrinter>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
@@ -209,14 +210,15 @@ private slots:
         TestSupport::saveScreenshot(widget.data(), "stats-" + type);
     }
 
-    // The totals of the age chart; the present count comes from the last list.
+    // The totals of the age chart; the present count is the register's,
+    // whatever the person list last showed.
     void ageCounts()
     {
         add("Homme", "01/03/1988", "C.D.I", "Atelier", "01/02/2010");
         add("Femme", "20/03/1985", "C.D.I", "Atelier", "01/02/2010");
         add("Homme", "01/01/1926", "C.D.I", "Atelier", "01/02/2010"); // 92: in no band
         add("Homme", "01/01/2004", "C.D.I", "Atelier", "01/02/2010"); // 14: in no band
-        db->nbPresents = 4;
+        db->nbPresents = 1; // a filtered list's count
         draw("age");
         QCOMPARE(state().value("nb").toString(), QStringLiteral("4"));
         const QString rows = evaluate("$('#tBarV1 tbody tr, #tAge2 tbody tr').map(function () {"
@@ -356,11 +358,51 @@ private slots:
         UserPrompt::queueAnswer("/nonexistent-folder/stats.pdf");
         QSignalSpy exported(widget.data(), &StatsWidget::pdfExported);
         widget->exportPDFCurrentStat();
-        QVERIFY(exported.wait(60000));
+        // Refused at once: the folder is not there.
+        QVERIFY(!exported.isEmpty() || exported.wait(60000));
         QCOMPARE(exported.first().at(1).toBool(), false);
         const QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown.at(1).title, QStringLiteral("Erreur"));
+    }
+
+    // Figures of a read that failed are neither shown nor printed: the
+    // user is told why.
+    void unreadableRegisterGivesNoStatistics()
+    {
+        add("Homme", "01/03/1988", "C.D.I", "Atelier", "01/02/2018");
+        draw("sexe");
+        QTRY_VERIFY(!state().value("content").toString().isEmpty());
+        QVERIFY(QSqlQuery(QStringLiteral("PRAGMA busy_timeout = 100")).isActive());
+        {
+            TestSupport::ExclusiveLock other(db->dataFilePath());
+            QVERIFY(other.isLocked());
+            draw("age");
+        }
+        QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().title, QStringLiteral("Erreur"));
+        QVERIFY2(shown.first().text.contains(QStringLiteral("occupé par un autre poste")),
+                 qPrintable(shown.first().text));
+        QTRY_COMPARE(state().value("blocks").toArray().size(), 0);
+
+        int asked = 0;
+        StatsWidget::setPrintDialogRunner([&asked](QPrinter*, QWidget*) { return ++asked, false; });
+        QSignalSpy exported(widget.data(), &StatsWidget::pdfExported);
+        widget->exportPDFCurrentStat();
+        widget->printCurrentStat();
+        StatsWidget::setPrintDialogRunner({});
+        shown = UserPrompt::takeShown();
+        QCOMPARE(shown.size(), 2); // two refusals, no file dialog
+        for (const UserPrompt::Shown& refusal : shown)
+            QCOMPARE(refusal.title, QStringLiteral("Erreur"));
+        QCOMPARE(asked, 0);
+        QVERIFY(exported.isEmpty());
+
+        // Read whole again: shown and exportable again.
+        draw("age");
+        QVERIFY(UserPrompt::takeShown().isEmpty());
+        QTRY_VERIFY(state().value("blocks").toArray().size() > 0);
     }
 
     void print_data()

@@ -1,9 +1,13 @@
 #include "demoregister.h"
 
+#include "failurereason.h"
 #include "mydatabase.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSqlError>
@@ -11,6 +15,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
 
 namespace DemoRegister {
@@ -524,6 +529,32 @@ bool fill(int entries, Summary* summary, QString* error)
     return Generator(entries).run(summary, error);
 }
 
+namespace {
+
+// A name beside `path` that nothing holds yet: the register is built there
+// and takes its own name only once complete.
+QString partialName(const QString& path)
+{
+    const QFileInfo target(path);
+    for (int attempt = 0;; ++attempt) {
+        const QString name = target.dir().filePath(QStringLiteral(".%1.%2-%3.partiel")
+                                                       .arg(target.fileName())
+                                                       .arg(QCoreApplication::applicationPid())
+                                                       .arg(attempt));
+        if (!QFileInfo::exists(name))
+            return name;
+    }
+}
+
+void removePartial(const QString& partial)
+{
+    myDatabase::getInstance()->closeDataFile();
+    QFile::remove(partial);
+    QFile::remove(partial + QStringLiteral("-journal"));
+}
+
+} // namespace
+
 int command(const QString& path, const QString& entriesText, QTextStream& out, QTextStream& err)
 {
     enum Exit { Ok = 0, Usage = 1, Unreadable = 3, Refused = 4 };
@@ -543,15 +574,31 @@ int command(const QString& path, const QString& entriesText, QTextStream& out, Q
         err << u8("Erreur : aucun mot de passe administrateur lu sur l'entrée standard.\n");
         return Refused;
     }
+    // A run that fails or is stopped half-way leaves no half-filled register
+    // under the name asked for, and nothing in the way of the next run.
+    const QString partial = partialName(path);
     myDatabase* db = myDatabase::getInstance();
-    if (!db->createDataFile(path, password) || !db->openDataFile(path)) {
+    if (!db->createDataFile(partial, password) || !db->openDataFile(partial)) {
         err << u8("Erreur : impossible de créer le registre ") << path << u8(" : ") << db->lastError() << u8("\n");
+        removePartial(partial);
         return Unreadable;
     }
     Summary summary;
     QString error;
     if (!fill(entries, &summary, &error)) {
         err << u8("Erreur : le registre de démonstration n'a pas pu être rempli : ") << error << u8("\n");
+        removePartial(partial);
+        return Unreadable;
+    }
+    db->closeDataFile();
+    // rename() never replaces: a file that appeared meanwhile is kept.
+    errno = 0;
+    if (!QFile::rename(partial, path)) {
+        err << u8("Erreur : le registre de démonstration n'a pas pu prendre le nom ") << path << u8(" : ")
+            << (QFileInfo::exists(path) ? u8("un fichier existe déjà à cet emplacement")
+                                        : FailureReason::ofSystem(errno))
+            << u8("\n");
+        removePartial(partial);
         return Unreadable;
     }
     out << u8("Registre de démonstration créé : ") << path << u8(" (compte \"admin\")\n") << u8("Personnes : ")

@@ -1,19 +1,15 @@
 #include "exportcommand.h"
 
 #include "admincommand.h"
-#include "csvfile.h"
 #include "csvformat.h"
 #include "headlessdocument.h"
 #include "mydatabase.h"
+#include "outputfile.h"
 #include "printsetup.h"
 #include "registercsv.h"
 #include "registerdocument.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextStream>
 
 namespace ExportCommand {
@@ -113,49 +109,59 @@ QString parse(const QStringList& args, Options* options)
     return QString();
 }
 
-// A file can be written there: its folder exists and it is not a folder.
-QString outputProblem(const QString& path)
+// The register's company and content, read in one snapshot. False when a
+// read failed; `societe` is left empty when no company has that id.
+bool readDocument(myDatabase* db, const Options& options, FieldMap* societe, RegisterContent* content)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
-        return u8("c'est un dossier");
-    if (!info.absoluteDir().exists())
-        return u8("le dossier n'existe pas");
-    return QString();
+    return db->readSnapshot([&] {
+        *societe = db->getSociete(options.societeId);
+        if (!db->lastError().isEmpty())
+            return false;
+        QString error;
+        return societe->isEmpty() || readRegister(db, options.societeId, options.kind, options.period, content, &error);
+    });
 }
 
-// The register as a spreadsheet: one row per entry and per day of changes.
-int writeCsv(const Options& options, const FieldMapList& rows)
+// Every output is made before the first is written: a failure leaves no
+// file of this run behind.
+int writeOutputs(const Options& options, const QString& html, const FieldMapList& rows)
 {
-    const auto kind
-        = options.kind == RegisterKind::Salaries ? RegisterCsv::Kind::Employees : RegisterCsv::Kind::Interns;
+    QByteArray csv;
+    if (!options.csv.isEmpty()) {
+        // The register as a spreadsheet: one row per entry and per day of changes.
+        const auto kind
+            = options.kind == RegisterKind::Salaries ? RegisterCsv::Kind::Employees : RegisterCsv::Kind::Interns;
+        csv = Csv::write(RegisterCsv::table(kind, rows));
+    }
+    QByteArray pdf;
+    int pages = 0;
+    if (!options.pdf.isEmpty()) {
+        HeadlessDocument document;
+        QString error;
+        if (!document.load(html, &error))
+            return fail(OutputFailed, u8("rendu impossible : ") + error);
+        pages = document.pageCount();
+        pdf = document.pdfData();
+        if (pdf.isEmpty())
+            return fail(OutputFailed, u8("le moteur web n'a pas pu produire le PDF"));
+    }
     QString error;
-    if (!CsvFile::write(options.csv, Csv::write(RegisterCsv::table(kind, rows)), &error))
-        return fail(OutputFailed, u8("impossible d'écrire le CSV : ") + error);
-    out() << u8("CSV écrit : ") << options.csv << u8("\n");
-    return Ok;
-}
-
-int writeOutputs(const Options& options, const QString& html)
-{
     if (!options.html.isEmpty()) {
-        QSaveFile file(options.html);
         // Standing alone, the document carries its pagination script.
-        const QByteArray bytes = withInlineScript(html).toUtf8();
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            return fail(OutputFailed, u8("impossible d'écrire ") + options.html + u8(" : ") + file.errorString());
+        if (!OutputFile::writeWhole(options.html, withInlineScript(html).toUtf8(), &error))
+            return fail(OutputFailed, u8("impossible d'écrire ") + options.html + u8(" : ") + error);
         out() << u8("HTML écrit : ") << options.html << u8("\n");
     }
-    if (options.pdf.isEmpty())
-        return Ok;
-    HeadlessDocument document;
-    QString error;
-    if (!document.load(html, &error))
-        return fail(OutputFailed, u8("rendu impossible : ") + error);
-    const int pages = document.pageCount();
-    if (!document.printToPdf(options.pdf))
-        return fail(OutputFailed, u8("impossible d'écrire le PDF ") + options.pdf);
-    out() << u8("PDF écrit : ") << options.pdf << u8(" (") << pages << u8(" pages)\n");
+    if (!options.pdf.isEmpty()) {
+        if (!OutputFile::writeWhole(options.pdf, pdf, &error))
+            return fail(OutputFailed, u8("impossible d'écrire ") + options.pdf + u8(" : ") + error);
+        out() << u8("PDF écrit : ") << options.pdf << u8(" (") << pages << u8(" pages)\n");
+    }
+    if (!options.csv.isEmpty()) {
+        if (!OutputFile::writeWhole(options.csv, csv, &error))
+            return fail(OutputFailed, u8("impossible d'écrire ") + options.csv + u8(" : ") + error);
+        out() << u8("CSV écrit : ") << options.csv << u8("\n");
+    }
     return Ok;
 }
 
@@ -167,30 +173,34 @@ int run(const QStringList& args)
     const QString problem = parse(args, &options);
     if (!problem.isEmpty())
         return usage(problem);
-    for (const QString& out : {options.pdf, options.html, options.csv}) {
-        const QString why = out.isEmpty() ? QString() : outputProblem(out);
-        if (!why.isEmpty())
-            return fail(OutputFailed, u8("impossible d'écrire ") + out + u8(" : ") + why);
+    // Never over the register itself, its journal or backups, nor twice in
+    // one file: refused as a bad argument. Then a place that cannot be written.
+    const QStringList outputs{options.pdf, options.html, options.csv};
+    for (int i = 0; i < outputs.size(); ++i) {
+        if (outputs.at(i).isEmpty())
+            continue;
+        QStringList others = outputs;
+        others.removeAt(i);
+        if (const QString refused = OutputFile::clash(outputs.at(i), options.file, others); !refused.isEmpty())
+            return fail(Usage, u8("sortie refusée : ") + outputs.at(i) + u8(" : ") + refused);
+        if (const QString why = OutputFile::problem(outputs.at(i), options.file, others); !why.isEmpty())
+            return fail(OutputFailed, u8("impossible d'écrire ") + outputs.at(i) + u8(" : ") + why);
     }
     if (const int opened = openRegister(options.file); opened != Ok)
         return opened;
     myDatabase* db = myDatabase::getInstance();
-    const FieldMap societe = db->getSociete(options.societeId);
+    FieldMap societe;
+    RegisterContent content;
+    if (!readDocument(db, options, &societe, &content))
+        return fail(Unreadable, u8("le registre n'a pas pu être lu, aucun fichier n'a été écrit : ") + db->lastError());
     if (societe.isEmpty())
         return fail(UnknownSociete, u8("aucune société n'a l'identifiant ") + QString::number(options.societeId));
 
     PrintHeader header;
     header.societeName = societe.value(QStringLiteral("nom"));
     header.period = options.period;
-    header.premiereEmbauche = premiereEmbauche(db, options.societeId, options.kind);
-    const FieldMapList rows = registerRows(db, options.societeId, options.kind, options.period);
-    if (!options.csv.isEmpty()) {
-        if (const int written = writeCsv(options, rows); written != Ok)
-            return written;
-        if (options.pdf.isEmpty() && options.html.isEmpty())
-            return Ok;
-    }
-    return writeOutputs(options, buildRegisterHtml(options.kind, header, rows));
+    header.premiereEmbauche = content.premiereEmbauche;
+    return writeOutputs(options, buildRegisterHtml(options.kind, header, content.rows), content.rows);
 }
 
 } // namespace ExportCommand

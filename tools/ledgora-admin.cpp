@@ -11,6 +11,7 @@
 #include "keepingcommands.h"
 #include "ledgoraversion.h"
 #include "mydatabase.h"
+#include "printsetup.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -172,6 +173,8 @@ int main(int argc, char* argv[])
     const QStringList args = QCoreApplication::arguments();
     if (commandIndex == 3)
         Installation::setFilePath(args.at(2));
+    // Print files of an earlier run that was killed hold personal data.
+    removeLeftoverPrintFiles();
     if (Installation::dataFileKey().isEmpty())
         return fail(Unreadable, u8("clé du fichier de données introuvable dans ") + Installation::filePath());
     const int code = command->run(args.mid(commandIndex + 1));

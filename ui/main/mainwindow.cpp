@@ -106,6 +106,8 @@ MainWindow::MainWindow(QWidget* parent)
     connect(importFlow, &ImportFlow::registerChanged, personLists, &PersonLists::rebuildForCurrentSociete);
     connect(importFlow, &ImportFlow::registerChanged, this, &MainWindow::refreshHomeSummary);
     connect(importFlow, &ImportFlow::registerChanged, this, &MainWindow::refreshStatServices);
+    // An exit date changes who is present.
+    connect(personLists, &PersonLists::personsChanged, this, &MainWindow::refreshHomeSummary);
 
     ui->statusBar->hide();
     ui->mainStackedWidget->setCurrentIndex(0);
@@ -680,11 +682,24 @@ void MainWindow::refreshHomeSummary()
     ui->tDateMiseEnOeuvre->setText(shown);
     ui->lDateCreation->setText(shown);
     ui->lDateDebut->setText(shown);
+
+    // Counted in the register, whatever filter the list shows.
+    int present = 0;
+    int total = 0;
+    const bool counted = db->headcount(db->currentSocieteId, &present, &total);
+    db->nbPresents = present;
+    db->nbTotal = total;
+    ui->lNbSalarie->setText(counted ? QString::number(present) + QStringLiteral(" présents / ") + QString::number(total)
+                                    : QStringLiteral("-- présents / --"));
 }
 
 void MainWindow::refreshAlertButton()
 {
-    const int count = PermitAlerts::alertPersonnes(db).size();
+    bool read = false;
+    const int count = PermitAlerts::alertPersonnes(db, PermitAlerts::allSocietes, QDate::currentDate(), &read).size();
+    // A read that failed tells nothing: the button is not hidden for it.
+    if (!read)
+        return;
     if (count == 0) {
         statusButtonEtranger->hide();
         return;
@@ -963,9 +978,9 @@ void MainWindow::on_btnExportPDF_clicked()
 // The list shown: registered entries (filtered) with their history, or drafts.
 void MainWindow::on_printButton_clicked()
 {
-    const bool registered = ui->btnListeActive->isChecked();
-    printTab->printList(registered ? ListKind::Registered : ListKind::Pending,
-                        personLists->shownRows(registered ? PersonLists::Registered : PersonLists::Pending));
+    const int shown = ui->btnListeActive->isChecked() ? PersonLists::Registered : PersonLists::Pending;
+    printTab->printList(shown == PersonLists::Registered ? ListKind::Registered : ListKind::Pending,
+                        personLists->shownRows(shown), personLists->shownRowsWhole(shown));
 }
 
 // ---------------------------------------------------------------------------

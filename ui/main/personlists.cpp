@@ -56,7 +56,7 @@ PersonLists::PersonLists(Ui::MainWindow* ui, QWidget* window)
 void PersonLists::refreshPersonList(int listKind)
 {
     if (listKind == Pending) {
-        const FieldMapList drafts = db->getPersonnesByBrouillon(1);
+        const FieldMapList drafts = db->getPersonnesByBrouillon(1, &m_shownWhole[1]);
         if (drafts.isEmpty()) {
             ui->stackedWidget->setCurrentIndex(0);
             emit registeredListShown();
@@ -71,16 +71,14 @@ void PersonLists::refreshPersonList(int listKind)
     }
 
     FieldMapList rows;
+    m_shownWhole[0] = true;
     if (!m_filterUsed)
-        rows = db->getPersonnesByBrouillon(0);
+        rows = db->getPersonnesByBrouillon(0, &m_shownWhole[0]);
     else if (!m_showsNothing)
-        rows = db->getPersonnesFromSql(m_filter.sql, History::Attached, m_filter.values);
+        rows = db->getPersonnesFromSql(m_filter.sql, History::Attached, m_filter.values, &m_shownWhole[0]);
     m_shown[0] = rows;
-    const PersonListFill::Counts counts = PersonListFill::fillRegistered(ui->listUserWidget, rows);
-    db->nbTotal = counts.total;
-    db->nbPresents = counts.present;
-    ui->lNbSalarie->setText(QString::number(counts.present) + QStringLiteral(" présents / ")
-                            + QString::number(counts.total));
+    // The home's headcount is the register's, not the filtered list's.
+    PersonListFill::fillRegistered(ui->listUserWidget, rows);
     emit listRebuilt(Registered);
 }
 

@@ -32,8 +32,10 @@ public:
     // After a company switch: both lists, with the filters shown.
     void rebuildForCurrentSociete();
     bool filterInForce() const { return m_filterUsed; }
-    // The rows a list was last filled with (the list printout prints them).
+    // The rows a list was last filled with (the list printout prints them),
+    // and whether they were read whole (a failed read shows an empty list).
     const FieldMapList& shownRows(int listKind) const { return m_shown[listKind == Pending ? 1 : 0]; }
+    bool shownRowsWhole(int listKind) const { return m_shownWhole[listKind == Pending ? 1 : 0]; }
 
     // Filter controls.
     void tousToggled(bool checked);
@@ -84,4 +86,5 @@ private:
     bool m_showsNothing = false;
     QTimer* m_searchTimer;
     FieldMapList m_shown[2];
+    bool m_shownWhole[2] = {true, true};
 };

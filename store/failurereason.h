@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+class QSqlError;
+
+// French reasons for the failures the operating system and SQLite report,
+// short enough to follow "impossible d'écrire X : ". No text of the system
+// (often English) ever reaches the user.
+namespace FailureReason {
+
+// An errno value: "accès refusé", "disque plein", "dossier introuvable"...
+QString ofSystem(int errnoValue);
+
+// A failed statement: the sentence shown in an "Erreur" box.
+QString ofStatement(const QSqlError& error);
+
+// A data file that did not open. A lock, a read-only file, a damaged file or
+// an unreachable disk each say so; only a file SQLite cannot read as a
+// database at all (the wrong key, or no register) is reported as such.
+QString ofOpening(const QSqlError& error);
+
+} // namespace FailureReason
