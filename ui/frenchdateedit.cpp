@@ -87,6 +87,12 @@ void FrenchDateEdit::setTypedDate(const QDate& date)
         clear();
 }
 
+void FrenchDateEdit::setTypedText(const QString& text)
+{
+    lineEdit()->setText(text);
+    textTyped();
+}
+
 // While the text is not a whole date, the value is noDate(): QDateEdit then
 // gets the typed text back each time it redraws the field (on leaving it, on
 // a change of style...) and never shows a date of its own. The change is not

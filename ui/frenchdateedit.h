@@ -27,6 +27,9 @@ public:
     void clear() override;
     // Shows `date`, or empties the field for a null date.
     void setTypedDate(const QDate& date);
+    // Puts `text` in the field as if typed: a value read from elsewhere that
+    // is not a date is shown as it is, never replaced.
+    void setTypedText(const QString& text);
 
     static QDate noDate();
     static QString invalidText() { return QStringLiteral("Date invalide"); }

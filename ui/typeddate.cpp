@@ -52,3 +52,10 @@ QString shownDate(const TypedDate& typed)
 {
     return typed.isValid() ? typed.date.toString(QStringLiteral("dd/MM/yyyy")) : QString();
 }
+
+QString invalidDateMessage(const QString& fieldLabel)
+{
+    return QStringLiteral("« %1 » : date invalide.\n\nSaisissez le jour, le mois et l'année sur quatre chiffres,"
+                          " par exemple 22/07/1994.")
+        .arg(fieldLabel);
+}

@@ -45,3 +45,6 @@ bool couldBecomeFrenchDate(const QString& text);
 // The form every date is shown in and handed to the store: "dd/MM/yyyy";
 // empty for anything but a whole date.
 QString shownDate(const TypedDate& typed);
+
+// The "Erreur" text for a date field holding text that is not a date.
+QString invalidDateMessage(const QString& fieldLabel);
