@@ -11,6 +11,7 @@
 #include "gestionge.h"
 #include "gestioninterim.h"
 #include "gestionsociete.h"
+#include "mentionsdialog.h"
 #include "openeditor.h"
 #include "permitalerts.h"
 #include "personlists.h"
@@ -100,6 +101,13 @@ MainWindow::MainWindow(QWidget* parent)
     connect(personLists, &PersonLists::pendingListShown, this, &MainWindow::showPendingListState);
     connect(personLists, &PersonLists::registerChanged, this, &MainWindow::refreshHomeSummary);
     connect(personLists, &PersonLists::personsChanged, this, &MainWindow::refreshStatServices);
+    // A save, a validation, a new or deleted draft: the counts follow at once.
+    connect(personLists, &PersonLists::personsChanged, this, &MainWindow::refreshRegisterChecks);
+    connect(personLists, &PersonLists::registerChanged, this, &MainWindow::refreshRegisterChecks);
+    connect(personLists, &PersonLists::listRebuilt, this, [this](int kind) {
+        if (kind == PersonLists::Pending)
+            refreshRegisterChecks();
+    });
 
     ui->statusBar->hide();
     ui->mainStackedWidget->setCurrentIndex(0);
@@ -368,9 +376,7 @@ void MainWindow::on_btnOpenUsers_clicked()
 
 void MainWindow::on_openAlarm()
 {
-    AlarmeDialog dialog(this);
-    prepareModalDialog(&dialog, QStringLiteral("Ledgora - Carte étrangère à vérifier "));
-    dialog.exec();
+    AlarmeDialog::execOver(this);
 }
 
 void MainWindow::on_openAbout()
@@ -553,7 +559,7 @@ void MainWindow::reloadSocietes()
     ui->btnOpenSociete->setEnabled(administrator);
     ui->btnOpenUsers->setEnabled(administrator);
 
-    refreshAlertButton();
+    refreshRegisterChecks();
     refreshStatServices();
 }
 
@@ -580,6 +586,7 @@ void MainWindow::on_changeSociete()
 
     personLists->rebuildForCurrentSociete();
     refreshHomeSummary();
+    refreshRegisterChecks();
     refreshStatYears();
     refreshPrintYears();
     if (!db->updateSession(ui->societeName->text()))
@@ -672,6 +679,17 @@ void MainWindow::refreshAlertButton()
     statusButtonEtranger->setText(QStringLiteral("Carte") + plural + QStringLiteral(" étrangère") + plural
                                   + QStringLiteral(" à vérifier (") + QString::number(count) + QLatin1Char(')'));
     statusButtonEtranger->show();
+}
+
+void MainWindow::refreshRegisterChecks()
+{
+    refreshAlertButton();
+    MentionsDialog::showCount(ui->btnMentionsManquantes);
+}
+
+void MainWindow::on_btnMentionsManquantes_clicked()
+{
+    MentionsDialog::execOver(this);
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "personlistfill.h"
 #include "ui_mainwindow.h"
 #include "userprompt.h"
+#include "validationquestion.h"
 
 #include <QHBoxLayout>
 #include <QMetaMethod>
@@ -238,6 +239,8 @@ void PersonLists::searchNow()
 
 void PersonLists::validatePending(int id)
 {
+    if (!ValidationQuestion::confirm(m_window, id))
+        return;
     const int earlier = db->countBrouillonsAnterieurs(id);
     if (earlier > 0) {
         const QString text = earlier == 1
