@@ -17,6 +17,7 @@ enum Exit {
     Refused = 4,
     UnknownSociete = 4,
     OutputFailed = 5,
+    Incomplete = 6, // check: entries lack mentions the law requires
 };
 
 struct Command

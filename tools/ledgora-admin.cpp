@@ -3,6 +3,7 @@
 // command line, and never printed.
 
 #include "admincommand.h"
+#include "checkcommand.h"
 #include "demoregister.h"
 #include "exportcommand.h"
 #include "installation.h"
@@ -85,6 +86,11 @@ const Command commands[] = {
      "       (--pdf SORTIE.pdf | --html SORTIE.html | les deux)\n"
      "    écrit le registre d'une société comme le programme l'imprime.",
      true, ExportCommand::run},
+    {"check",
+     "check FICHIER [--company ID]\n"
+     "    liste les fiches auxquelles il manque une mention obligatoire du registre, une ligne\n"
+     "    par fiche (\"N° 12 NOM prénom : mentions\" ou \"Brouillon ID ...\") ; code 6 s'il en manque.",
+     false, CheckCommand::run},
 };
 
 const Command* findCommand(const char* name)
