@@ -8,6 +8,7 @@
 #include "userprompt.h"
 
 #include <QAbstractButton>
+#include <QDesktopServices>
 #include <QHeaderView>
 #include <QPointer>
 #include <QPrintDialog>
@@ -42,6 +43,8 @@ MentionsDialog::MentionsDialog(QWidget* parent)
     printView->setObjectName(QStringLiteral("printView"));
     printView->hide();
     connect(printView->page(), &QWebEnginePage::loadFinished, this, &MentionsDialog::printLoaded);
+    connect(printView->page(), &QWebEnginePage::pdfPrintingFinished, this,
+            [this](const QString&, bool success) { printDone(success); });
     loadList();
 }
 
@@ -165,6 +168,12 @@ void MentionsDialog::printLoaded(bool ok)
         printDone(false);
         return;
     }
+    // A PDF is written by the engine itself: its text can be searched and
+    // copied, where a printer gets the pages as pictures.
+    if (printer->outputFormat() == QPrinter::PdfFormat) {
+        printView->page()->printToPdf(printer->outputFileName(), printer->pageLayout());
+        return;
+    }
     QPointer<MentionsDialog> self(this);
     printView->page()->print(printer.get(), [self](bool success) {
         if (self)
@@ -178,5 +187,7 @@ void MentionsDialog::printDone(bool success)
     ui->printButton->setEnabled(true);
     if (!success)
         UserPrompt::error(this, QStringLiteral("La liste n'a pas pu être imprimée."));
+    else if (printer->outputFormat() == QPrinter::PdfFormat)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(printer->outputFileName()));
     emit reportPrinted(success);
 }
