@@ -149,8 +149,8 @@ FilterState PersonLists::filterState() const
     state.tempsPartiel = ui->chFilterTPartiel->isChecked();
     state.byDate = ui->gFilterDate->isChecked();
     state.onExitDate = ui->rDateFilterS->isChecked();
-    state.from = ui->dFilterDebut->date();
-    state.to = ui->dFilterFin->date();
+    state.from = ui->dFilterDebut->typedDate().date;
+    state.to = ui->dFilterFin->typedDate().date;
     if (ui->rStatusPresent->isChecked())
         state.status = FilterState::Status::Present;
     else if (ui->rStatusSortie->isChecked())
