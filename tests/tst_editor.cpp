@@ -1038,6 +1038,12 @@ void TestEditor::nouveauContrat()
             offered = combo(dialog, "cType")->currentText();
             QCOMPARE(date(dialog, "dDateDebut")->date(), QDate::currentDate());
             combo(dialog, "cType")->setCurrentText(type);
+            // A start that is not a whole date is refused; the dialog stays.
+            typedDate(dialog, "dDateDebut")->clear();
+            QTest::keyClicks(date(dialog, "dDateDebut"), QStringLiteral("01/09"));
+            button(dialog, "bOk")->click();
+            QVERIFY(dialog->isVisible());
+            QVERIFY(lastShown().startsWith(QStringLiteral("Erreur|« Date de début » : date invalide.")));
             date(dialog, "dDateDebut")->setDate(start);
             button(dialog, "bOk")->click();
         },
