@@ -89,6 +89,28 @@ QString blankSql(const QString& column)
     return QStringLiteral("trim(ifnull(%1, ''), ' ' || char(9) || char(10) || char(13)) = ''").arg(column);
 }
 
+// Holds whenever the check finds the mention missing (for the details, also
+// for a few texts that have it: missing() reads those exactly). A name is
+// missing only if the first line is blank, so the text is empty or begins
+// with a blank character; an address only if the second line is blank, so
+// there is no second line, or one that is empty or begins with a blank.
+QString lackingSql(const QString& column, Check check)
+{
+    const QString text = QStringLiteral("ifnull(%1, '')").arg(column);
+    switch (check) {
+    case Check::Filled:
+        return blankSql(column);
+    case Check::DetailsName:
+        return QStringLiteral("substr(%1, 1, 1) IN ('', ' ', char(9), char(10), char(13))").arg(text);
+    case Check::DetailsAddress:
+        return QStringLiteral("(instr(%1, char(10)) = 0 OR substr(%1, -1) = char(10)"
+                              " OR instr(%1, char(10) || char(10)) > 0 OR instr(%1, char(10) || ' ') > 0"
+                              " OR instr(%1, char(10) || char(9)) > 0 OR instr(%1, char(10) || char(13)) > 0)")
+            .arg(text);
+    }
+    return QStringLiteral("1");
+}
+
 bool detailsGiven(const QString& text, Check check)
 {
     const QStringList lines = text.split(QLatin1Char('\n'));
@@ -202,10 +224,18 @@ QStringList missing(const FieldMap& personne, const QSet<QString>& nationalitesU
 
 QString candidateCondition(const QSet<QString>& nationalitesUE, QVariantList* values)
 {
+    // One alternative per scope, its checks together: the scope is tested
+    // once per row, and most rows fail it or pass every check.
     QStringList alternatives;
-    for (const Definition& d : definitions) {
-        const QString check = d.check == Check::Filled ? blankSql(QLatin1String(d.column)) : QStringLiteral("1");
-        alternatives << QStringLiteral("(%1 AND %2)").arg(concernedSql(d.scope, nationalitesUE, values), check);
+    for (const Scope scope :
+         {Scope::Everyone, Scope::Employees, Scope::Foreign, Scope::Temporary, Scope::Group, Scope::Interns}) {
+        QStringList checks;
+        for (const Definition& d : definitions) {
+            if (d.scope == scope)
+                checks << lackingSql(QLatin1String(d.column), d.check);
+        }
+        alternatives << QStringLiteral("(%1 AND (%2))")
+                            .arg(concernedSql(scope, nationalitesUE, values), checks.join(QStringLiteral(" OR ")));
     }
     return QLatin1Char('(') + alternatives.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
