@@ -556,6 +556,8 @@ void TestEditor::invalidDateBlocksSave()
     QVERIFY(message && !message->isHidden());
     QCOMPARE(message->text(), QStringLiteral("Date invalide"));
 
+    if (field == QLatin1String("dDateNaissance") && typed == QLatin1String("22/07"))
+        TestSupport::saveScreenshot(d, QStringLiteral("editor-date-invalide"));
     QVERIFY(saveNew(d).isEmpty());
     const QStringList shown = shownTexts();
     QCOMPARE(shown.size(), 1);

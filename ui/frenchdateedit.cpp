@@ -128,6 +128,9 @@ void FrenchDateEdit::placeMessage()
     QPalette palette = m_message->palette();
     palette.setColor(QPalette::WindowText, invalidColour);
     m_message->setPalette(palette);
+    // It takes the room beside the field, but may be cut rather than widen
+    // a form that has none.
+    m_message->setMinimumWidth(1);
     m_message->hide();
     QLayout* layout = parentWidget()->layout();
     if (!layout || !insertBeside(layout, this, m_message)) {
