@@ -67,9 +67,12 @@ void MentionsDialog::execOver(QWidget* parent)
 void MentionsDialog::showCount(QAbstractButton* button)
 {
     myDatabase* db = myDatabase::getInstance();
-    const int count = IncompleteEntries::forSociete(db, db->currentSocieteId).size();
-    button->setText(IncompleteEntries::buttonCaption(count));
-    button->setEnabled(count > 0);
+    bool ok = false;
+    const int count = IncompleteEntries::forSociete(db, db->currentSocieteId, &ok).size();
+    // A register that could not be read is not a complete one: the list
+    // then says why.
+    button->setText(ok ? IncompleteEntries::buttonCaption(count) : QStringLiteral("Mentions manquantes (?)"));
+    button->setEnabled(!ok || count > 0);
 }
 
 void MentionsDialog::setPrintDialogAnswer(PrintDialogAnswer answer)

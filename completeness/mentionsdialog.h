@@ -31,7 +31,8 @@ public:
 
     // Runs the dialog modally over `parent` (the main window), resizable.
     static void execOver(QWidget* parent);
-    // Shows the current company's count on the home tab's button.
+    // Shows the current company's count on the home tab's button ("?" when
+    // it cannot be read).
     static void showCount(QAbstractButton* button);
 
     // Test seam for the print dialog: `answer` gets the printer and returns

@@ -21,6 +21,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -188,6 +189,20 @@ private slots:
         QVERIFY(fournil);
         fournil->trigger();
         QCOMPARE(countButton()->text(), QStringLiteral("Mentions manquantes (1)"));
+
+        // A register another program keeps locked is not counted as complete.
+        QSqlQuery wait(QStringLiteral("PRAGMA busy_timeout"));
+        const int previousWait = wait.next() ? wait.value(0).toInt() : 0;
+        wait.finish();
+        QSqlQuery(QStringLiteral("PRAGMA busy_timeout = 100"));
+        {
+            TestSupport::ExclusiveLock other(Settings::value(Settings::filePath).toString());
+            QVERIFY(other.isLocked());
+            MentionsDialog::showCount(countButton());
+        }
+        QSqlQuery(QStringLiteral("PRAGMA busy_timeout = %1").arg(previousWait));
+        QCOMPARE(countButton()->text(), QStringLiteral("Mentions manquantes (?)"));
+        QVERIFY(countButton()->isEnabled());
     }
 
     // The printed list, through the web engine to a PDF.
