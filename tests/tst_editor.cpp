@@ -622,17 +622,21 @@ void TestEditor::storedTextKept()
                               {"etr_num_doc", "V1"}},
                              false);
     QSqlQuery query;
-    QVERIFY(query.exec(QStringLiteral("UPDATE personnes SET date_naissance = '1985-3-1' WHERE id = %1").arg(id)));
+    QVERIFY(query.exec(QStringLiteral("UPDATE personnes SET date_naissance = '1985-3-1', etr_date_debut = '1700-01-01'"
+                                      " WHERE id = %1")
+                           .arg(id)));
     AddDialog* d = openEditor();
     d->loadPersonne(db->getPersonne(id));
     QCOMPARE(combo(d, "cTypeDocument")->currentText(), QStringLiteral("Visa long séjour"));
     QCOMPARE(typedDate(d, "dDateNaissance")->text(), QStringLiteral("1985-3-1"));
     QVERIFY(typedDate(d, "dDateNaissance")->typedDate().isInvalid());
+    QCOMPARE(typedDate(d, "dTravailleurEtrangerDebut")->text(), QStringLiteral("1700-01-01"));
     button(d, "bInfosNext")->click();
     QVERIFY(m_parent->updated.isEmpty());
     QVERIFY(lastShown().startsWith(QStringLiteral("Erreur|« Date de naissance » : date invalide.")));
 
     typedDate(d, "dDateNaissance")->setDate(QDate(1985, 3, 1));
+    typedDate(d, "dTravailleurEtrangerDebut")->setDate(QDate(2017, 1, 1));
     button(d, "bInfosNext")->click();
     QCOMPARE(m_parent->updated.size(), 1);
     QCOMPARE(m_parent->updated.first().second.value("etr_type_doc"), QStringLiteral("Visa long séjour"));

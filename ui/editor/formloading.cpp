@@ -12,10 +12,10 @@ const QString nonDefini = QStringLiteral("Non défini");
 void loadStoredDate(FrenchDateEdit* edit, const QString& value)
 {
     const QDate date = QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
-    if (date.isValid())
+    if (parseFrenchDate(shownDate(date)).isValid())
         edit->setDate(date);
     else
-        edit->setTypedText(value);
+        edit->setTypedText(value); // also a date no one can type here (before 1900...)
 }
 
 void selectText(QComboBox* combo, const QString& text)
