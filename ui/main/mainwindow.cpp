@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTimer>
 
@@ -93,6 +94,7 @@ MainWindow::MainWindow(QWidget* parent)
     // The empty part of the tab row opens the general menu, as the menu tab does.
     connect(new TabBarBlankArea(ui->menuTabWidget), &TabBarBlankArea::pressed, this,
             [this] { on_menuTabWidget_tabBarClicked(-1); });
+    ui->btnMentionsManquantes->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
     // Headers readable before the lists are first filled.
     ui->listUserWidget->resizeColumnsToContents();
     ui->listUserAttenteWidget->resizeColumnsToContents();
