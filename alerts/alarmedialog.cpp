@@ -70,6 +70,27 @@ AlarmeDialog::~AlarmeDialog()
     delete ui;
 }
 
+void AlarmeDialog::execOver(QWidget* parent)
+{
+    AlarmeDialog dialog(parent);
+    prepareModalDialog(&dialog, QStringLiteral("Ledgora - Carte étrangère à vérifier "));
+    // A list of thirty columns: the user may enlarge it.
+    dialog.setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    dialog.setWindowFlag(Qt::WindowMaximizeButtonHint);
+    dialog.setSizeGripEnabled(true);
+    dialog.exec();
+}
+
+QColor AlarmeDialog::expiredColour()
+{
+    return QColor(255, 0, 0, 100);
+}
+
+QColor AlarmeDialog::withinHorizonColour()
+{
+    return QColor(255, 165, 0, 100);
+}
+
 void AlarmeDialog::setPrintDialogAnswer(PrintDialogAnswer answer)
 {
     printDialogAnswer() = std::move(answer);
@@ -108,10 +129,15 @@ void AlarmeDialog::loadList()
         const QStringList texts = PermitAlerts::alertColumns(personne, today);
         for (int column = 0; column < texts.size(); ++column)
             table->setItem(row, column, new QTableWidgetItem(texts.at(column)));
-        QTableWidgetItem* delai = table->item(row, 0);
-        delai->setBackground(QColor(255, 0, 0, 100));
-        delai->setData(Qt::UserRole, personne.value(QStringLiteral("id")).toInt());
-        table->item(row, 1)->setData(Qt::UserRole, personne.value(QStringLiteral("societe_id")).toInt());
+        // Red once the permit has ended, orange while it ends within the horizon.
+        const QColor colour = PermitAlerts::urgency(personne, today) == PermitAlerts::Urgency::Expired
+            ? expiredColour()
+            : withinHorizonColour();
+        for (const int column : {PermitAlerts::Delais, PermitAlerts::EtrDateFin})
+            table->item(row, column)->setBackground(colour);
+        table->item(row, PermitAlerts::Delais)->setData(Qt::UserRole, personne.value(QStringLiteral("id")).toInt());
+        table->item(row, PermitAlerts::Societe)
+            ->setData(Qt::UserRole, personne.value(QStringLiteral("societe_id")).toInt());
     }
     table->resizeColumnsToContents();
     table->setUpdatesEnabled(true);
@@ -121,7 +147,7 @@ void AlarmeDialog::loadList()
 // updatePersonneIntoDb.
 void AlarmeDialog::on_listUserWidget_doubleClicked(const QModelIndex& index)
 {
-    const QTableWidgetItem* delai = ui->listUserWidget->item(index.row(), 0);
+    const QTableWidgetItem* delai = ui->listUserWidget->item(index.row(), PermitAlerts::Delais);
     if (!delai)
         return;
     if (!PersonEditor::openPersonne(this, delai->data(Qt::UserRole).toInt(), QStringLiteral(" ")))

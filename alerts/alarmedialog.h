@@ -2,6 +2,7 @@
 
 #include "mydatabase.h"
 
+#include <QColor>
 #include <QDialog>
 #include <QMap>
 #include <QModelIndex>
@@ -28,6 +29,13 @@ class AlarmeDialog : public QDialog
 public:
     explicit AlarmeDialog(QWidget* parent = nullptr);
     ~AlarmeDialog() override;
+
+    // Runs the dialog modally over `parent` (the main window), resizable.
+    static void execOver(QWidget* parent);
+
+    // The background of a worker's "Délais" and end date.
+    static QColor expiredColour();
+    static QColor withinHorizonColour();
 
     // Test seam for the print dialog: instead of asking, `answer` gets the
     // printer set up for the report and returns whether to print.

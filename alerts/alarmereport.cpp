@@ -1,35 +1,13 @@
 #include "alarmereport.h"
 
 #include "documentstyle.h"
+#include "permitalerts.h"
 
 #include <QLocale>
 
 namespace {
 
-// Columns of the alert list.
-enum Column {
-    Delais = 0,
-    Societe = 1,
-    Nom = 2,
-    Prenom = 4,
-    Sexe = 5,
-    DateNaissance = 6,
-    Emploi = 7,
-    Qualification = 9,
-    DateEntree = 13,
-    DateSortie = 14,
-    Dpae = 15,
-    DateLicenciement = 16,
-    Nationalite = 17,
-    EtrTypeDoc = 18,
-    EtrNumDoc = 19,
-    EtrDateFin = 21,
-    Partenaire = 22,
-    DateConvention = 23,
-    NumConvention = 24,
-    Remuneration = 25,
-    NomTuteur = 27
-};
+using namespace PermitAlerts; // the columns of the alert list
 
 const QString tableColumns = QStringLiteral("14");
 

@@ -42,7 +42,7 @@ bool alertPersonnesOf(myDatabase* db, const FieldMapList& considered, int societ
     // today is listed with "0 jours" whatever the time zone.
     const QDate limit = today.addMonths(Installation::alertHorizonMonths());
     sql += QStringLiteral(" and ifnull(personnes.etr_date_fin, '') <> '' and personnes.etr_date_fin < ?"
-                          " order by personnes.num_ordre asc, personnes.id asc");
+                          " order by personnes.etr_date_fin asc, personnes.num_ordre asc, personnes.id asc");
     values << limit.toString(QStringLiteral("yyyy-MM-dd"));
     bool read = false;
     *personnes = db->getPersonnesFromSql(sql, History::None, values, &read);
@@ -75,15 +75,30 @@ FieldMapList alertPersonnes(myDatabase* db, int societeId, const QDate& today, b
     return read ? personnes : FieldMapList();
 }
 
-QString delaiText(const QString& stored, const QDate& today)
+namespace {
+
+QDate storedDate(const QString& stored)
 {
     const QStringList parts = stored.split(QLatin1Char('-'));
     if (parts.size() != 3)
-        return QString();
-    const QDate end(parts.at(0).toInt(), parts.at(1).toInt(), parts.at(2).toInt());
+        return QDate();
+    return QDate(parts.at(0).toInt(), parts.at(1).toInt(), parts.at(2).toInt());
+}
+
+} // namespace
+
+QString delaiText(const QString& stored, const QDate& today)
+{
+    const QDate end = storedDate(stored);
     if (!end.isValid())
         return QString();
     return QString::number(today.daysTo(end)) + QStringLiteral(" jours");
+}
+
+Urgency urgency(const FieldMap& personne, const QDate& today)
+{
+    const QDate end = storedDate(personne.value(QStringLiteral("etr_date_fin")));
+    return end.isValid() && end < today ? Urgency::Expired : Urgency::WithinHorizon;
 }
 
 QStringList alertColumns(const FieldMap& p, const QDate& today)
@@ -92,6 +107,8 @@ QStringList alertColumns(const FieldMap& p, const QDate& today)
     const auto date = [&p](const char* column) { return myDatabase::toShownDate(p.value(QLatin1String(column))); };
     const QString partenaire = text("stage_ecole_text").isEmpty() ? text("ge_societe_text") : text("stage_ecole_text");
     return {delaiText(text("etr_date_fin"), today),
+            date("etr_date_fin"),
+            text("etr_num_doc"),
             text("nom_societe"),
             text("nom"),
             text("nom_naissance"),
@@ -110,9 +127,7 @@ QStringList alertColumns(const FieldMap& p, const QDate& today)
             date("autorisation_fin"),
             text("nationalite"),
             text("etr_type_doc"),
-            text("etr_num_doc"),
             date("etr_date_debut"),
-            date("etr_date_fin"),
             partenaire,
             date("stage_date_conv"),
             text("stage_num_conv"),

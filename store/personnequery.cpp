@@ -60,34 +60,36 @@ bool readHistory(const QStringList& ids, QVector<HistoryRow>& rows)
 }
 
 // Groups history rows into runs (in practice one calendar day each) and
-// gives each person its former values, most recent run first. Former values
-// that were empty are not shown.
+// gives each person its former values, most recent run first. A column
+// changed several times in one day shows the value that stood before the
+// day's first change: the rows come newest first, so the last row of a run
+// for a column wins. A column that was empty before the day shows nothing.
 QHash<QString, FieldMapList> historyByPerson(const QVector<HistoryRow>& rows)
 {
     QHash<QString, FieldMapList> byPerson;
-    QHash<QString, FieldMap> run;
+    QHash<QString, FieldMap> run; // person -> column -> value before the day
     QString runDay;
-    bool anyTaken = false;
     auto closeRun = [&] {
-        for (auto it = run.cbegin(); it != run.cend(); ++it)
-            byPerson[it.key()].append(it.value());
+        for (auto person = run.cbegin(); person != run.cend(); ++person) {
+            FieldMap changes;
+            for (auto column = person.value().cbegin(); column != person.value().cend(); ++column) {
+                if (column.value() != emptyMarker)
+                    changes.insert(column.key(), column.value());
+            }
+            if (changes.isEmpty())
+                continue;
+            changes.insert(QStringLiteral("type"), QStringLiteral("update"));
+            changes.insert(QStringLiteral("id"), person.key());
+            changes.insert(QStringLiteral("sDate"), runDay);
+            byPerson[person.key()].append(changes);
+        }
         run.clear();
     };
     for (const HistoryRow& row : rows) {
-        if (anyTaken && row.day != runDay)
+        if (!run.isEmpty() && row.day != runDay)
             closeRun();
-        FieldMap& changes = run[row.personneId];
-        if (changes.contains(row.field) || row.value == emptyMarker) {
-            if (changes.isEmpty())
-                run.remove(row.personneId);
-            continue;
-        }
-        changes.insert(QStringLiteral("type"), QStringLiteral("update"));
-        changes.insert(QStringLiteral("id"), row.personneId);
-        changes.insert(QStringLiteral("sDate"), row.day);
-        changes.insert(row.field, row.value);
         runDay = row.day;
-        anyTaken = true;
+        run[row.personneId].insert(row.field, row.value);
     }
     closeRun();
     return byPerson;

@@ -10,6 +10,7 @@
 #include "mydatabase.h"
 #include "mytablewidget.h"
 #include "permitalerts.h"
+#include "personlists.h"
 #include "settings.h"
 #include "testsupport.h"
 #include "userprompt.h"
@@ -20,6 +21,7 @@
 #include <QDesktopServices>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressDialog>
@@ -128,6 +130,7 @@ private:
                           {QStringLiteral("type_contrat"), QStringLiteral("C.D.I")},
                           {QStringLiteral("date_entree"), QStringLiteral("01/02/2020")},
                           {QStringLiteral("nationalite"), QStringLiteral("Marocaine")},
+                          {QStringLiteral("date_naissance"), QStringLiteral("12/05/1988")},
                           {QStringLiteral("etr_date_fin"), permitEnd.isNull() ? QString() : typed(permitEnd)}};
         for (auto it = extra.cbegin(); it != extra.cend(); ++it)
             personne.insert(it.key(), it.value());
@@ -371,8 +374,10 @@ private slots:
         addWorker(atelier, QStringLiteral("Premier"), soon);
         addWorker(fermee, QStringLiteral("Fermé"), soon);
         addWorker(atelier, QStringLiteral("Second"), soon.addDays(-20));
+        addWorker(atelier, QStringLiteral("Troisième"), soon);
         QVERIFY(db->deleteSociete(fermee)); // has entries: deactivated
-        QCOMPARE(names(PermitAlerts::alertPersonnes(db)), (QStringList{"Premier", "Second"}));
+        // The permit that ends first comes first; equal ends by register number.
+        QCOMPARE(names(PermitAlerts::alertPersonnes(db)), (QStringList{"Second", "Premier", "Troisième"}));
         QVERIFY(PermitAlerts::alertPersonnes(db, fermee).isEmpty());
     }
 
@@ -391,7 +396,7 @@ private slots:
         AlarmeDialog dialog;
         auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("cSocieteList"));
         QCOMPARE(comboTexts(combo), (QStringList{"Tous", "Boulangerie"}));
-        QCOMPARE(column(dialog.findChild<MyTableWidget*>(QStringLiteral("listUserWidget")), 2),
+        QCOMPARE(column(dialog.findChild<MyTableWidget*>(QStringLiteral("listUserWidget")), PermitAlerts::Nom),
                  QStringList{"Boulangerie-1"});
 
         loginAs(false, QString());
@@ -432,48 +437,59 @@ private slots:
         QStringList texts = column(table, 0);
         for (int c = 1; c < 30; ++c)
             texts << table->item(0, c)->text();
-        const QStringList expected{"12 jours",
-                                   "Atelier",
-                                   "Alaoui",
-                                   "Benali",
-                                   "Amine",
-                                   "M",
-                                   "03/04/1990",
-                                   "Cuisinier",
-                                   "Cuisine",
-                                   "C.D.I",
-                                   "1",
-                                   "0",
-                                   "190049912345678",
-                                   "01/02/2020",
-                                   "",
-                                   "25/01/2020",
-                                   "",
-                                   "Marocaine",
-                                   QString::fromUtf8("Titre de séjour"),
-                                   "TS-42",
-                                   "05/06/2021",
-                                   typed(end),
-                                   "GE Sud",
-                                   "",
-                                   "C-7",
-                                   "1",
-                                   "Accueil",
-                                   "Durand",
-                                   "Chef",
-                                   "Lyon"};
+        // What says how urgent it is first: delay, end of validity, permit number.
+        const QStringList expected{"12 jours",   typed(end),  "TS-42",
+                                   "Atelier",    "Alaoui",    "Benali",
+                                   "Amine",      "M",         "03/04/1990",
+                                   "Cuisinier",  "Cuisine",   "C.D.I",
+                                   "1",          "0",         "190049912345678",
+                                   "01/02/2020", "",          "25/01/2020",
+                                   "",           "Marocaine", QString::fromUtf8("Titre de séjour"),
+                                   "05/06/2021", "GE Sud",    "",
+                                   "C-7",        "1",         "Accueil",
+                                   "Durand",     "Chef",      "Lyon"};
         QCOMPARE(texts, expected);
 
-        QCOMPARE(table->item(0, 0)->data(Qt::UserRole).toInt(), id);
-        QCOMPARE(table->item(0, 1)->data(Qt::UserRole).toInt(), societe);
-        QCOMPARE(table->item(0, 0)->background().color(), QColor(255, 0, 0, 100));
-        QVERIFY(table->item(0, 0)->background().style() != Qt::NoBrush);
-        QCOMPARE(table->item(0, 1)->background().style(), Qt::NoBrush);
+        QCOMPARE(table->item(0, PermitAlerts::Delais)->data(Qt::UserRole).toInt(), id);
+        QCOMPARE(table->item(0, PermitAlerts::Societe)->data(Qt::UserRole).toInt(), societe);
+        QCOMPARE(table->item(0, PermitAlerts::Societe)->background().style(), Qt::NoBrush);
 
         // A school, when there is one, is the partner.
         FieldMap intern = db->getPersonne(id);
         intern[QStringLiteral("stage_ecole_text")] = QStringLiteral("Lycée Hôtelier");
-        QCOMPARE(PermitAlerts::alertColumns(intern).at(22), QString::fromUtf8("Lycée Hôtelier"));
+        QCOMPARE(PermitAlerts::alertColumns(intern).at(PermitAlerts::Partenaire), QString::fromUtf8("Lycée Hôtelier"));
+    }
+
+    // The most urgent first, expired permits in red, the others in orange.
+    void urgencyOrderAndColours()
+    {
+        const QDate today = QDate::currentDate();
+        const int atelier = addSociete(QStringLiteral("Atelier"));
+        addWorker(atelier, QStringLiteral("DixJours"), today.addDays(10));
+        addWorker(atelier, QStringLiteral("Expire3"), today.addDays(-3));
+        addWorker(atelier, QStringLiteral("DeuxJours"), today.addDays(2));
+        addWorker(atelier, QStringLiteral("Expire30"), today.addDays(-30));
+        addWorker(atelier, QStringLiteral("Aujourdhui"), today);
+
+        AlarmeDialog dialog;
+        auto* table = dialog.findChild<MyTableWidget*>(QStringLiteral("listUserWidget"));
+        QCOMPARE(column(table, PermitAlerts::Nom),
+                 (QStringList{"Expire30", "Expire3", "Aujourdhui", "DeuxJours", "DixJours"}));
+        QCOMPARE(column(table, PermitAlerts::Delais),
+                 (QStringList{"-30 jours", "-3 jours", "0 jours", "2 jours", "10 jours"}));
+        const QList<QColor> expected{AlarmeDialog::expiredColour(), AlarmeDialog::expiredColour(),
+                                     AlarmeDialog::withinHorizonColour(), AlarmeDialog::withinHorizonColour(),
+                                     AlarmeDialog::withinHorizonColour()};
+        QCOMPARE(AlarmeDialog::expiredColour(), QColor(255, 0, 0, 100));
+        QVERIFY(AlarmeDialog::withinHorizonColour() != AlarmeDialog::expiredColour());
+        for (int row = 0; row < table->rowCount(); ++row) {
+            for (const int c : {PermitAlerts::Delais, PermitAlerts::EtrDateFin}) {
+                QCOMPARE(table->item(row, c)->background().color(), expected.at(row));
+                QVERIFY(table->item(row, c)->background().style() != Qt::NoBrush);
+            }
+            QCOMPARE(table->item(row, PermitAlerts::Nom)->background().style(), Qt::NoBrush);
+        }
+        TestSupport::saveScreenshot(&dialog, QStringLiteral("alarme-urgence"));
     }
 
     void form()
@@ -486,11 +502,15 @@ private slots:
         QStringList headers;
         for (int c = 0; c < table->columnCount(); ++c) {
             headers << table->horizontalHeaderItem(c)->text();
-            QCOMPARE(table->horizontalHeaderItem(c)->font().bold(), c == 2 || c == 7 || c == 13);
+            QCOMPARE(table->horizontalHeaderItem(c)->font().bold(),
+                     c == PermitAlerts::Nom || c == PermitAlerts::Emploi || c == PermitAlerts::DateEntree);
         }
         QCOMPARE(headers.size(), 30);
-        QCOMPARE(headers.first(), QString::fromUtf8("Délais"));
-        QCOMPARE(headers.at(12), QString::fromUtf8("N° de SS"));
+        QCOMPARE(headers.mid(0, 5),
+                 (QStringList{QString::fromUtf8("Délais"), QString::fromUtf8("E. Fin de validité"),
+                              QString::fromUtf8("E. N° de doc"), QString::fromUtf8("Société"), QStringLiteral("Nom")}));
+        QCOMPARE(headers.at(PermitAlerts::NumeroSS), QString::fromUtf8("N° de SS"));
+        QCOMPARE(headers.at(PermitAlerts::EtrTypeDoc), QString::fromUtf8("E. Type de doc"));
         QCOMPARE(headers.last(), QStringLiteral("Lieu"));
         QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
         QCOMPARE(table->selectionMode(), QAbstractItemView::NoSelection);
@@ -518,16 +538,16 @@ private slots:
         QCOMPARE(comboTexts(combo), (QStringList{"Tous", "Atelier", "Boulangerie"}));
         QCOMPARE(combo->itemData(0).toInt(), -1);
         QCOMPARE(combo->itemData(2).toInt(), boulangerie);
-        QCOMPARE(column(table, 2), (QStringList{"A1", "B1", "A2"}));
+        QCOMPARE(column(table, PermitAlerts::Nom), (QStringList{"A1", "B1", "A2"}));
         TestSupport::saveScreenshot(&dialog, QStringLiteral("alarme-tous"));
 
         combo->setCurrentIndex(2);
-        QCOMPARE(column(table, 2), QStringList{"B1"});
-        QCOMPARE(column(table, 1), QStringList{"Boulangerie"});
+        QCOMPARE(column(table, PermitAlerts::Nom), QStringList{"B1"});
+        QCOMPARE(column(table, PermitAlerts::Societe), QStringList{"Boulangerie"});
         combo->setCurrentIndex(1);
-        QCOMPARE(column(table, 2), (QStringList{"A1", "A2"}));
+        QCOMPARE(column(table, PermitAlerts::Nom), (QStringList{"A1", "A2"}));
         combo->setCurrentIndex(0);
-        QCOMPARE(column(table, 2), (QStringList{"A1", "B1", "A2"}));
+        QCOMPARE(column(table, PermitAlerts::Nom), (QStringList{"A1", "B1", "A2"}));
     }
 
     void savedWorkerLeavesList()
@@ -558,7 +578,7 @@ private slots:
         parent.refuse = false;
         QVERIFY(dialog.updatePersonneIntoDb(renewed, map));
         QCOMPARE(parent.saved, (QList<int>{renewed, renewed}));
-        QCOMPARE(column(table, 2), QStringList{"Attente"});
+        QCOMPARE(column(table, PermitAlerts::Nom), QStringList{"Attente"});
     }
 
     // --- The report -----------------------------------------------------
@@ -596,7 +616,7 @@ private slots:
             const int onPage = qMin(AlarmeReport::reportRowsPerPage, rows - first);
             QCOMPARE(occurrences(page, QStringLiteral("<tr class=''>")), 2 * onPage);
             for (int r = first; r < first + onPage; ++r)
-                QVERIFY(page.contains(QStringLiteral(">r%1c2<").arg(r)));
+                QVERIFY(page.contains(QStringLiteral(">r%1c%2<").arg(r).arg(PermitAlerts::Nom)));
             first += onPage;
         }
         QCOMPARE(occurrences(html, QStringLiteral("class='separator'")), qMax(0, rows - 1));
@@ -608,17 +628,24 @@ private slots:
         QStringList row;
         for (int c = 0; c < AlarmeReport::reportColumns; ++c)
             row << QStringLiteral("c%1").arg(c);
-        row[4] = QString(); // no first name
-        row[5] = QStringLiteral("M");
-        row[9] = QStringLiteral("GROUPEMENT D'EMPLOYEUR");
+        using namespace PermitAlerts;
+        row[Prenom] = QString(); // no first name
+        row[Sexe] = QStringLiteral("M");
+        row[Qualification] = QStringLiteral("GROUPEMENT D'EMPLOYEUR");
         const QString html = AlarmeReport::build(QStringLiteral("Atelier"), {row}, QDate(2026, 12, 14));
-        const QString expected = QStringLiteral(
-            "<tr class=''>   <td rowspan='2' width='100'>c0</td>   <td rowspan='2' width='100'>c1</td>   "
-            "<td>c2</td>   <td>M</td>   <td height='50%'>c7</td>   <td>c13</td>   <td>c14</td>   "
-            "<td rowspan='2'>c17</td>   <td rowspan='2'>c18</td>   <td rowspan='2'>c19</td>   "
-            "<td rowspan='2'>c21</td>   <td rowspan='2'>c22</td>   <td height='50%'>c23</td>   "
-            "<td height='50%'>c25</td></tr><tr class=''>   <td style='text-decoration: none;'>&nbsp;</td>   "
-            "<td>c6</td>   <td>G.E</td>   <td>c15</td>   <td>c16</td>   <td>c24</td>   <td>c27</td></tr>");
+        const auto c = [](int column) { return QStringLiteral("c%1").arg(column); };
+        const QString expected
+            = QStringLiteral(
+                  "<tr class=''>   <td rowspan='2' width='100'>%1</td>   <td rowspan='2' width='100'>%2</td>   "
+                  "<td>%3</td>   <td>M</td>   <td height='50%'>%4</td>   <td>%5</td>   <td>%6</td>   ")
+                  .arg(c(Delais), c(Societe), c(Nom), c(Emploi), c(DateEntree), c(DateSortie))
+            + QStringLiteral("<td rowspan='2'>%1</td>   <td rowspan='2'>%2</td>   <td rowspan='2'>%3</td>   "
+                             "<td rowspan='2'>%4</td>   <td rowspan='2'>%5</td>   <td height='50%'>%6</td>   ")
+                  .arg(c(Nationalite), c(EtrTypeDoc), c(EtrNumDoc), c(EtrDateFin), c(Partenaire), c(DateConvention))
+            + QStringLiteral("<td height='50%'>%1</td></tr><tr class=''>   "
+                             "<td style='text-decoration: none;'>&nbsp;</td>   <td>%2</td>   <td>G.E</td>   "
+                             "<td>%3</td>   <td>%4</td>   <td>%5</td>   <td>%6</td></tr>")
+                  .arg(c(Remuneration), c(DateNaissance), c(Dpae), c(DateLicenciement), c(NumConvention), c(NomTuteur));
         QVERIFY2(html.contains(expected), qPrintable(html));
         QVERIFY(html.contains(QStringLiteral("Société : <b>Atelier</b>")));
     }
@@ -628,8 +655,8 @@ private slots:
         QStringList row = reportRows(1).first();
         const QString nom = QStringLiteral("<b>O'Neil</b>");
         const QString prenom = QString::fromUtf8("Łukasz Nguyễn & \"fils\"");
-        row[2] = nom;
-        row[4] = prenom;
+        row[PermitAlerts::Nom] = nom;
+        row[PermitAlerts::Prenom] = prenom;
         const QString societe = QStringLiteral("R&D <Sud>");
         const QString html = AlarmeReport::build(societe, {row});
         QVERIFY(!html.contains(nom));
@@ -768,7 +795,7 @@ private slots:
         // A report the web engine refuses to load (over its 2 MB limit for a
         // document given as text) is reported, not printed blank.
         auto* table = dialog.findChild<MyTableWidget*>(QStringLiteral("listUserWidget"));
-        table->item(0, 2)->setText(QStringLiteral("x").repeated(3 * 1024 * 1024));
+        table->item(0, PermitAlerts::Nom)->setText(QStringLiteral("x").repeated(3 * 1024 * 1024));
         AlarmeDialog::setPrintDialogAnswer([&](QPrinter* printer) {
             printer->setOutputFormat(QPrinter::PdfFormat);
             printer->setOutputFileName(out.filePath(QStringLiteral("grand.pdf")));
@@ -818,7 +845,7 @@ private slots:
 
     static void doubleClickRow(MyTableWidget* table, int row)
     {
-        const QPoint at = table->visualItemRect(table->item(row, 2)).center();
+        const QPoint at = table->visualItemRect(table->item(row, PermitAlerts::Nom)).center();
         QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     }
@@ -838,8 +865,15 @@ private slots:
                 QCOMPARE(dialog->windowTitle(), QString::fromUtf8("Ledgora - Carte étrangère à vérifier "));
                 QVERIFY(!(dialog->windowFlags() & Qt::WindowContextHelpButtonHint));
                 QCOMPARE(dialog->parent(), &window);
+                // Resizable: a list of thirty columns.
+                QVERIFY(dialog->isSizeGripEnabled());
+                QVERIFY(dialog->windowFlags() & Qt::WindowMaximizeButtonHint);
+                QCOMPARE(dialog->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+                QVERIFY(dialog->maximumSize().width() > 2000);
+                dialog->resize(1300, 700);
+                QCOMPARE(dialog->size(), QSize(1300, 700));
                 auto* table = dialog->findChild<MyTableWidget*>(QStringLiteral("listUserWidget"));
-                QCOMPARE(column(table, 2), (QStringList{"Alaoui", "Benali"}));
+                QCOMPARE(column(table, PermitAlerts::Nom), (QStringList{"Alaoui", "Benali"}));
             }();
             dialog->reject();
         });
@@ -860,7 +894,7 @@ private slots:
         AlarmeDialog dialog(&parent);
         dialog.show();
         auto* table = dialog.findChild<MyTableWidget*>(QStringLiteral("listUserWidget"));
-        QCOMPARE(column(table, 2), (QStringList{"Alaoui", "Benali"}));
+        QCOMPARE(column(table, PermitAlerts::Nom), (QStringList{"Alaoui", "Benali"}));
 
         const QDate later = QDate::currentDate().addMonths(2);
         bool ran = false;
@@ -883,20 +917,20 @@ private slots:
         QVERIFY(closedBySave);
         QCOMPARE(parent.saved, QList<int>{renewed});
         QCOMPARE(db->getPersonne(renewed).value(QStringLiteral("etr_date_fin")), later.toString(Qt::ISODate));
-        QCOMPARE(column(table, 2), QStringList{"Alaoui"});
+        QCOMPARE(column(table, PermitAlerts::Nom), QStringList{"Alaoui"});
     }
 
-    // The same from the main window: the worker leaves the dialog's list, but
-    // the status-bar count keeps its value until the next login.
-    void mainWindowCountKeptUntilNextLogin()
+    // The same from the main window: the status-bar count follows at once
+    // every save, validation and change of company, not only the next login.
+    void mainWindowCountFollowsChanges()
     {
         MainWindow window;
         QList<int> workers;
         openLoggedInWindow(window, &workers);
         auto* button = window.findChild<QPushButton*>(QStringLiteral("statusButtonEtranger"));
-        const QString two = QString::fromUtf8("Cartes étrangères à vérifier (2)");
-        QCOMPARE(button->text(), two);
+        QCOMPARE(button->text(), QString::fromUtf8("Cartes étrangères à vérifier (2)"));
 
+        // A renewal saved from the dialog's editor.
         const QDate later = QDate::currentDate().addMonths(2);
         bool edited = false;
         whenModal<AlarmeDialog>([&](AlarmeDialog* dialog) {
@@ -906,7 +940,7 @@ private slots:
                 editor->findChild<QPushButton*>(QStringLiteral("bInfosNext"))->click();
                 if (editor->isVisible())
                     editor->reject();
-                edited = column(table, 2) == QStringList{"Benali"};
+                edited = column(table, PermitAlerts::Nom) == QStringList{"Benali"};
                 dialog->accept();
             });
             doubleClickRow(table, 0);
@@ -914,12 +948,38 @@ private slots:
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(edited);
         QCOMPARE(db->getPersonne(workers.first()).value(QStringLiteral("etr_date_fin")), later.toString(Qt::ISODate));
-        QCOMPARE(button->text(), two);
+        QCOMPARE(button->text(), QString::fromUtf8("Carte étrangère à vérifier (1)"));
         QVERIFY(!button->isHidden());
 
-        QVERIFY(QMetaObject::invokeMethod(&window, "on_closeSession"));
-        logIn(window);
-        QCOMPARE(button->text(), QString::fromUtf8("Carte étrangère à vérifier (1)"));
+        // A draft validated in this program.
+        const int draft = addWorker(db->currentSocieteId, QStringLiteral("Chraibi"), QDate::currentDate(), {}, false);
+        auto* lists = window.findChild<PersonLists*>(QStringLiteral("personLists"));
+        QVERIFY(lists);
+        UserPrompt::queueAnswer(QString::fromUtf8("Valider quand même")); // no sex nor permit number
+        UserPrompt::queueAnswer(QStringLiteral("Oui"));
+        lists->validatePending(draft);
+        QCOMPARE(db->getPersonne(draft).value(QStringLiteral("brouillon")), QStringLiteral("0"));
+        QCOMPARE(button->text(), QString::fromUtf8("Cartes étrangères à vérifier (2)"));
+
+        // Another program validates one more; the user changes company.
+        addWorker(db->currentSocieteId, QStringLiteral("Dahbi"), QDate::currentDate());
+        QMenu* menu = window.findChild<QMenu*>(QStringLiteral("generalMenu"));
+        QAction* boulangerie = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->text() == QStringLiteral("Boulangerie"))
+                boulangerie = action;
+        }
+        QVERIFY(boulangerie);
+        boulangerie->trigger();
+        QCOMPARE(button->text(), QString::fromUtf8("Cartes étrangères à vérifier (3)"));
+
+        // The renewed worker's permit runs out again: saved, counted again.
+        FieldMap map = db->getPersonne(workers.first());
+        for (const QString& field : myDatabase::personneDateFields())
+            map[field] = myDatabase::toShownDate(map.value(field));
+        map[QStringLiteral("etr_date_fin")] = typed(QDate::currentDate().addDays(3));
+        QVERIFY(window.updatePersonneIntoDb(workers.first(), map));
+        QCOMPARE(button->text(), QString::fromUtf8("Cartes étrangères à vérifier (4)"));
         Settings::setValue(Settings::filePath, QString());
     }
 };

@@ -5,6 +5,7 @@
 #include "adddialog.h"
 #include "addgedialog.h"
 #include "attachmentfolder.h"
+#include "frenchdateedit.h"
 #include "mydatabase.h"
 #include "mytablewidget.h"
 #include "nouveaucontrat.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -102,12 +104,19 @@ public slots:
     void openUrl(const QUrl& url) { urls << url; }
 };
 
-// A minimal valid form: job, name, first name.
+FrenchDateEdit* typedDate(QObject* d, const char* name)
+{
+    return child<FrenchDateEdit>(d, name);
+}
+
+// A minimal valid form: job, name, first name and the birth date the register
+// must state.
 void fillRequired(AddDialog* d)
 {
     line(d, "tEmploi")->setText(QStringLiteral("serveur"));
     line(d, "tNom")->setText(QStringLiteral("DUPONT"));
     line(d, "tPrenom")->setText(QStringLiteral("jean"));
+    date(d, "dDateNaissance")->setDate(QDate(1985, 3, 15));
 }
 
 // Clicks an item, then double-clicks it as a user does.
@@ -169,6 +178,8 @@ private:
         }
         if (fields.value("date_entree").isEmpty())
             fields.insert("date_entree", "02/01/2018");
+        if (!fields.contains("date_naissance"))
+            fields.insert("date_naissance", "15/03/1985");
         const int id = db->insertPersonne(fields);
         db->currentSocieteId = saved;
         if (validate)
@@ -197,6 +208,11 @@ private slots:
     void nationalityHidesPermit();
     void dateChecks_data();
     void dateChecks();
+    void invalidDateBlocksSave_data();
+    void invalidDateBlocksSave();
+    void birthDateAskedFor();
+    void untouchedDatesSentEmpty();
+    void storedTextKept();
     void draftLoadedForEdit();
     void validatedEntryLocks();
     void parentSlots();
@@ -258,10 +274,14 @@ void TestEditor::newEditorDefaults()
     for (const char* hidden : {"gStage", "gGroupementEmployeur", "gInterim", "gPieceJointe"})
         QVERIFY2(box(d, hidden)->isHidden(), hidden);
     QVERIFY(box(d, "gDateAutorisation")->isChecked());
+    // Only the start date has a value; nothing else is invented.
     QCOMPARE(date(d, "dDateDebut")->date(), QDate::currentDate());
-    QCOMPARE(date(d, "dDateEmbauche")->date(), QDate::currentDate());
-    QCOMPARE(date(d, "dDateNaissance")->date(), QDate(1970, 1, 1));
-    QCOMPARE(date(d, "dTravailleurEtrangerDebut")->date(), QDate(2000, 1, 1));
+    for (const char* empty : {"dDateEmbauche", "dDateFin", "dDateLicenciement", "dDateNaissance",
+                              "dTravailleurEtrangerDebut", "dTravailleurEtrangerFin", "dDateConvention"}) {
+        QVERIFY2(typedDate(d, empty)->typedDate().isEmpty(), empty);
+        QVERIFY2(typedDate(d, empty)->text().isEmpty(), empty);
+    }
+    QCOMPARE(combo(d, "cTypeDocument")->currentText(), QString());
     QCOMPARE(date(d, "dDateDebut")->displayFormat(), QStringLiteral("dd/MM/yyyy"));
     QVERIFY(!date(d, "dDateFin")->isEnabled());
     QVERIFY(!date(d, "dDateLicenciement")->isEnabled());
@@ -445,10 +465,11 @@ void TestEditor::nationalityHidesPermit()
     fillRequired(d);
     combo(d, "cNationalite")->setCurrentText(QStringLiteral("Marocaine"));
     QVERIFY(!box(d, "gTravailleurEtranger")->isHidden());
-    combo(d, "cTypeDocument")->setCurrentIndex(1);
+    combo(d, "cTypeDocument")->setCurrentText(QStringLiteral("Carte de séjour"));
     map = saveNew(d);
     QCOMPARE(map.value("etr_type_doc"), QStringLiteral("Carte de séjour"));
-    QCOMPARE(map.value("etr_date_fin"), QStringLiteral("01/01/2000"));
+    QVERIFY(map.contains("etr_date_fin"));
+    QCOMPARE(map.value("etr_date_fin"), QString()); // no end date typed, none invented
 }
 
 void TestEditor::dateChecks_data()
@@ -478,6 +499,7 @@ void TestEditor::dateChecks()
     check(d, "chDateSortie")->setChecked(true);
     date(d, "dDateFin")->setDate(sortie);
     date(d, "dTravailleurEtrangerDebut")->setDate(etrDebut);
+    date(d, "dTravailleurEtrangerFin")->setDate(QDate(2000, 1, 1));
 
     const FieldMap map = saveNew(d);
     QCOMPARE(!map.isEmpty(), saved);
@@ -489,6 +511,137 @@ void TestEditor::dateChecks()
         QVERIFY(guard && guard->isVisible()); // the form stays with what was typed
         QCOMPARE(line(d, "tNom")->text(), QStringLiteral("DUPONT"));
     }
+}
+
+void TestEditor::invalidDateBlocksSave_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("birth date without year") << "dDateNaissance"
+                                             << "22/07"
+                                             << "Date de naissance";
+    QTest::newRow("impossible birth date") << "dDateNaissance"
+                                           << "31/02/2024"
+                                           << "Date de naissance";
+    QTest::newRow("two-digit year") << "dDateNaissance"
+                                    << "22/07/94"
+                                    << "Date de naissance";
+    QTest::newRow("start date") << "dDateDebut"
+                                << "10.05"
+                                << "Date de début";
+    QTest::newRow("dpae") << "dDateEmbauche"
+                          << "1005201"
+                          << "DPAE";
+    QTest::newRow("permit end") << "dTravailleurEtrangerFin"
+                                << "01/13/2025"
+                                << "Fin de validité du titre";
+}
+
+// A date that is not whole stops the save with a box naming the field; the
+// form keeps everything typed, the wrong date included.
+void TestEditor::invalidDateBlocksSave()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, label);
+    AddDialog* d = openEditor();
+    QPointer<AddDialog> guard(d);
+    button(d, "pushButton_15")->click();
+    fillRequired(d);
+    combo(d, "cNationalite")->setCurrentText(QStringLiteral("Marocaine"));
+    FrenchDateEdit* edit = typedDate(d, qPrintable(field));
+    edit->clear();
+    QTest::keyClicks(edit, typed);
+    QVERIFY(edit->typedDate().isInvalid());
+    auto* message = d->findChild<QLabel*>(field + QStringLiteral("Invalide"));
+    QVERIFY(message && !message->isHidden());
+    QCOMPARE(message->text(), QStringLiteral("Date invalide"));
+
+    if (field == QLatin1String("dDateNaissance") && typed == QLatin1String("22/07"))
+        TestSupport::saveScreenshot(d, QStringLiteral("editor-date-invalide"));
+    QVERIFY(saveNew(d).isEmpty());
+    const QStringList shown = shownTexts();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().startsWith(QStringLiteral("Erreur|« %1 » : date invalide.").arg(label)),
+             qPrintable(shown.first()));
+    QVERIFY(guard && guard->isVisible());
+    QCOMPARE(edit->text(), typed);
+    QCOMPARE(line(d, "tNom")->text(), QStringLiteral("DUPONT"));
+}
+
+void TestEditor::birthDateAskedFor()
+{
+    AddDialog* d = openEditor();
+    button(d, "pushButton_15")->click();
+    fillRequired(d);
+    typedDate(d, "dDateNaissance")->clear();
+    QVERIFY(saveNew(d).isEmpty());
+    QCOMPARE(shownTexts(),
+             QStringList{QStringLiteral("Erreur|Saisissez la « Date de naissance » : le registre doit l'indiquer.")});
+    QTest::keyClicks(date(d, "dDateNaissance"), QStringLiteral("22071994"));
+    QCOMPARE(saveNew(d).value("date_naissance"), QStringLiteral("22/07/1994"));
+}
+
+// Dates nobody typed go to the store as empty texts; a foreign worker's
+// permit box left untouched sends nothing but empty texts.
+void TestEditor::untouchedDatesSentEmpty()
+{
+    AddDialog* d = openEditor();
+    button(d, "pushButton_15")->click();
+    fillRequired(d);
+    combo(d, "cType")->setCurrentText(QStringLiteral("C.D.D"));
+    combo(d, "cNationalite")->setCurrentText(QStringLiteral("Marocaine"));
+    FieldMap map = saveNew(d);
+    QCOMPARE(map.value("date_entree"), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    QCOMPARE(map.value("date_naissance"), QStringLiteral("15/03/1985"));
+    for (const char* key : {"autorisation_debut", "etr_type_doc", "etr_num_doc", "etr_date_debut", "etr_date_fin"}) {
+        QVERIFY2(map.contains(QLatin1String(key)), key);
+        QVERIFY2(map.value(QLatin1String(key)).isEmpty(), key);
+    }
+    QVERIFY(!map.contains("date_sortie"));
+    QVERIFY(!map.contains("autorisation_fin"));
+
+    d = openEditor();
+    button(d, "pushButton_15")->click();
+    fillRequired(d);
+    combo(d, "cType")->setCurrentText(QStringLiteral("STAGIAIRE"));
+    map = saveNew(d);
+    QVERIFY(map.contains("stage_date_conv"));
+    QVERIFY(map.value("stage_date_conv").isEmpty());
+}
+
+// An entry stored with a date that is not one, or a permit type the list does
+// not offer, shows them as they are: saving never replaces them unseen.
+void TestEditor::storedTextKept()
+{
+    const int id = addPerson({{"type_contrat", "C.D.D"},
+                              {"poste", "serveur"},
+                              {"nom", "ANCIEN"},
+                              {"prenom", "paul"},
+                              {"nationalite", "Marocaine"},
+                              {"etr_type_doc", "Visa long séjour"},
+                              {"etr_num_doc", "V1"}},
+                             false);
+    QSqlQuery query;
+    QVERIFY(query.exec(QStringLiteral("UPDATE personnes SET date_naissance = '1985-3-1', etr_date_debut = '1700-01-01'"
+                                      " WHERE id = %1")
+                           .arg(id)));
+    AddDialog* d = openEditor();
+    d->loadPersonne(db->getPersonne(id));
+    QCOMPARE(combo(d, "cTypeDocument")->currentText(), QStringLiteral("Visa long séjour"));
+    QCOMPARE(typedDate(d, "dDateNaissance")->text(), QStringLiteral("1985-3-1"));
+    QVERIFY(typedDate(d, "dDateNaissance")->typedDate().isInvalid());
+    QCOMPARE(typedDate(d, "dTravailleurEtrangerDebut")->text(), QStringLiteral("1700-01-01"));
+    button(d, "bInfosNext")->click();
+    QVERIFY(m_parent->updated.isEmpty());
+    QVERIFY(lastShown().startsWith(QStringLiteral("Erreur|« Date de naissance » : date invalide.")));
+
+    typedDate(d, "dDateNaissance")->setDate(QDate(1985, 3, 1));
+    typedDate(d, "dTravailleurEtrangerDebut")->setDate(QDate(2017, 1, 1));
+    button(d, "bInfosNext")->click();
+    QCOMPARE(m_parent->updated.size(), 1);
+    QCOMPARE(m_parent->updated.first().second.value("etr_type_doc"), QStringLiteral("Visa long séjour"));
 }
 
 void TestEditor::draftLoadedForEdit()
@@ -832,6 +985,7 @@ void TestEditor::copyAsksFirst()
     button(d, "pushButton_15")->click();
     line(d, "tEmploi")->setText(QStringLiteral("barman"));
     line(d, "tPrenom")->setText(QStringLiteral("victor"));
+    QTest::keyClicks(date(d, "dDateNaissance"), QStringLiteral("26/02/1980"));
     QCOMPARE(saveNew(d).value("nom"), QStringLiteral("HUGO"));
     QVERIFY(m_parent->updated.isEmpty());
 
@@ -892,6 +1046,12 @@ void TestEditor::nouveauContrat()
             offered = combo(dialog, "cType")->currentText();
             QCOMPARE(date(dialog, "dDateDebut")->date(), QDate::currentDate());
             combo(dialog, "cType")->setCurrentText(type);
+            // A start that is not a whole date is refused; the dialog stays.
+            typedDate(dialog, "dDateDebut")->clear();
+            QTest::keyClicks(date(dialog, "dDateDebut"), QStringLiteral("01/09"));
+            button(dialog, "bOk")->click();
+            QVERIFY(dialog->isVisible());
+            QVERIFY(lastShown().startsWith(QStringLiteral("Erreur|« Date de début » : date invalide.")));
             date(dialog, "dDateDebut")->setDate(start);
             button(dialog, "bOk")->click();
         },

@@ -4,10 +4,12 @@
 
 #include "adddialog.h"
 #include "attachmentfolder.h"
+#include "frenchdateedit.h"
 #include "mainwindow.h"
 #include "mainwindowlogin.h"
 #include "mydatabase.h"
 #include "mytablewidget.h"
+#include "permitalerts.h"
 #include "personlistfill.h"
 #include "personlists.h"
 #include "settings.h"
@@ -82,6 +84,9 @@ private slots:
     {
         UserPrompt::setTestMode(true);
         db = myDatabase::getInstance();
+        // The program's nationality list (none beside the test program).
+        db->loadNationalites(QStringLiteral(LEDGORA_BIN_DIR "/nationalites.lst"));
+        QVERIFY(!db->nationalitesUE.isEmpty());
     }
 
     void init()
@@ -116,6 +121,7 @@ private slots:
                 child<QComboBox>(editor, "cType")->setCurrentText(QStringLiteral("C.D.D"));
                 QTest::keyClicks(child<QLineEdit>(editor, "tEmploi"), QStringLiteral("Serveur"));
                 QTest::keyClicks(child<QLineEdit>(editor, "tPrenom"), QStringLiteral("Paul"));
+                QTest::keyClicks(child<FrenchDateEdit>(editor, "dDateNaissance"), QStringLiteral("22/07/1994"));
                 child<QPushButton>(editor, "bInfosNext")->click();
                 QVERIFY(!editor->isVisible());
             },
@@ -171,6 +177,78 @@ private slots:
         QVERIFY(inEditor([&](AddDialog* editor) { opened = editor->editedId(); },
                          [&] { doubleClick(registered(), 1, 1); }));
         QCOMPARE(opened, id);
+    }
+
+    // Dates typed as people type them reach the register as that date; the
+    // dates nobody typed are stored empty.
+    void typedBirthDateStored_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("slashes") << "22/07/1994";
+        QTest::newRow("dashes") << "22-07-1994";
+        QTest::newRow("dots") << "22.07.1994";
+        QTest::newRow("eight digits") << "22071994";
+    }
+
+    void typedBirthDateStored()
+    {
+        QFETCH(QString, typed);
+        loginAdmin();
+        QVERIFY(inEditor(
+            [&](AddDialog* editor) {
+                QTest::keyClicks(child<QLineEdit>(editor, "tSearchAdd"), QStringLiteral("durand"));
+                child<QPushButton>(editor, "pushButton_15")->click();
+                child<QComboBox>(editor, "cType")->setCurrentText(QStringLiteral("C.D.I"));
+                QTest::keyClicks(child<QLineEdit>(editor, "tEmploi"), QStringLiteral("Commis"));
+                QTest::keyClicks(child<QLineEdit>(editor, "tPrenom"), QStringLiteral("Lea"));
+                QTest::keyClicks(child<FrenchDateEdit>(editor, "dDateNaissance"), typed);
+                child<QPushButton>(editor, "bInfosNext")->click();
+                QVERIFY(!editor->isVisible());
+            },
+            [&] { child<QPushButton>("addButton")->click(); }));
+        QCOMPARE(pending()->rowCount(), 1);
+        const FieldMap stored = db->getPersonne(child<PersonLists>("personLists")->pendingPersonId(0));
+        QCOMPARE(stored.value("nom"), QStringLiteral("DURAND"));
+        QCOMPARE(stored.value("date_naissance"), QStringLiteral("1994-07-22"));
+        QCOMPARE(stored.value("date_entree"), QDate::currentDate().toString(Qt::ISODate));
+        for (const char* empty : {"autorisation_debut", "autorisation_fin", "date_sortie", "etr_type_doc",
+                                  "etr_date_debut", "etr_date_fin", "stage_date_conv"})
+            QVERIFY2(stored.value(QLatin1String(empty)).isEmpty(), empty);
+    }
+
+    // A Moroccan worker saved without touching the permit box: no permit is
+    // stored, so no alert is raised; the register says what is missing.
+    void foreignWorkerWithoutPermitData()
+    {
+        loginAdmin();
+        QVERIFY(inEditor(
+            [&](AddDialog* editor) {
+                child<QPushButton>(editor, "pushButton_15")->click();
+                child<QComboBox>(editor, "cType")->setCurrentText(QStringLiteral("C.D.I"));
+                child<QComboBox>(editor, "cNationalite")->setCurrentText(QStringLiteral("Marocaine"));
+                QTest::keyClicks(child<QLineEdit>(editor, "tNom"), QStringLiteral("Alaoui"));
+                QTest::keyClicks(child<QLineEdit>(editor, "tEmploi"), QStringLiteral("Plongeur"));
+                QTest::keyClicks(child<QLineEdit>(editor, "tPrenom"), QStringLiteral("Amine"));
+                QTest::keyClicks(child<FrenchDateEdit>(editor, "dDateNaissance"), QStringLiteral("03.04.1990"));
+                child<QPushButton>(editor, "bInfosNext")->click();
+                QVERIFY(!editor->isVisible());
+            },
+            [&] { child<QPushButton>("addButton")->click(); }));
+        QCOMPARE(child<QPushButton>("btnMentionsManquantes")->text(), QStringLiteral("Mentions manquantes (1)"));
+
+        UserPrompt::takeShown();
+        UserPrompt::queueAnswer(QStringLiteral("Valider quand même"));
+        UserPrompt::queueAnswer(QStringLiteral("Oui"));
+        QTest::mouseClick(pendingButton(0, QStringLiteral("Valider")), Qt::LeftButton);
+        QCOMPARE(registered()->rowCount(), 1);
+        const FieldMap stored = db->getPersonne(registered()->item(0, 0)->data(PersonListFill::idRole).toInt());
+        QCOMPARE(stored.value("brouillon"), QStringLiteral("0"));
+        QCOMPARE(stored.value("nationalite"), QStringLiteral("Marocaine"));
+        for (const char* empty : {"etr_type_doc", "etr_num_doc", "etr_date_debut", "etr_date_fin"})
+            QVERIFY2(stored.value(QLatin1String(empty)).isEmpty(), empty);
+        QVERIFY(PermitAlerts::alertPersonnes(db).isEmpty());
+        QVERIFY(child<QPushButton>("statusButtonEtranger")->isHidden());
+        QCOMPARE(child<QPushButton>("btnMentionsManquantes")->text(), QStringLiteral("Mentions manquantes (1)"));
     }
 
     void pendingRowOpensAndDeletes()

@@ -10,8 +10,12 @@
 
 #include <QtTest>
 
+#include <functional>
+
 Q_DECLARE_METATYPE(EditorSections)
 Q_DECLARE_METATYPE(NirKey)
+using FormChange = std::function<void(PersonForm&)>;
+Q_DECLARE_METATYPE(FormChange)
 
 namespace {
 
@@ -90,6 +94,8 @@ private slots:
 
     void dateChecks_data();
     void dateChecks();
+    void saveRefusal_data();
+    void saveRefusal();
 
     void nirKey_data();
     void nirKey();
@@ -260,6 +266,10 @@ void TestEditorRules::dateChecks_data()
     QTest::newRow("dismissal box unchecked") << false << d << false << QDate(2018, 5, 9) << ok << true;
     QTest::newRow("permit ends before it starts") << false << d << false << d << QDate(2016, 12, 31) << false;
     QTest::newRow("permit of one day") << false << d << false << d << QDate(2017, 1, 1) << true;
+    // A missing date is asked for elsewhere; it is never out of order.
+    QTest::newRow("exit checked without date") << true << QDate() << false << d << ok << true;
+    QTest::newRow("dismissal checked without date") << false << d << true << QDate() << ok << true;
+    QTest::newRow("permit without end") << false << d << false << d << QDate() << true;
 }
 
 void TestEditorRules::dateChecks()
@@ -284,6 +294,73 @@ void TestEditorRules::dateChecks()
     form.foreignWorkerShown = false;
     form.sections = sectionsForType(QStringLiteral("TEMPORAIRE (EXTRA / VACATAIRE)"));
     QCOMPARE(datesAreConsistent(form), accepted);
+}
+
+void TestEditorRules::saveRefusal_data()
+{
+    QTest::addColumn<FormChange>("change");
+    QTest::addColumn<QString>("refusal");
+    const QString noBirth = QStringLiteral("Saisissez la « Date de naissance » : le registre doit l'indiquer.");
+    const auto invalid = [](const char* label) { return invalidDateMessage(QString::fromUtf8(label)); };
+
+    QTest::newRow("complete") << FormChange([](PersonForm&) {}) << QString();
+    QTest::newRow("birth date not a date")
+        << FormChange([](PersonForm& f) { f.dateNaissance = TypedDate::invalid(); }) << invalid("Date de naissance");
+    QTest::newRow("no birth date") << FormChange([](PersonForm& f) { f.dateNaissance = {}; }) << noBirth;
+    QTest::newRow("no birth date, entry locked") << FormChange([](PersonForm& f) {
+        f.dateNaissance = {};
+        f.locked = true;
+    }) << QString();
+    QTest::newRow("no start date") << FormChange([](PersonForm& f) {
+        f.dateDebut = {};
+    }) << QStringLiteral("Saisissez la « Date de début » : le registre doit indiquer la date d'entrée.");
+    QTest::newRow("start date not a date")
+        << FormChange([](PersonForm& f) { f.dateDebut = TypedDate::invalid(); }) << invalid("Date de début");
+    QTest::newRow("exit not a date, box unchecked") << FormChange([](PersonForm& f) {
+        f.dateSortieChecked = false;
+        f.dateFin = TypedDate::invalid();
+    }) << QString();
+    QTest::newRow("exit checked without date") << FormChange([](PersonForm& f) {
+        f.dateSortieChecked = true;
+        f.dateFin = {};
+    }) << QStringLiteral("Saisissez la « Date de sortie », ou décochez-la.");
+    QTest::newRow("dismissal checked without date") << FormChange([](PersonForm& f) {
+        f.licenciementChecked = true;
+        f.dateLicenciement = {};
+    }) << QStringLiteral("Saisissez la date de « Licenciement », ou décochez-la.");
+    QTest::newRow("dismissal without its dpae box") << FormChange([](PersonForm& f) {
+        f.autorisationChecked = false;
+        f.licenciementChecked = true;
+        f.dateLicenciement = {};
+    }) << QString();
+    QTest::newRow("permit end not a date") << FormChange([](PersonForm& f) { f.etrDateFin = TypedDate::invalid(); })
+                                           << invalid("Fin de validité du titre");
+    QTest::newRow("permit end not a date, box hidden") << FormChange([](PersonForm& f) {
+        f.etrDateFin = TypedDate::invalid();
+        f.foreignWorkerShown = false;
+    }) << QString();
+    QTest::newRow("agreement date not a date, intern") << FormChange([](PersonForm& f) {
+        f.typeContrat = QStringLiteral("STAGIAIRE");
+        f.sections = sectionsForType(f.typeContrat);
+        f.dateConvention = TypedDate::invalid();
+    }) << invalid("Date de convention");
+    QTest::newRow("a wrong date before a missing one") << FormChange([](PersonForm& f) {
+        f.dateNaissance = {};
+        f.dateEmbauche = TypedDate::invalid();
+    }) << invalid("DPAE");
+    QTest::newRow("exit before start") << FormChange([](PersonForm& f) {
+        f.dateSortieChecked = true;
+        f.dateFin = QDate(2018, 5, 9);
+    }) << QStringLiteral("Verifier les dates.");
+}
+
+void TestEditorRules::saveRefusal()
+{
+    QFETCH(FormChange, change);
+    QFETCH(QString, refusal);
+    PersonForm form = fullForm();
+    change(form);
+    QCOMPARE(::saveRefusal(form), refusal);
 }
 
 void TestEditorRules::nirKey_data()

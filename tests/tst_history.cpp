@@ -73,12 +73,13 @@ private slots:
         const FieldMapList rows = db->getPersonnesFromSql(listSql, History::Attached);
         QCOMPARE(rows.size(), 4);
         QCOMPARE(rows.at(0).value("id"), QString::number(a));
-        // Most recent day first; the latest change of a day wins.
+        // Most recent day first; a day shows the value that stood before its
+        // first change.
         const FieldMap may = rows.at(1);
         QCOMPARE(may.value("type"), QStringLiteral("update"));
         QCOMPARE(may.value("id"), QString::number(a));
         QCOMPARE(may.value("sDate"), QStringLiteral("10-05-2024"));
-        QCOMPARE(may.value("nom"), QStringLiteral("Martin-3"));
+        QCOMPARE(may.value("nom"), QStringLiteral("Martin-2"));
         const FieldMap march = rows.at(2);
         QCOMPARE(march.value("sDate"), QStringLiteral("01-03-2024"));
         QCOMPARE(march.value("nom"), QStringLiteral("Martin-1"));
@@ -124,6 +125,67 @@ private slots:
         const FieldMap refolded = db->getPersonnesFromSql(listSql, History::Folded).first();
         QCOMPARE(refolded.value("date_sortie"), QStringLiteral(" << 2024-03-31"));
         QCOMPARE(refolded.value("nom"), QStringLiteral("Durand << Dupont << Petit"));
+    }
+
+    // Changes stored as updatePersonne stores them, each {column, former value,
+    // time}; the current job is "C".
+    void severalChangesInOneDay_data()
+    {
+        using Change = QStringList;
+        QTest::addColumn<QList<Change>>("changes");
+        QTest::addColumn<QString>("folded");
+        QTest::addColumn<QStringList>("shownByDay"); // the job each history map shows, newest day first
+        QTest::newRow("A, B, C in one day") << QList<Change>{{"A", "2024-05-10 08:00:00"}, {"B", "2024-05-10 17:30:00"}}
+                                            << "C << A" << QStringList{"A"};
+        QTest::newRow("empty, B, C in one day")
+            << QList<Change>{{"[[empty]]", "2024-05-10 08:00:00"}, {"B", "2024-05-10 17:30:00"}} << "C"
+            << QStringList{};
+        QTest::newRow("A one day, B, C, D the next") << QList<Change>{{"A", "2024-05-09 10:00:00"},
+                                                                      {"B", "2024-05-10 08:00:00"},
+                                                                      {"X", "2024-05-10 09:00:00"},
+                                                                      {"Y", "2024-05-10 17:30:00"}}
+                                                     << "C << B << A" << QStringList{"B", "A"};
+    }
+
+    void severalChangesInOneDay()
+    {
+        using Change = QStringList;
+        QFETCH(QList<Change>, changes);
+        QFETCH(QString, folded);
+        QFETCH(QStringList, shownByDay);
+        const int id = registered(QStringLiteral("Jour"));
+        QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE personnes SET poste = 'C' WHERE id = %1").arg(id)));
+        for (const Change& change : changes)
+            addHistory(id, QStringLiteral("poste"), change.at(0), change.at(1));
+
+        QCOMPARE(db->getPersonnesFromSql(listSql, History::Folded).first().value("poste"), folded);
+        const FieldMapList attached = db->getPersonnesFromSql(listSql, History::Attached);
+        QStringList shown;
+        for (int i = 1; i < attached.size(); ++i)
+            shown << attached.at(i).value("poste");
+        QCOMPARE(shown, shownByDay);
+        // Every stored row is kept.
+        QSqlQuery count(QStringLiteral("SELECT count(*) FROM personnes_updates WHERE field_name = 'poste'"));
+        QVERIFY(count.next());
+        QCOMPARE(count.value(0).toInt(), changes.size());
+    }
+
+    // The same through the store, as the editor saves: A, then B, then C today.
+    void sameDayChangesThroughTheStore()
+    {
+        const int id = db->insertPersonne({{"nom", "Garcia"}, {"poste", "A"}, {"type_contrat", "C.D.I"}});
+        QVERIFY(db->validatePersonne(id));
+        QVERIFY(db->updatePersonne(id, {{"nom", "Garcia"}, {"poste", "B"}, {"type_contrat", "C.D.I"}}));
+        QVERIFY(db->updatePersonne(id, {{"nom", "Garcia"}, {"poste", "C"}, {"type_contrat", "C.D.I"}}));
+        QCOMPARE(db->getPersonnesFromSql(listSql, History::Folded).first().value("poste"), QStringLiteral("C << A"));
+        const FieldMapList attached = db->getPersonnesFromSql(listSql, History::Attached);
+        QCOMPARE(attached.size(), 2);
+        QCOMPARE(attached.at(1).value("poste"), QStringLiteral("A"));
+        QSqlQuery rows(QStringLiteral("SELECT field_value FROM personnes_updates ORDER BY id"));
+        QStringList stored;
+        while (rows.next())
+            stored << rows.value(0).toString();
+        QCOMPARE(stored, (QStringList{"A", "B"}));
     }
 
     void realChangesAreListedAndBoundValuesWork()

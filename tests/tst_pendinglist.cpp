@@ -4,13 +4,35 @@
 
 #include "mainpagefixture.h"
 
+namespace {
+
+// An entry with every mention the register needs: validating it asks no
+// question about missing mentions.
+FieldMap registrable(const QString& nom, const QString& type, FieldMap extra = {})
+{
+    const FieldMap mentions{
+        {"nationalite", "Française"}, {"date_naissance", "03/04/1990"}, {"sexe", "Femme"}, {"poste", "serveuse"}};
+    for (auto it = mentions.cbegin(); it != mentions.cend(); ++it) {
+        if (!extra.contains(it.key()))
+            extra.insert(it.key(), it.value());
+    }
+    return person(nom, type, extra);
+}
+
+} // namespace
+
 class TestPendingList : public MainPageFixture
 {
     Q_OBJECT
 
 private slots:
     void initTestCase() { setUpOnce(); }
-    void init() { setUpEach(); }
+    void init()
+    {
+        setUpEach();
+        // French workers need no permit (no nationality list beside the test program).
+        db->nationalitesUE = {{{"label", "Française"}, {"is_eu", "1"}}};
+    }
     void cleanup() { tearDownEach(); }
 
     // The real question box: "Oui" and "Non", Escape answers "Non", no
@@ -76,11 +98,11 @@ private slots:
     void pendingButton()
     {
         QFETCH(int, drafts);
-        add(m_atelier, person("Valide", "C.D.I"));
+        add(m_atelier, registrable("Valide", "C.D.I"));
         QList<int> ids;
         for (int i = 0; i < drafts; ++i)
-            ids << add(m_atelier, person(QStringLiteral("Brouillon%1").arg(i), "C.D.D"), false);
-        add(m_autre, person("Ailleurs", "C.D.D"), false);
+            ids << add(m_atelier, registrable(QStringLiteral("Brouillon%1").arg(i), "C.D.D"), false);
+        add(m_autre, registrable("Ailleurs", "C.D.D"), false);
         loginAs(m_atelier);
 
         auto* button = child<QPushButton>("btnListeEnAttente");
@@ -108,11 +130,11 @@ private slots:
     // What the editor sends for a new entry lands last on the pending page.
     void newEntryLandsOnPendingPage()
     {
-        add(m_atelier, person("Premier", "C.D.I"), false);
+        add(m_atelier, registrable("Premier", "C.D.I"), false);
         loginAs(m_atelier);
         child<QTabWidget>("menuTabWidget")->setCurrentIndex(2);
 
-        QVERIFY(m_window->insertPersonneIntoDb(person("Nouveau", "C.D.D", {{"date_entree", "05/01/2025"}})));
+        QVERIFY(m_window->insertPersonneIntoDb(registrable("Nouveau", "C.D.D", {{"date_entree", "05/01/2025"}})));
         QCOMPARE(child<QTabWidget>("menuTabWidget")->currentIndex(), 1);
         QCOMPARE(listPage(), 1);
         auto* button = child<QPushButton>("btnListeEnAttente");
@@ -133,7 +155,7 @@ private slots:
         QVERIFY(QSqlQuery().exec(QStringLiteral(
             "CREATE TRIGGER refuse BEFORE INSERT ON personnes BEGIN SELECT RAISE(ABORT, 'refus'); END")));
         UserPrompt::takeShown();
-        QVERIFY(!m_window->insertPersonneIntoDb(person("Refuse", "C.D.D")));
+        QVERIFY(!m_window->insertPersonneIntoDb(registrable("Refuse", "C.D.D")));
         const QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().title, QStringLiteral("Erreur"));
@@ -144,23 +166,23 @@ private slots:
 
     void updateFromEditor()
     {
-        const int validated = add(m_atelier, person("Valide", "C.D.I"));
-        const int draft = add(m_atelier, person("Brouillon", "C.D.I"), false);
+        const int validated = add(m_atelier, registrable("Valide", "C.D.I", {{"poste", ""}}));
+        const int draft = add(m_atelier, registrable("Brouillon", "C.D.I"), false);
         loginAs(m_atelier);
 
         // The list of the page shown is rebuilt.
-        QVERIFY(m_window->updatePersonneIntoDb(validated, person("Valide", "C.D.I", {{"poste", "Chef"}})));
+        QVERIFY(m_window->updatePersonneIntoDb(validated, registrable("Valide", "C.D.I", {{"poste", "Chef"}})));
         QCOMPARE(registered()->item(0, 6)->text(), QStringLiteral("Chef"));
         QCOMPARE(registered()->rowCount(), 1); // a former empty value shows no history row
         click("btnListeEnAttente");
-        QVERIFY(m_window->updatePersonneIntoDb(draft, person("Brouillon", "C.D.I", {{"poste", "Aide"}})));
+        QVERIFY(m_window->updatePersonneIntoDb(draft, registrable("Brouillon", "C.D.I", {{"poste", "Aide"}})));
         QCOMPARE(pending()->item(0, 6)->text(), QStringLiteral("Aide"));
         QCOMPARE(listPage(), 1);
 
         // A draft deleted meanwhile by another program: the store refuses.
         QVERIFY(db->deletePersonne(draft));
         UserPrompt::takeShown();
-        QVERIFY(!m_window->updatePersonneIntoDb(draft, person("Brouillon", "C.D.I", {{"poste", "Perdu"}})));
+        QVERIFY(!m_window->updatePersonneIntoDb(draft, registrable("Brouillon", "C.D.I", {{"poste", "Perdu"}})));
         const QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().title, QStringLiteral("Erreur"));
@@ -192,13 +214,13 @@ private slots:
         QFETCH(QStringList, answers);
         QFETCH(QStringList, asked);
         QFETCH(bool, validated);
-        add(m_atelier, person("Valide", "C.D.I"));
+        add(m_atelier, registrable("Valide", "C.D.I"));
         // Earlier drafts count in every company; the same day does not.
         for (int i = 0; i < earlier; ++i)
             add(i == 0 ? m_atelier : m_autre,
-                person(QStringLiteral("Avant%1").arg(i), "C.D.I", {{"date_entree", "01/01/2021"}}), false);
-        add(m_autre, person("MemeJour", "C.D.I", {{"date_entree", "01/06/2021"}}), false);
-        const int id = add(m_atelier, person("Candidat", "C.D.I", {{"date_entree", "01/06/2021"}}), false);
+                registrable(QStringLiteral("Avant%1").arg(i), "C.D.I", {{"date_entree", "01/01/2021"}}), false);
+        add(m_autre, registrable("MemeJour", "C.D.I", {{"date_entree", "01/06/2021"}}), false);
+        const int id = add(m_atelier, registrable("Candidat", "C.D.I", {{"date_entree", "01/06/2021"}}), false);
         loginAs(m_atelier);
         click("btnListeEnAttente");
 
@@ -225,11 +247,47 @@ private slots:
         }
     }
 
+    // A draft lacking mentions the law requires: said before anything else,
+    // "Annuler" by default.
+    void missingMentionsAskedFirst_data()
+    {
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<bool>("validated");
+        QTest::newRow("Annuler") << QStringList{"Annuler"} << 1 << false;
+        QTest::newRow("box closed") << QStringList{""} << 1 << false;
+        QTest::newRow("Valider quand même") << QStringList{"Valider quand même", "Oui"} << 2 << true;
+    }
+
+    void missingMentionsAskedFirst()
+    {
+        QFETCH(QStringList, answers);
+        QFETCH(int, questions);
+        QFETCH(bool, validated);
+        const int id = add(m_atelier, registrable("Incomplet", "C.D.I", {{"date_naissance", ""}, {"sexe", ""}}), false);
+        loginAs(m_atelier);
+        click("btnListeEnAttente");
+        UserPrompt::takeShown();
+        for (const QString& answer : answers)
+            UserPrompt::queueAnswer(answer);
+        QTest::mouseClick(rowButton(pendingRowOf(id), QStringLiteral("Valider")), Qt::LeftButton);
+        const QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
+        QCOMPARE(shown.size(), questions);
+        QCOMPARE(shown.first().title, QStringLiteral("Confirmation"));
+        QVERIFY2(shown.first().text.startsWith(
+                     QStringLiteral("Mentions obligatoires manquantes : Date de naissance, Sexe.\n")),
+                 qPrintable(shown.first().text));
+        QCOMPARE(shown.first().defaultButton, QStringLiteral("Annuler"));
+        if (questions > 1)
+            QCOMPARE(shown.at(1).text, attention);
+        QCOMPARE(db->getPersonne(id).value("brouillon"), validated ? QStringLiteral("0") : QStringLiteral("1"));
+    }
+
     void validatingLastDraftShowsRegister()
     {
         for (int i = 0; i < 3; ++i)
-            add(m_atelier, person(QStringLiteral("Valide%1").arg(i), "C.D.I"));
-        const int id = add(m_atelier, person("Dernier", "C.D.I"), false);
+            add(m_atelier, registrable(QStringLiteral("Valide%1").arg(i), "C.D.I"));
+        const int id = add(m_atelier, registrable("Dernier", "C.D.I"), false);
         loginAs(m_atelier);
         click("btnListeEnAttente");
         QCOMPARE(listPage(), 1);
@@ -256,8 +314,8 @@ private slots:
     void deletion()
     {
         QFETCH(QString, answer);
-        const int kept = add(m_atelier, person("Garde", "C.D.I"), false);
-        const int id = add(m_atelier, person("Efface", "C.D.I"), false);
+        const int kept = add(m_atelier, registrable("Garde", "C.D.I"), false);
+        const int id = add(m_atelier, registrable("Efface", "C.D.I"), false);
         loginAs(m_atelier);
         click("btnListeEnAttente");
         UserPrompt::takeShown();
@@ -299,8 +357,8 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QString, meanwhile);
         QFETCH(QString, reason);
-        add(m_atelier, person("Valide", "C.D.I"));
-        const int id = add(m_atelier, person("Disputee", "C.D.I"), false);
+        add(m_atelier, registrable("Valide", "C.D.I"));
+        const int id = add(m_atelier, registrable("Disputee", "C.D.I"), false);
         loginAs(m_atelier);
         click("btnListeEnAttente");
         QPushButton* action = rowButton(0, button);

@@ -184,6 +184,21 @@ private slots:
         sortie.to = QDate(2024, 6, 30);
         QTest::newRow("exit between") << sortie << QStringList{"Abdulah", "Petit"};
 
+        // A date field left empty bounds nothing.
+        FilterState fromOnly = entree;
+        fromOnly.from = QDate(2024, 3, 1);
+        fromOnly.to = QDate();
+        QTest::newRow("entry from, no end") << fromOnly << QStringList{"Dupont", "Abdulah"};
+        FilterState untilOnly = sortie;
+        untilOnly.from = QDate();
+        untilOnly.to = QDate(2024, 5, 31);
+        QTest::newRow("exit until, no start: only those who left") << untilOnly << QStringList{"Petit"};
+        FilterState noBound = entree;
+        noBound.from = noBound.to = QDate();
+        QTest::newRow("by date, both empty")
+            << noBound << QStringList{"Dupont", "Abdulah",     "Bernard", "50%Remise", "500Remise", "A_B",
+                                      "AxB",    "Back\\slash", "Petit",   "Leroy",     "Garnier"};
+
         FilterState present;
         present.status = FilterState::Status::Present;
         QTest::newRow("present") << present << QStringList{"Dupont", "Bernard",     "50%Remise", "500Remise", "A_B",

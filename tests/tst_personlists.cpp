@@ -6,6 +6,8 @@
 
 #include <QJsonArray>
 
+#include "frenchdateedit.h"
+
 class TestPersonLists : public MainPageFixture
 {
     Q_OBJECT
@@ -164,6 +166,15 @@ private slots:
         QCOMPARE(names(registered()), (QStringList{"Premier", "Dernier"}));
         click("rDateFilterS");
         QCOMPARE(names(registered()), (QStringList{"Premier", "Avril"}));
+        // Dates typed as people type them; an emptied end bounds nothing.
+        click("rDateFilterE");
+        auto* debut = child<FrenchDateEdit>("dFilterDebut");
+        debut->clear();
+        QTest::keyClicks(debut, QStringLiteral("31032024"));
+        QCOMPARE(names(registered()), QStringList{"Dernier"});
+        child<FrenchDateEdit>("dFilterFin")->clear();
+        click("rDateFilterE");
+        QCOMPARE(names(registered()), (QStringList{"Dernier", "Avril"}));
         toggleDateFilter();
         QCOMPARE(registered()->rowCount(), 4);
     }

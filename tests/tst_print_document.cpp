@@ -271,7 +271,8 @@ private slots:
         const SourceTable table = sourceTable(registerHtml(RegisterKind::Salaries));
         QCOMPARE(table.entries.size(), 2);
         QCOMPARE(table.entries.at(0).first.value(3), QStringLiteral("Responsable"));
-        QCOMPARE(table.entries.at(1).first.value(3), QStringLiteral("Caissière"));
+        // Struck through: the job that stood on the register before that day.
+        QCOMPARE(table.entries.at(1).first.value(3), QStringLiteral("Vendeuse"));
     }
 
     void changesOnTwoDays()

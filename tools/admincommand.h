@@ -17,6 +17,7 @@ enum Exit {
     Refused = 4,
     UnknownSociete = 4,
     OutputFailed = 5,
+    Incomplete = 6, // check: entries lack mentions the law requires
     MalformedInput = 7, // a file to import that breaks its format: nothing written
 };
 

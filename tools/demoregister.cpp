@@ -121,6 +121,7 @@ struct Reference
 {
     int id;
     QString nom;
+    QString details; // "nom\nadresse\ntéléphone", as the person form stores it
 };
 
 struct Person
@@ -210,53 +211,55 @@ QString Generator::socialSecurityNumber(bool woman, const QDate& born, bool fore
 
 bool Generator::createReferences()
 {
-    const auto add = [this](QList<Reference>* list, int id, const QString& nom) {
+    enum Kind { Societe, Ecole, Interim, Groupement };
+    struct Row
+    {
+        Kind kind;
+        const char* nom;
+        const char* adresse;
+        const char* telephone;
+    };
+    static const Row rows[] = {
+        {Societe, "Boulangerie Martin et Fils", "12 rue de la République, 69002 Lyon", "04 78 00 10 10"},
+        {Societe, "Hôtel du Lac", "3 quai des Marquisats, 74000 Annecy", "04 50 00 20 20"},
+        {Ecole, "Lycée professionnel Rabelais", "8 rue Rabelais, 69003 Lyon", "04 78 00 30 30"},
+        {Ecole, "IUT Lumière", "160 boulevard de l'Université, 69500 Bron", "04 78 00 40 40"},
+        {Ecole, "École hôtelière de Savoie", "5 avenue du Lac, 73100 Aix-les-Bains", "04 79 00 50 50"},
+        {Interim, "Rhône Intérim Services", "40 cours Lafayette, 69003 Lyon", "04 72 00 60 60"},
+        {Interim, "Alpes Travail Temporaire", "2 rue Sommeiller, 74000 Annecy", "04 50 00 70 70"},
+        {Groupement, "Groupement des Artisans du Rhône", "15 rue Garibaldi, 69006 Lyon", "04 78 00 80 80"},
+        {Groupement, "GE Saisonniers des Alpes", "9 place de l'Hôtel de Ville, 74000 Annecy", "04 50 00 90 90"},
+    };
+    for (const Row& r : rows) {
+        const FieldMap reference{{QStringLiteral("nom"), u8(r.nom)},
+                                 {QStringLiteral("adresse"), u8(r.adresse)},
+                                 {QStringLiteral("telephone"), u8(r.telephone)},
+                                 {QStringLiteral("commentaire"), QString(QLatin1String(""))},
+                                 {QStringLiteral("active"), QStringLiteral("1")}};
+        int id = 0;
+        QList<Reference>* list = nullptr;
+        switch (r.kind) {
+        case Societe:
+            id = db->insertSociete(reference), list = &m_societes;
+            break;
+        case Ecole:
+            id = db->insertEcole(reference), list = &m_ecoles;
+            break;
+        case Interim:
+            id = db->insertInterim(reference), list = &m_interims;
+            break;
+        case Groupement:
+            id = db->insertGroupEmployeur(reference), list = &m_groupements;
+            break;
+        }
         if (id <= 0) {
-            m_error = u8("impossible d'enregistrer ") + nom + QStringLiteral(" : ") + db->lastError();
+            m_error = u8("impossible d'enregistrer ") + u8(r.nom) + QStringLiteral(" : ") + db->lastError();
             return false;
         }
-        list->append({id, nom});
-        return true;
-    };
-    const auto reference = [](const char* nom, const char* adresse, const char* telephone) {
-        return FieldMap{{QStringLiteral("nom"), u8(nom)},
-                        {QStringLiteral("adresse"), u8(adresse)},
-                        {QStringLiteral("telephone"), u8(telephone)},
-                        {QStringLiteral("commentaire"), QString(QLatin1String(""))},
-                        {QStringLiteral("active"), QStringLiteral("1")}};
-    };
-    const FieldMap boulangerie
-        = reference("Boulangerie Martin et Fils", "12 rue de la République, 69002 Lyon", "04 78 00 10 10");
-    const FieldMap hotel = reference("Hôtel du Lac", "3 quai des Marquisats, 74000 Annecy", "04 50 00 20 20");
-    return add(&m_societes, db->insertSociete(boulangerie), boulangerie.value(QStringLiteral("nom")))
-        && add(&m_societes, db->insertSociete(hotel), hotel.value(QStringLiteral("nom")))
-        && add(&m_ecoles,
-               db->insertEcole(
-                   reference("Lycée professionnel Rabelais", "8 rue Rabelais, 69003 Lyon", "04 78 00 30 30")),
-               u8("Lycée professionnel Rabelais"))
-        && add(&m_ecoles,
-               db->insertEcole(reference("IUT Lumière", "160 boulevard de l'Université, 69500 Bron", "04 78 00 40 40")),
-               u8("IUT Lumière"))
-        && add(&m_ecoles,
-               db->insertEcole(
-                   reference("École hôtelière de Savoie", "5 avenue du Lac, 73100 Aix-les-Bains", "04 79 00 50 50")),
-               u8("École hôtelière de Savoie"))
-        && add(&m_interims,
-               db->insertInterim(
-                   reference("Rhône Intérim Services", "40 cours Lafayette, 69003 Lyon", "04 72 00 60 60")),
-               u8("Rhône Intérim Services"))
-        && add(&m_interims,
-               db->insertInterim(
-                   reference("Alpes Travail Temporaire", "2 rue Sommeiller, 74000 Annecy", "04 50 00 70 70")),
-               u8("Alpes Travail Temporaire"))
-        && add(&m_groupements,
-               db->insertGroupEmployeur(
-                   reference("Groupement des Artisans du Rhône", "15 rue Garibaldi, 69006 Lyon", "04 78 00 80 80")),
-               u8("Groupement des Artisans du Rhône"))
-        && add(&m_groupements,
-               db->insertGroupEmployeur(reference("GE Saisonniers des Alpes",
-                                                  "9 place de l'Hôtel de Ville, 74000 Annecy", "04 50 00 90 90")),
-               u8("GE Saisonniers des Alpes"));
+        list->append(
+            {id, u8(r.nom), u8(r.nom) + QLatin1Char('\n') + u8(r.adresse) + QLatin1Char('\n') + u8(r.telephone)});
+    }
+    return true;
 }
 
 Person Generator::makePerson(int index)
@@ -333,7 +336,7 @@ Person Generator::makePerson(int index)
     if (type == QLatin1String("STAGIAIRE")) {
         const Reference& ecole = m_ecoles.at(person.societe == 0 ? bounded(0, 1) : 2);
         v[QStringLiteral("stage_ecole_id")] = QString::number(ecole.id);
-        v[QStringLiteral("stage_ecole_text")] = ecole.nom;
+        v[QStringLiteral("stage_ecole_text")] = ecole.details;
         v[QStringLiteral("stage_date_conv")] = stored(entree.addDays(-bounded(10, 40)));
         v[QStringLiteral("stage_num_conv")]
             = QStringLiteral("CONV-%1-%2").arg(entree.year()).arg(bounded(1, 999), 4, 10, QLatin1Char('0'));
@@ -346,11 +349,11 @@ Person Generator::makePerson(int index)
     } else if (type == QLatin1String("TEMPORAIRE (EXTRA / VACATAIRE)")) {
         const Reference& interim = m_interims.at(person.societe);
         v[QStringLiteral("interim_societe_id")] = QString::number(interim.id);
-        v[QStringLiteral("interim_societe_text")] = interim.nom;
+        v[QStringLiteral("interim_societe_text")] = interim.details;
     } else if (type == QLatin1String("GROUPEMENT D'EMPLOYEUR")) {
         const Reference& groupement = m_groupements.at(person.societe);
         v[QStringLiteral("ge_societe_id")] = QString::number(groupement.id);
-        v[QStringLiteral("ge_societe_text")] = groupement.nom;
+        v[QStringLiteral("ge_societe_text")] = groupement.details;
     }
     if (chance(5))
         v[QStringLiteral("commentaire")] = u8("Visite médicale d'embauche effectuée.");

@@ -4,6 +4,7 @@
 
 #include "admincommand.h"
 #include "attachmentscommand.h"
+#include "checkcommand.h"
 #include "demoregister.h"
 #include "exportcommand.h"
 #include "importcommand.h"
@@ -128,6 +129,11 @@ const Command commands[] = {
      "    lit un tableau du personnel (CSV d'Excel ou de LibreOffice) et affiche ce qu'il\n"
      "    ajouterait ou changerait ; --apply l'enregistre.",
      false, ImportCommand::runCsv},
+    {"check",
+     "check FICHIER [--company ID]\n"
+     "    liste les fiches auxquelles il manque une mention obligatoire du registre, une ligne\n"
+     "    par fiche (\"N° 12 NOM prénom : mentions\" ou \"Brouillon ID ...\") ; code 6 s'il en manque.",
+     false, CheckCommand::run},
 };
 
 const Command* findCommand(const char* name)

@@ -49,10 +49,13 @@ AddDialog::AddDialog(QWidget* parent)
     ui->gPieceJointe->hide();
 
     fillLists();
-    const QDate today = QDate::currentDate();
-    for (QDateEdit* edit : {ui->dDateDebut, ui->dDateEmbauche, ui->dDateFin, ui->dDateLicenciement})
-        edit->setDate(today);
-    ui->dDateNaissance->setDate(QDate(1970, 1, 1));
+    // Only the start date has a value of its own. Every other date stays empty
+    // until typed (a DPAE, a birth date or a permit nobody saw must not reach
+    // the register); the save asks for the birth date.
+    {
+        const QSignalBlocker blocker(ui->dDateDebut); // the DPAE is not today's by default
+        ui->dDateDebut->setDate(QDate::currentDate());
+    }
 
     refreshListGE(0);
     refreshListInterim(0);
@@ -155,32 +158,32 @@ PersonForm AddDialog::readForm() const
     f.service = ui->comboBoxService->currentText();
     f.tempsPartiel = ui->chTempsPartiel->isChecked();
     f.cadre = ui->chCadre->isChecked();
-    f.dateDebut = ui->dDateDebut->date();
+    f.dateDebut = ui->dDateDebut->typedDate();
     f.dateSortieChecked = ui->chDateSortie->isChecked();
-    f.dateFin = ui->dDateFin->date();
+    f.dateFin = ui->dDateFin->typedDate();
     f.nom = ui->tNom->text();
     f.prenom = ui->tPrenom->text();
     f.nomNaissance = ui->tNomNaissance->text();
-    f.dateNaissance = ui->dDateNaissance->date();
+    f.dateNaissance = ui->dDateNaissance->typedDate();
     f.sexe = ui->cSexe->currentText();
     f.nationalite = ui->cNationalite->currentText();
     f.numeroSS = ui->tNumeroSS->text();
     f.autorisationChecked = ui->gDateAutorisation->isChecked();
-    f.dateEmbauche = ui->dDateEmbauche->date();
+    f.dateEmbauche = ui->dDateEmbauche->typedDate();
     f.licenciementChecked = ui->chDateLicenciement->isChecked();
-    f.dateLicenciement = ui->dDateLicenciement->date();
+    f.dateLicenciement = ui->dDateLicenciement->typedDate();
     // Hidden by the rules, not merely off screen.
     f.foreignWorkerShown = !ui->gTravailleurEtranger->isHidden();
     f.etrTypeDoc = ui->cTypeDocument->currentText();
     f.etrNumDoc = ui->tNumeroOrdreDocument->text();
-    f.etrDateDebut = ui->dTravailleurEtrangerDebut->date();
-    f.etrDateFin = ui->dTravailleurEtrangerFin->date();
+    f.etrDateDebut = ui->dTravailleurEtrangerDebut->typedDate();
+    f.etrDateFin = ui->dTravailleurEtrangerFin->typedDate();
     f.sections = sectionsForType(f.typeContrat);
     f.groupement = choice(ui->cGroupementEmployeur, ui->tGroupementEmployeur);
     f.interim = choice(ui->cInterim, ui->tInterim);
     f.ecole = choice(ui->cEtablissementScolaire, ui->tEtablissement);
     f.ecole2 = choice(ui->cEtablissementScolaire2, ui->tEtablissement2);
-    f.dateConvention = ui->dDateConvention->date();
+    f.dateConvention = ui->dDateConvention->typedDate();
     f.numeroConvention = ui->tNumeroConvention->text();
     f.nomTuteur = ui->tNomTuteur->text();
     f.fonctionTuteur = ui->tFonctionTuteur->text();
@@ -190,15 +193,16 @@ PersonForm AddDialog::readForm() const
     f.fonctionTuteur2 = ui->tFonctionTuteur2->text();
     f.lieu = ui->tLieu->text();
     f.commentaire = ui->tCommentaire->toPlainText();
+    f.locked = !ui->dDateNaissance->isEnabled();
     return f;
 }
 
 void AddDialog::on_bInfosNext_clicked()
 {
     const PersonForm form = readForm();
-    if (!datesAreConsistent(form)) {
-        UserPrompt::inform(this, QMessageBox::Question, QStringLiteral("Erreur"), QStringLiteral("Verifier les dates."),
-                           QStringLiteral("Fermer"));
+    const QString refusal = saveRefusal(form);
+    if (!refusal.isEmpty()) {
+        UserPrompt::inform(this, QMessageBox::Question, QStringLiteral("Erreur"), refusal, QStringLiteral("Fermer"));
         return;
     }
     const FieldMap map = personMapFromForm(form);

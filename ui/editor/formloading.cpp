@@ -7,9 +7,15 @@ namespace {
 
 const QString nonDefini = QStringLiteral("Non défini");
 
-QDate storedDate(const QString& value)
+// A stored date is shown as a date; a stored text that is not one is shown
+// as it is (marked invalid), so that saving never replaces it unseen.
+void loadStoredDate(FrenchDateEdit* edit, const QString& value)
 {
-    return QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
+    const QDate date = QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
+    if (parseFrenchDate(shownDate(date)).isValid())
+        edit->setDate(date);
+    else
+        edit->setTypedText(value); // also a date no one can type here (before 1900...)
 }
 
 void selectText(QComboBox* combo, const QString& text)
@@ -17,6 +23,14 @@ void selectText(QComboBox* combo, const QString& text)
     const int index = combo->findText(text, Qt::MatchExactly);
     if (index >= 0)
         combo->setCurrentIndex(index);
+}
+
+// A stored value the list does not offer is kept: added, then chosen.
+void selectOrKeep(QComboBox* combo, const QString& text)
+{
+    if (combo->findText(text, Qt::MatchExactly) < 0)
+        combo->addItem(text);
+    selectText(combo, text);
 }
 
 void selectData(QComboBox* combo, const QString& id)
@@ -86,7 +100,7 @@ void AddDialog::loadLists(const FieldMap& p)
     selectText(ui->cType, p.value(QStringLiteral("type_contrat")));
     selectText(ui->cSexe, p.value(QStringLiteral("sexe")));
     selectText(ui->cNationalite, p.value(QStringLiteral("nationalite")));
-    selectText(ui->cTypeDocument, p.value(QStringLiteral("etr_type_doc")));
+    selectOrKeep(ui->cTypeDocument, p.value(QStringLiteral("etr_type_doc")));
     selectData(ui->cGroupementEmployeur, p.value(QStringLiteral("ge_societe_id")));
     selectData(ui->cInterim, p.value(QStringLiteral("interim_societe_id")));
     selectData(ui->cEtablissementScolaire, p.value(QStringLiteral("stage_ecole_id")));
@@ -96,29 +110,33 @@ void AddDialog::loadLists(const FieldMap& p)
 void AddDialog::loadDates(const FieldMap& p)
 {
     auto v = [&p](const char* key) { return p.value(QLatin1String(key)); };
+    // The start date is the one field with a value of its own: an entry stored
+    // without one shows none.
     if (!v("date_entree").isEmpty())
-        ui->dDateDebut->setDate(storedDate(v("date_entree")));
+        loadStoredDate(ui->dDateDebut, v("date_entree"));
+    else
+        ui->dDateDebut->clear();
     if (!v("date_sortie").isEmpty()) {
-        ui->dDateFin->setDate(storedDate(v("date_sortie")));
+        loadStoredDate(ui->dDateFin, v("date_sortie"));
         ui->chDateSortie->setChecked(true);
     }
     if (!v("date_naissance").isEmpty())
-        ui->dDateNaissance->setDate(storedDate(v("date_naissance")));
+        loadStoredDate(ui->dDateNaissance, v("date_naissance"));
     if (!v("autorisation_debut").isEmpty()) {
-        ui->dDateEmbauche->setDate(storedDate(v("autorisation_debut")));
+        loadStoredDate(ui->dDateEmbauche, v("autorisation_debut"));
         ui->gDateAutorisation->setChecked(true);
     } else {
         ui->gDateAutorisation->setChecked(false);
     }
     if (!v("autorisation_fin").isEmpty()) {
-        ui->dDateLicenciement->setDate(storedDate(v("autorisation_fin")));
+        loadStoredDate(ui->dDateLicenciement, v("autorisation_fin"));
         ui->chDateLicenciement->setChecked(true);
     }
     for (auto [edit, key] :
          {std::pair{ui->dTravailleurEtrangerDebut, "etr_date_debut"},
           std::pair{ui->dTravailleurEtrangerFin, "etr_date_fin"}, std::pair{ui->dDateConvention, "stage_date_conv"}}) {
         if (!v(key).isEmpty())
-            edit->setDate(storedDate(v(key)));
+            loadStoredDate(edit, v(key));
     }
 }
 

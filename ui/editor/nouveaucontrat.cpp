@@ -2,6 +2,7 @@
 #include "ui_nouveaucontrat.h"
 
 #include "mydatabase.h"
+#include "userprompt.h"
 
 NouveauContrat::NouveauContrat(QWidget* parent)
     : QDialog(parent)
@@ -25,7 +26,14 @@ void NouveauContrat::setTypeContrat(const QString& typeContrat)
 
 void NouveauContrat::on_bOk_clicked()
 {
-    emit changeContrat(ui->cType->currentText(), ui->dDateDebut->date());
+    const TypedDate debut = ui->dDateDebut->typedDate();
+    if (!debut.isValid()) {
+        UserPrompt::error(this,
+                          debut.isEmpty() ? QStringLiteral("Saisissez la « Date de début » du nouveau contrat.")
+                                          : invalidDateMessage(QStringLiteral("Date de début")));
+        return;
+    }
+    emit changeContrat(ui->cType->currentText(), debut.date);
     close();
 }
 

@@ -22,18 +22,59 @@ void addReference(FieldMap& map, const QString& idKey, const QString& textKey, c
 
 } // namespace
 
-QString formDate(const QDate& date)
+QString formDate(const TypedDate& date)
 {
-    return date.toString(QStringLiteral("dd/MM/yyyy"));
+    return shownDate(date);
 }
 
 bool datesAreConsistent(const PersonForm& form)
 {
-    if (form.dateSortieChecked && form.dateDebut > form.dateFin)
+    const auto after = [](const TypedDate& first, const TypedDate& second) {
+        return first.isValid() && second.isValid() && first.date > second.date;
+    };
+    if (form.dateSortieChecked && after(form.dateDebut, form.dateFin))
         return false;
-    if (form.licenciementChecked && form.dateEmbauche > form.dateLicenciement)
+    if (form.licenciementChecked && after(form.dateEmbauche, form.dateLicenciement))
         return false;
-    return form.etrDateDebut <= form.etrDateFin;
+    return !after(form.etrDateDebut, form.etrDateFin);
+}
+
+QString saveRefusal(const PersonForm& form)
+{
+    struct SentDate
+    {
+        const char* label;
+        const TypedDate& date;
+        bool sent;
+    };
+    const bool autorisation = form.autorisationChecked;
+    const SentDate dates[] = {
+        {"Date de début", form.dateDebut, true},
+        {"Date de sortie", form.dateFin, form.dateSortieChecked},
+        {"Date de naissance", form.dateNaissance, true},
+        {"DPAE", form.dateEmbauche, autorisation},
+        {"Licenciement", form.dateLicenciement, autorisation && form.licenciementChecked},
+        {"Début de validité du titre", form.etrDateDebut, form.foreignWorkerShown},
+        {"Fin de validité du titre", form.etrDateFin, form.foreignWorkerShown},
+        {"Date de convention", form.dateConvention, form.sections.stage},
+    };
+    for (const SentDate& field : dates) {
+        if (field.sent && field.date.isInvalid())
+            return invalidDateMessage(QString::fromUtf8(field.label));
+    }
+    if (!form.locked) {
+        if (form.dateNaissance.isEmpty())
+            return QStringLiteral("Saisissez la « Date de naissance » : le registre doit l'indiquer.");
+        if (form.dateDebut.isEmpty())
+            return QStringLiteral("Saisissez la « Date de début » : le registre doit indiquer la date d'entrée.");
+    }
+    if (form.dateSortieChecked && form.dateFin.isEmpty())
+        return QStringLiteral("Saisissez la « Date de sortie », ou décochez-la.");
+    if (autorisation && form.licenciementChecked && form.dateLicenciement.isEmpty())
+        return QStringLiteral("Saisissez la date de « Licenciement », ou décochez-la.");
+    if (!datesAreConsistent(form))
+        return QStringLiteral("Verifier les dates.");
+    return QString();
 }
 
 FieldMap personMapFromForm(const PersonForm& form)

@@ -2,8 +2,8 @@
 
 #include "mydatabase.h"
 #include "sections.h"
+#include "typeddate.h"
 
-#include <QDate>
 #include <QString>
 
 // A reference list of the form as it stands: the item data of its current
@@ -16,7 +16,8 @@ struct ReferenceChoice
 
 // The state of the person form, read from its widgets, from which the field
 // map is built. Boxes hidden by the contract type or the nationality send no
-// keys; a box that is shown but disabled (a locked entry) still does.
+// keys; a box that is shown but disabled (a locked entry) still does. A date
+// nobody typed is empty and is sent as the empty text.
 struct PersonForm
 {
     QString typeContrat;
@@ -24,35 +25,35 @@ struct PersonForm
     QString service;
     bool tempsPartiel = false;
     bool cadre = false;
-    QDate dateDebut;
+    TypedDate dateDebut;
     bool dateSortieChecked = false;
-    QDate dateFin;
+    TypedDate dateFin;
 
     QString nom;
     QString prenom;
     QString nomNaissance;
-    QDate dateNaissance;
+    TypedDate dateNaissance;
     QString sexe;
     QString nationalite;
     QString numeroSS;
 
     bool autorisationChecked = false; // gDateAutorisation, shown or not
-    QDate dateEmbauche;
+    TypedDate dateEmbauche;
     bool licenciementChecked = false;
-    QDate dateLicenciement;
+    TypedDate dateLicenciement;
 
     bool foreignWorkerShown = false;
     QString etrTypeDoc;
     QString etrNumDoc;
-    QDate etrDateDebut;
-    QDate etrDateFin;
+    TypedDate etrDateDebut;
+    TypedDate etrDateFin;
 
     EditorSections sections;
     ReferenceChoice groupement;
     ReferenceChoice interim;
     ReferenceChoice ecole; // internship box
     ReferenceChoice ecole2; // apprentice box
-    QDate dateConvention;
+    TypedDate dateConvention;
     QString numeroConvention;
     QString nomTuteur;
     QString fonctionTuteur;
@@ -63,15 +64,27 @@ struct PersonForm
 
     QString lieu;
     QString commentaire;
+
+    // A validated entry that has left, not unlocked: its identity and dates
+    // cannot be changed here, only its comment.
+    bool locked = false;
 };
 
-// Dates as the form shows them and the store expects them.
-QString formDate(const QDate& date);
+// Dates as the form shows them and the store expects them: "dd/MM/yyyy",
+// the empty text when none was typed.
+QString formDate(const TypedDate& date);
 
 // An exit before the start, a dismissal before the DPAE or a permit that ends
-// before it begins is refused; equal dates pass. The dismissal and permit
-// dates are checked even when their box is hidden.
+// before it begins is refused; equal dates pass, and so does a missing one.
+// The dismissal and permit dates are checked even when their box is hidden.
 bool datesAreConsistent(const PersonForm& form);
+
+// Why the form cannot be saved, in French for the "Erreur" box, naming the
+// field; empty when it can. In this order: a date that is not a whole date
+// among those the save sends; the birth and start dates, which the register
+// must state (unless the entry is locked); an exit or dismissal box checked
+// without its date; dates out of order ("Verifier les dates.").
+QString saveRefusal(const PersonForm& form);
 
 // The person field map that the editor hands to its parent.
 FieldMap personMapFromForm(const PersonForm& form);

@@ -73,9 +73,20 @@ FilterQuery buildFilterQuery(const FilterState& state, int societeId)
     if (state.tempsPartiel)
         conditions << QStringLiteral("temps_partiel = 1");
     if (state.byDate) {
-        conditions << (state.onExitDate ? QStringLiteral("date_sortie BETWEEN ? AND ?")
-                                        : QStringLiteral("date_entree BETWEEN ? AND ?"));
-        values << state.from.toString(QStringLiteral("yyyy-MM-dd")) << state.to.toString(QStringLiteral("yyyy-MM-dd"));
+        // A date field left empty (or holding no whole date) bounds nothing.
+        const QString column = state.onExitDate ? QStringLiteral("date_sortie") : QStringLiteral("date_entree");
+        const QString from = state.from.toString(QStringLiteral("yyyy-MM-dd"));
+        const QString to = state.to.toString(QStringLiteral("yyyy-MM-dd"));
+        if (state.from.isValid() && state.to.isValid()) {
+            conditions << column + QStringLiteral(" BETWEEN ? AND ?");
+            values << from << to;
+        } else if (state.from.isValid()) {
+            conditions << column + QStringLiteral(" >= ?");
+            values << from;
+        } else if (state.to.isValid()) {
+            conditions << QStringLiteral("ifnull(%1, '') <> '' AND %1 <= ?").arg(column);
+            values << to;
+        }
     }
     if (state.status == FilterState::Status::Present)
         conditions << QStringLiteral("ifnull(date_sortie, '') = ''");

@@ -22,8 +22,8 @@ struct FilterState
 
     bool byDate = false; // "Par date"
     bool onExitDate = false; // "Sortie" rather than "Entrée"
-    QDate from;
-    QDate to;
+    QDate from; // null: no lower bound
+    QDate to; // null: no upper bound
 
     enum class Status { Tous, Present, Sortie };
     Status status = Status::Tous;

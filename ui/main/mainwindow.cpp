@@ -12,6 +12,7 @@
 #include "gestioninterim.h"
 #include "gestionsociete.h"
 #include "importflow.h"
+#include "mentionsdialog.h"
 #include "openeditor.h"
 #include "permitalerts.h"
 #include "personlists.h"
@@ -33,6 +34,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTimer>
 
@@ -94,6 +96,7 @@ MainWindow::MainWindow(QWidget* parent)
     // The empty part of the tab row opens the general menu, as the menu tab does.
     connect(new TabBarBlankArea(ui->menuTabWidget), &TabBarBlankArea::pressed, this,
             [this] { on_menuTabWidget_tabBarClicked(-1); });
+    ui->btnMentionsManquantes->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
     // Headers readable before the lists are first filled.
     ui->listUserWidget->resizeColumnsToContents();
     ui->listUserAttenteWidget->resizeColumnsToContents();
@@ -108,6 +111,13 @@ MainWindow::MainWindow(QWidget* parent)
     connect(importFlow, &ImportFlow::registerChanged, this, &MainWindow::refreshStatServices);
     // An exit date changes who is present.
     connect(personLists, &PersonLists::personsChanged, this, &MainWindow::refreshHomeSummary);
+    // A save, a validation, a new or deleted draft: the counts follow at once.
+    connect(personLists, &PersonLists::personsChanged, this, &MainWindow::refreshRegisterChecks);
+    connect(personLists, &PersonLists::registerChanged, this, &MainWindow::refreshRegisterChecks);
+    connect(personLists, &PersonLists::listRebuilt, this, [this](int kind) {
+        if (kind == PersonLists::Pending)
+            refreshRegisterChecks();
+    });
 
     ui->statusBar->hide();
     ui->mainStackedWidget->setCurrentIndex(0);
@@ -385,9 +395,7 @@ void MainWindow::on_btnOpenUsers_clicked()
 
 void MainWindow::on_openAlarm()
 {
-    AlarmeDialog dialog(this);
-    prepareModalDialog(&dialog, QStringLiteral("Ledgora - Carte étrangère à vérifier "));
-    dialog.exec();
+    AlarmeDialog::execOver(this);
 }
 
 void MainWindow::on_openAbout()
@@ -576,7 +584,7 @@ void MainWindow::reloadSocietes()
     ui->btnOpenSociete->setEnabled(administrator);
     ui->btnOpenUsers->setEnabled(administrator);
 
-    refreshAlertButton();
+    refreshRegisterChecks();
     refreshStatServices();
 }
 
@@ -603,6 +611,7 @@ void MainWindow::on_changeSociete()
 
     personLists->rebuildForCurrentSociete();
     refreshHomeSummary();
+    refreshRegisterChecks();
     refreshStatYears();
     refreshPrintYears();
     if (!db->updateSession(ui->societeName->text()))
@@ -708,6 +717,17 @@ void MainWindow::refreshAlertButton()
     statusButtonEtranger->setText(QStringLiteral("Carte") + plural + QStringLiteral(" étrangère") + plural
                                   + QStringLiteral(" à vérifier (") + QString::number(count) + QLatin1Char(')'));
     statusButtonEtranger->show();
+}
+
+void MainWindow::refreshRegisterChecks()
+{
+    refreshAlertButton();
+    MentionsDialog::showCount(ui->btnMentionsManquantes);
+}
+
+void MainWindow::on_btnMentionsManquantes_clicked()
+{
+    MentionsDialog::execOver(this);
 }
 
 // ---------------------------------------------------------------------------

@@ -144,6 +144,8 @@ private slots:
     void on_bEnAttenteModifierPressed();
     void on_listUserAttenteWidget_cellDoubleClicked(int row, int column);
 
+    void on_btnMentionsManquantes_clicked();
+
 private:
     // Start-up helpers.
     bool openDataFileOrOfferConfiguration(const QString& path);
@@ -165,6 +167,9 @@ private:
     // Home summary and alerts.
     void refreshHomeSummary();
     void refreshAlertButton();
+    // The permit alerts and the incomplete entries, after every change of the
+    // register and every change of company.
+    void refreshRegisterChecks();
 
     // Tabs and lists.
     void showRegisteredListState();

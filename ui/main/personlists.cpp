@@ -3,6 +3,7 @@
 #include "personlistfill.h"
 #include "ui_mainwindow.h"
 #include "userprompt.h"
+#include "validationquestion.h"
 
 #include <QHBoxLayout>
 #include <QMetaMethod>
@@ -146,8 +147,8 @@ FilterState PersonLists::filterState() const
     state.tempsPartiel = ui->chFilterTPartiel->isChecked();
     state.byDate = ui->gFilterDate->isChecked();
     state.onExitDate = ui->rDateFilterS->isChecked();
-    state.from = ui->dFilterDebut->date();
-    state.to = ui->dFilterFin->date();
+    state.from = ui->dFilterDebut->typedDate().date;
+    state.to = ui->dFilterFin->typedDate().date;
     if (ui->rStatusPresent->isChecked())
         state.status = FilterState::Status::Present;
     else if (ui->rStatusSortie->isChecked())
@@ -236,6 +237,8 @@ void PersonLists::searchNow()
 
 void PersonLists::validatePending(int id)
 {
+    if (!ValidationQuestion::confirm(m_window, id))
+        return;
     const int earlier = db->countBrouillonsAnterieurs(id);
     if (earlier > 0) {
         const QString text = earlier == 1

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "mydatabase.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+// What the law requires each entry of the register to state, and what an
+// entry lacks. Each missing mention is a fine per person concerned
+// (R1227-7), so the program says which entries lack which mention.
+namespace LegalMentions {
+
+// One mention required by law, for the entries it concerns.
+struct Rule
+{
+    QString label; // as the user reads it: "Date de naissance"
+    QString article; // "D1221-23 2°"
+    QString concerns; // "Salariés", "Stagiaires", ...
+    QString column; // the person column that holds it
+};
+
+// Every rule, in the order of the articles.
+const QList<Rule>& rules();
+
+// The labels of the mentions `personne` lacks, in the order of rules(); empty
+// when the entry is complete. `personne` is a person field map as stored
+// (any other key is ignored); `nationalitesUE` holds the labels of the
+// nationalities whose holders need no work permit.
+//   - Everyone: last name and first name.
+//   - Employees (every contract but STAGIAIRE): nationality, birth date, sex,
+//     job, qualification (contract type), entry date.
+//   - Employees of a nationality outside nationalitesUE: the work permit's
+//     type, number and end of validity.
+//   - TEMPORAIRE (EXTRA / VACATAIRE): the agency's name and address;
+//     GROUPEMENT D'EMPLOYEUR: the group's name and address.
+//   - STAGIAIRE: start and end dates, tutor's name, place of presence.
+QStringList missing(const FieldMap& personne, const QSet<QString>& nationalitesUE);
+
+// An SQL condition over the table personnes that holds for every entry
+// lacking a mention (and for a few complete ones: the agencies' and groups'
+// details are only read by missing()). Its values are appended to `values`,
+// in order.
+QString candidateCondition(const QSet<QString>& nationalitesUE, QVariantList* values);
+
+// The person columns the rules read.
+QStringList columnsRead();
+
+// The labels of nationalitesUE as a set.
+QSet<QString> europeanLabels(const FieldMapList& nationalitesUE);
+
+} // namespace LegalMentions

@@ -1,0 +1,196 @@
+#include "mentionsdialog.h"
+#include "ui_mentionsdialog.h"
+
+#include "dialogsetup.h"
+#include "incompleteentries.h"
+#include "mentionsreport.h"
+#include "openeditor.h"
+#include "userprompt.h"
+
+#include <QAbstractButton>
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace {
+
+MentionsDialog::PrintDialogAnswer& printDialogAnswer()
+{
+    static MentionsDialog::PrintDialogAnswer answer;
+    return answer;
+}
+
+enum Column { Reference, Nom, Qualification, Missing };
+
+} // namespace
+
+MentionsDialog::MentionsDialog(QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::MentionsDialog)
+    , db(myDatabase::getInstance())
+{
+    ui->setupUi(this);
+    ui->lSociete->setText(QStringLiteral("Société : ") + db->getSociete(db->currentSocieteId).value("nom"));
+    // The opener stores what the editor saves (the main window's slot).
+    if (parent && parent->metaObject()->indexOfSlot("updatePersonneIntoDb(int,QMap<QString,QString>)") >= 0)
+        connect(this, SIGNAL(updatePersonneIntoDb2(int, QMap<QString, QString>)), parent,
+                SLOT(updatePersonneIntoDb(int, QMap<QString, QString>)));
+    printView = new QWebEngineView(this);
+    printView->setObjectName(QStringLiteral("printView"));
+    printView->hide();
+    connect(printView->page(), &QWebEnginePage::loadFinished, this, &MentionsDialog::printLoaded);
+    connect(printView->page(), &QWebEnginePage::pdfPrintingFinished, this,
+            [this](const QString&, bool success) { printDone(success); });
+    loadList();
+}
+
+MentionsDialog::~MentionsDialog()
+{
+    // The page may still be printing: it goes before the printer it uses.
+    delete printView;
+}
+
+void MentionsDialog::execOver(QWidget* parent)
+{
+    MentionsDialog dialog(parent);
+    prepareModalDialog(&dialog, QStringLiteral("Ledgora - Mentions manquantes"));
+    dialog.setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    dialog.setWindowFlag(Qt::WindowMaximizeButtonHint);
+    dialog.setSizeGripEnabled(true);
+    dialog.exec();
+}
+
+void MentionsDialog::showCount(QAbstractButton* button)
+{
+    myDatabase* db = myDatabase::getInstance();
+    bool ok = false;
+    const int count = IncompleteEntries::forSociete(db, db->currentSocieteId, &ok).size();
+    // A register that could not be read is not a complete one: the list
+    // then says why.
+    button->setText(ok ? IncompleteEntries::buttonCaption(count) : QStringLiteral("Mentions manquantes (?)"));
+    button->setEnabled(!ok || count > 0);
+}
+
+void MentionsDialog::setPrintDialogAnswer(PrintDialogAnswer answer)
+{
+    printDialogAnswer() = std::move(answer);
+}
+
+void MentionsDialog::loadList()
+{
+    bool ok = false;
+    const QList<IncompleteEntries::Entry> entries = IncompleteEntries::forSociete(db, db->currentSocieteId, &ok);
+    if (!ok)
+        UserPrompt::error(this,
+                          QStringLiteral("La liste des fiches incomplètes n'a pas pu être lue.\n\n") + db->lastError());
+    QTableWidget* table = ui->listMentionsWidget;
+    table->setRowCount(0);
+    table->setRowCount(entries.size());
+    for (int row = 0; row < entries.size(); ++row) {
+        const IncompleteEntries::Entry& entry = entries.at(row);
+        const QStringList texts{IncompleteEntries::reference(entry.personne), IncompleteEntries::name(entry.personne),
+                                entry.personne.value(QStringLiteral("type_contrat")),
+                                entry.missing.join(QStringLiteral(", "))};
+        for (int column = 0; column < texts.size(); ++column)
+            table->setItem(row, column, new QTableWidgetItem(texts.at(column)));
+        table->item(row, Reference)->setData(Qt::UserRole, entry.personne.value(QStringLiteral("id")).toInt());
+    }
+    table->resizeColumnsToContents();
+    table->resizeRowsToContents();
+    ui->lNombre->setText(QStringLiteral("%1 fiche(s) incomplète(s)").arg(entries.size()));
+}
+
+void MentionsDialog::on_listMentionsWidget_doubleClicked(const QModelIndex& index)
+{
+    const QTableWidgetItem* reference = ui->listMentionsWidget->item(index.row(), Reference);
+    if (!reference)
+        return;
+    PersonEditor::openPersonne(this, reference->data(Qt::UserRole).toInt());
+    loadList(); // completed, deleted elsewhere or unchanged: the list as it stands
+}
+
+bool MentionsDialog::updatePersonneIntoDb(int id, QMap<QString, QString> data)
+{
+    return emit updatePersonneIntoDb2(id, data);
+}
+
+void MentionsDialog::on_bFermer_clicked()
+{
+    accept();
+}
+
+QList<QStringList> MentionsDialog::displayedRows() const
+{
+    const QTableWidget* table = ui->listMentionsWidget;
+    QList<QStringList> rows;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QStringList texts;
+        for (int column = 0; column < table->columnCount(); ++column) {
+            const QTableWidgetItem* item = table->item(row, column);
+            texts << (item ? item->text() : QString());
+        }
+        rows << texts;
+    }
+    return rows;
+}
+
+void MentionsDialog::on_printButton_clicked()
+{
+    if (printing)
+        return;
+    auto chosen = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    chosen->setPageSize(QPageSize(QPageSize::A4));
+    chosen->setPageOrientation(QPageLayout::Portrait);
+    bool accepted = false;
+    if (printDialogAnswer()) {
+        accepted = printDialogAnswer()(chosen.get());
+    } else {
+        QPrintDialog dialog(chosen.get(), this);
+        prepareModalDialog(&dialog, QStringLiteral("Imprimer"));
+        accepted = dialog.exec() == QDialog::Accepted;
+    }
+    if (!accepted)
+        return;
+    // One job at a time: the printer stays with the page until it is done.
+    printer = std::move(chosen);
+    printing = true;
+    ui->printButton->setEnabled(false);
+    printView->setHtml(MentionsReport::build(db->getSociete(db->currentSocieteId).value("nom"), displayedRows()),
+                       QUrl());
+}
+
+void MentionsDialog::printLoaded(bool ok)
+{
+    if (!printing)
+        return;
+    if (!ok) {
+        printDone(false);
+        return;
+    }
+    // A PDF is written by the engine itself: its text can be searched and
+    // copied, where a printer gets the pages as pictures.
+    if (printer->outputFormat() == QPrinter::PdfFormat) {
+        printView->page()->printToPdf(printer->outputFileName(), printer->pageLayout());
+        return;
+    }
+    QPointer<MentionsDialog> self(this);
+    printView->page()->print(printer.get(), [self](bool success) {
+        if (self)
+            self->printDone(success);
+    });
+}
+
+void MentionsDialog::printDone(bool success)
+{
+    printing = false;
+    ui->printButton->setEnabled(true);
+    if (!success)
+        UserPrompt::error(this, QStringLiteral("La liste n'a pas pu être imprimée."));
+    else if (printer->outputFormat() == QPrinter::PdfFormat)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(printer->outputFileName()));
+    emit reportPrinted(success);
+}
