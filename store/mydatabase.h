@@ -22,6 +22,7 @@ enum class History {
 // The one owner of the connection to the data file. Windows and dialogs fetch
 // it with getInstance() and share the session state kept in its public members.
 class QSqlQuery;
+class PersonRows;
 
 class myDatabase : public QObject
 {
@@ -59,6 +60,13 @@ public:
     FieldMap getPersonne(int id);
     FieldMapList getPersonnesByBrouillon(int brouillon);
     FieldMapList getPersonnesFromSql(const QString& sql, History history, const QVariantList& values = {});
+    // The same rows in the compact form of long lists, with only `columns`
+    // (History::Folded is read as History::None). Empty, with lastError(),
+    // when the read fails.
+    PersonRows getPersonRows(const QString& sql, History history, const QStringList& columns,
+                             const QVariantList& values = {});
+    // The current company's entries with that draft flag, as getPersonnesByBrouillon orders them.
+    PersonRows getPersonRowsByBrouillon(int brouillon, const QStringList& columns);
     QStringList getPostes();
     QStringList getServices();
     QStringList getTypesContrat() const;

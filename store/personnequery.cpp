@@ -1,8 +1,12 @@
 #include "mydatabase.h"
+#include "personrows.h"
 #include "sqlrows.h"
 
 #include <QSet>
+#include <QVarLengthArray>
 #include <QVector>
+
+#include <functional>
 
 namespace {
 
@@ -19,10 +23,11 @@ struct HistoryRow
     QString day;
 };
 
-// Every history row of the given persons, newest first, read with one
-// statement: by id for a few persons (index on personne_id), by one pass over
-// the table for many. False when the read failed, even half-way.
-bool readHistory(const QStringList& ids, QVector<HistoryRow>& rows)
+// Every history row of the given persons, newest first, handed to `take`
+// as it is read, with one statement: by id for a few persons (index on
+// personne_id), by one pass over the table for many. False when the read
+// failed, even half-way.
+bool readHistory(const QStringList& ids, const std::function<void(const HistoryRow&)>& take)
 {
     const QString columns = QStringLiteral("SELECT id, personne_id, field_name, field_value,"
                                            " strftime('%d-%m-%Y', date) AS sdate FROM personnes_updates");
@@ -48,49 +53,70 @@ bool readHistory(const QStringList& ids, QVector<HistoryRow>& rows)
         const qlonglong personne = query.value(1).toLongLong();
         if (!wanted.isEmpty() && !wanted.contains(personne))
             continue;
-        rows.append({query.value(0).toLongLong(), valueText(query.value(1)), query.value(2).toString(),
-                     query.value(3).toString(), query.value(4).toString()});
+        take({query.value(0).toLongLong(), valueText(query.value(1)), query.value(2).toString(),
+              query.value(3).toString(), query.value(4).toString()});
     }
     if (query.lastError().isValid()) {
         statementFailure() = query.lastError();
-        rows.clear();
         return false;
     }
     return true;
 }
 
-// Groups history rows into runs (in practice one calendar day each) and
-// gives each person its former values, most recent run first. Former values
-// that were empty are not shown.
-QHash<QString, FieldMapList> historyByPerson(const QVector<HistoryRow>& rows)
+// Groups history rows, read newest first, into runs (in practice one
+// calendar day each) and gives each person one map of former values per run,
+// the most recent run first. Former values that were empty are not shown.
+class HistoryRuns
 {
-    QHash<QString, FieldMapList> byPerson;
-    QHash<QString, FieldMap> run;
-    QString runDay;
-    bool anyTaken = false;
-    auto closeRun = [&] {
-        for (auto it = run.cbegin(); it != run.cend(); ++it)
-            byPerson[it.key()].append(it.value());
-        run.clear();
-    };
-    for (const HistoryRow& row : rows) {
-        if (anyTaken && row.day != runDay)
+public:
+    void add(const HistoryRow& row)
+    {
+        if (m_anyTaken && row.day != m_runDay)
             closeRun();
-        FieldMap& changes = run[row.personneId];
+        FieldMap& changes = m_run[row.personneId];
         if (changes.contains(row.field) || row.value == emptyMarker) {
             if (changes.isEmpty())
-                run.remove(row.personneId);
-            continue;
+                m_run.remove(row.personneId);
+            return;
         }
         changes.insert(QStringLiteral("type"), QStringLiteral("update"));
         changes.insert(QStringLiteral("id"), row.personneId);
         changes.insert(QStringLiteral("sDate"), row.day);
         changes.insert(row.field, row.value);
-        runDay = row.day;
-        anyTaken = true;
+        m_runDay = row.day;
+        m_anyTaken = true;
     }
-    closeRun();
-    return byPerson;
+
+    // Every person's maps, once the last row was added.
+    QHash<QString, FieldMapList> byPerson()
+    {
+        closeRun();
+        return m_byPerson;
+    }
+
+private:
+    void closeRun()
+    {
+        for (auto it = m_run.cbegin(); it != m_run.cend(); ++it)
+            m_byPerson[it.key()].append(it.value());
+        m_run.clear();
+    }
+
+    QHash<QString, FieldMapList> m_byPerson;
+    QHash<QString, FieldMap> m_run;
+    QString m_runDay;
+    bool m_anyTaken = false;
+};
+
+// The history of the persons of `ids`, grouped by person; false when the
+// read failed.
+bool historyByPerson(const QStringList& ids, QHash<QString, FieldMapList>* byPerson)
+{
+    HistoryRuns runs;
+    if (!readHistory(ids, [&runs](const HistoryRow& row) { runs.add(row); }))
+        return false;
+    *byPerson = runs.byPerson();
+    return true;
 }
 
 // "current << former << older former" for every changed column. A column
@@ -130,13 +156,12 @@ FieldMapList myDatabase::getPersonnesFromSql(const QString& sql, History history
         return rows;
     // A list without the history it should show would read as a register
     // without its former values: nothing rather than that.
-    QVector<HistoryRow> historyRows;
-    if (!readHistory(ids, historyRows))
+    QHash<QString, FieldMapList> byPerson;
+    if (!historyByPerson(ids, &byPerson))
         return failed(), FieldMapList();
-    const QHash<QString, FieldMapList> byPerson = historyByPerson(historyRows);
 
     FieldMapList result;
-    result.reserve(rows.size() + historyRows.size());
+    result.reserve(rows.size() + byPerson.size());
     for (FieldMap row : rows) {
         const FieldMapList changes = byPerson.value(row.value(QStringLiteral("id")));
         if (history == History::Folded) {
@@ -148,4 +173,43 @@ FieldMapList myDatabase::getPersonnesFromSql(const QString& sql, History history
         }
     }
     return result;
+}
+
+PersonRows myDatabase::getPersonRows(const QString& sql, History history, const QStringList& columns,
+                                     const QVariantList& values)
+{
+    PersonRows rows(columns);
+    QSqlQuery query;
+    query.setForwardOnly(true);
+    if (!execBound(query, sql, values))
+        return failed(), rows;
+    const QSqlRecord record = query.record();
+    QVector<int> at;
+    for (const QString& column : columns)
+        at << record.indexOf(column);
+    const int idAt = record.indexOf(QStringLiteral("id"));
+    const int updatedAt = record.indexOf(QStringLiteral("updated"));
+
+    QStringList changed;
+    QVarLengthArray<QString, 48> row(columns.size());
+    while (query.next()) {
+        for (int column = 0; column < columns.size(); ++column)
+            row[column] = at.at(column) < 0 ? QString() : valueText(query.value(at.at(column)));
+        const int id = query.value(idAt).toInt();
+        rows.appendEntry(id, row.constData());
+        if (updatedAt >= 0 && query.value(updatedAt).toInt() == 1)
+            changed << QString::number(id);
+    }
+    if (query.lastError().isValid()) {
+        statementFailure() = query.lastError();
+        return failed(), PersonRows(columns);
+    }
+    query.finish();
+    if (history != History::Attached || changed.isEmpty())
+        return rows;
+    QHash<QString, FieldMapList> byPerson;
+    if (!historyByPerson(changed, &byPerson))
+        return failed(), PersonRows(columns);
+    rows.attachHistory(byPerson);
+    return rows;
 }

@@ -1,4 +1,5 @@
 #include "mydatabase.h"
+#include "personrows.h"
 #include "sqlrows.h"
 
 #include <QDateTime>
@@ -259,11 +260,21 @@ FieldMap myDatabase::getPersonne(int id)
     return readMap(QStringLiteral("SELECT * FROM personnes WHERE id = ?"), {id});
 }
 
+namespace {
+const QString byBrouillon
+    = QStringLiteral("SELECT * FROM personnes WHERE societe_id = ? AND brouillon = ? ORDER BY num_ordre ASC, id ASC");
+}
+
 FieldMapList myDatabase::getPersonnesByBrouillon(int brouillon)
 {
-    return getPersonnesFromSql(
-        QStringLiteral("SELECT * FROM personnes WHERE societe_id = ? AND brouillon = ? ORDER BY num_ordre ASC, id ASC"),
-        brouillon == 0 ? History::Attached : History::None, {currentSocieteId, brouillon});
+    return getPersonnesFromSql(byBrouillon, brouillon == 0 ? History::Attached : History::None,
+                               {currentSocieteId, brouillon});
+}
+
+PersonRows myDatabase::getPersonRowsByBrouillon(int brouillon, const QStringList& columns)
+{
+    return getPersonRows(byBrouillon, brouillon == 0 ? History::Attached : History::None, columns,
+                         {currentSocieteId, brouillon});
 }
 
 // The year of the company's first registered entry, 1980 when there is none.
