@@ -3,9 +3,11 @@
 #include "sqlrows.h"
 
 #include <QSet>
+#include <QSqlRecord>
 #include <QVarLengthArray>
 #include <QVector>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -17,7 +19,7 @@ constexpr int idsPerStatement = 900;
 struct HistoryRow
 {
     qlonglong id;
-    QString personneId;
+    qlonglong personne;
     QString field;
     QString value;
     QString day;
@@ -53,8 +55,8 @@ bool readHistory(const QStringList& ids, const std::function<void(const HistoryR
         const qlonglong personne = query.value(1).toLongLong();
         if (!wanted.isEmpty() && !wanted.contains(personne))
             continue;
-        take({query.value(0).toLongLong(), valueText(query.value(1)), query.value(2).toString(),
-              query.value(3).toString(), query.value(4).toString()});
+        take({query.value(0).toLongLong(), personne, query.value(2).toString(), query.value(3).toString(),
+              query.value(4).toString()});
     }
     if (query.lastError().isValid()) {
         statementFailure() = query.lastError();
@@ -63,56 +65,79 @@ bool readHistory(const QStringList& ids, const std::function<void(const HistoryR
     return true;
 }
 
+// The former values of one person on one day, in either form.
+bool holds(const FieldMap& changes, const QString& field)
+{
+    return changes.contains(field);
+}
+
+void take(FieldMap& changes, const HistoryRow& row)
+{
+    changes.insert(QStringLiteral("type"), QStringLiteral("update"));
+    changes.insert(QStringLiteral("id"), QString::number(row.personne));
+    changes.insert(QStringLiteral("sDate"), row.day);
+    changes.insert(row.field, row.value);
+}
+
+bool holds(const PersonRows::FormerValues& changes, const QString& field)
+{
+    return std::any_of(changes.fields.cbegin(), changes.fields.cend(),
+                       [&field](const QPair<QString, QString>& taken) { return taken.first == field; });
+}
+
+void take(PersonRows::FormerValues& changes, const HistoryRow& row)
+{
+    changes.day = row.day;
+    changes.fields.append({row.field, row.value});
+}
+
 // Groups history rows, read newest first, into runs (in practice one
-// calendar day each) and gives each person one map of former values per run,
-// the most recent run first. Former values that were empty are not shown.
-class HistoryRuns
+// calendar day each) and gives each person one set of former values per
+// run, the most recent run first. Former values that were empty are not
+// shown; of a column changed several times in a run, the latest change wins.
+template <class Changes> class HistoryRuns
 {
 public:
     void add(const HistoryRow& row)
     {
         if (m_anyTaken && row.day != m_runDay)
             closeRun();
-        FieldMap& changes = m_run[row.personneId];
-        if (changes.contains(row.field) || row.value == emptyMarker) {
-            if (changes.isEmpty())
-                m_run.remove(row.personneId);
+        auto changes = m_run.find(row.personne);
+        if (row.value == emptyMarker || (changes != m_run.end() && holds(changes.value(), row.field)))
             return;
-        }
-        changes.insert(QStringLiteral("type"), QStringLiteral("update"));
-        changes.insert(QStringLiteral("id"), row.personneId);
-        changes.insert(QStringLiteral("sDate"), row.day);
-        changes.insert(row.field, row.value);
+        if (changes == m_run.end())
+            changes = m_run.insert(row.personne, Changes());
+        take(changes.value(), row);
         m_runDay = row.day;
         m_anyTaken = true;
     }
 
-    // Every person's maps, once the last row was added.
-    QHash<QString, FieldMapList> byPerson()
+    // Every person's former values, once the last row was added.
+    QHash<qlonglong, QVector<Changes>> byPerson()
     {
         closeRun();
-        return m_byPerson;
+        return std::move(m_byPerson);
     }
 
 private:
     void closeRun()
     {
-        for (auto it = m_run.cbegin(); it != m_run.cend(); ++it)
-            m_byPerson[it.key()].append(it.value());
+        for (auto it = m_run.begin(); it != m_run.end(); ++it)
+            m_byPerson[it.key()].append(std::move(it.value()));
         m_run.clear();
     }
 
-    QHash<QString, FieldMapList> m_byPerson;
-    QHash<QString, FieldMap> m_run;
+    QHash<qlonglong, QVector<Changes>> m_byPerson;
+    QHash<qlonglong, Changes> m_run;
     QString m_runDay;
     bool m_anyTaken = false;
 };
 
 // The history of the persons of `ids`, grouped by person; false when the
 // read failed.
-bool historyByPerson(const QStringList& ids, QHash<QString, FieldMapList>* byPerson)
+template <class Changes> bool historyByPerson(const QStringList& ids, QHash<qlonglong, QVector<Changes>>* byPerson)
 {
-    HistoryRuns runs;
+    HistoryRuns<Changes> runs;
     if (!readHistory(ids, [&runs](const HistoryRow& row) { runs.add(row); }))
         return false;
     *byPerson = runs.byPerson();
@@ -123,7 +148,7 @@ bool historyByPerson(const QStringList& ids, QHash<QString, FieldMapList>* byPer
 // whose current value is empty keeps it in front (" << former"), so that the
 // text before the first " << " is always the current value: an exit date
 // that was removed must not read as the current one.
-void foldInto(FieldMap& row, const FieldMapList& history)
+void foldInto(FieldMap& row, const QVector<FieldMap>& history)
 {
     for (const FieldMap& changes : history) {
         for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
@@ -156,20 +181,21 @@ FieldMapList myDatabase::getPersonnesFromSql(const QString& sql, History history
         return rows;
     // A list without the history it should show would read as a register
     // without its former values: nothing rather than that.
-    QHash<QString, FieldMapList> byPerson;
+    QHash<qlonglong, QVector<FieldMap>> byPerson;
     if (!historyByPerson(ids, &byPerson))
         return failed(), FieldMapList();
 
     FieldMapList result;
     result.reserve(rows.size() + byPerson.size());
     for (FieldMap row : rows) {
-        const FieldMapList changes = byPerson.value(row.value(QStringLiteral("id")));
+        const QVector<FieldMap> changes = byPerson.value(row.value(QStringLiteral("id")).toLongLong());
         if (history == History::Folded) {
             foldInto(row, changes);
             result.append(row);
         } else {
             result.append(row);
-            result.append(changes);
+            for (const FieldMap& day : changes)
+                result.append(day);
         }
     }
     return result;
@@ -207,7 +233,7 @@ PersonRows myDatabase::getPersonRows(const QString& sql, History history, const 
     query.finish();
     if (history != History::Attached || changed.isEmpty())
         return rows;
-    QHash<QString, FieldMapList> byPerson;
+    PersonRows::History byPerson;
     if (!historyByPerson(changed, &byPerson))
         return failed(), PersonRows(columns);
     rows.attachHistory(byPerson);

@@ -2,6 +2,68 @@
 
 #include <QVarLengthArray>
 
+namespace {
+
+// UTF-8 written straight into the block: a QByteArray per value would cost
+// an allocation for each of a million values. A lone surrogate is written
+// as U+FFFD, as QString::toUtf8 does.
+int utf8Length(const QString& text)
+{
+    int length = 0;
+    const QChar* at = text.constData();
+    const QChar* end = at + text.size();
+    for (; at < end; ++at) {
+        const ushort c = at->unicode();
+        if (c < 0x80)
+            length += 1;
+        else if (c < 0x800)
+            length += 2;
+        else if (QChar::isHighSurrogate(c) && at + 1 < end && at[1].isLowSurrogate()) {
+            length += 4;
+            ++at;
+        } else
+            length += 3;
+    }
+    return length;
+}
+
+char* writeUtf8(const QString& text, char* out)
+{
+    const QChar* at = text.constData();
+    const QChar* end = at + text.size();
+    for (; at < end; ++at) {
+        uint c = at->unicode();
+        if (c < 0x80) {
+            *out++ = char(c);
+            continue;
+        }
+        if (c < 0x800) {
+            *out++ = char(0xc0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3f));
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && at + 1 < end && at[1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(ushort(c), at[1].unicode());
+            ++at;
+            *out++ = char(0xf0 | (c >> 18));
+            *out++ = char(0x80 | ((c >> 12) & 0x3f));
+            *out++ = char(0x80 | ((c >> 6) & 0x3f));
+            *out++ = char(0x80 | (c & 0x3f));
+            continue;
+        }
+        if (QChar::isSurrogate(c))
+            c = QChar::ReplacementCharacter;
+        *out++ = char(0xe0 | (c >> 12));
+        *out++ = char(0x80 | ((c >> 6) & 0x3f));
+        *out++ = char(0x80 | (c & 0x3f));
+    }
+    return out;
+}
+
+constexpr uchar longValue = 0xff;
+
+} // namespace
+
 PersonRows::PersonRows(const QStringList& columns)
     : m_columns(columns)
 {
@@ -9,37 +71,57 @@ PersonRows::PersonRows(const QStringList& columns)
         m_index.insert(columns.at(i), i);
 }
 
-quint32 PersonRows::offset(const QString& packed, int index)
+int PersonRows::pack(const QString* values)
 {
-    const QChar* at = packed.constData() + index * offsetChars;
-    return quint32(at[0].unicode()) | quint32(at[1].unicode()) << 16;
+    const int count = m_columns.size() + 1;
+    QVarLengthArray<int, 48> lengths(count);
+    int bytes = 0;
+    for (int i = 0; i < count; ++i) {
+        lengths[i] = utf8Length(values[i]);
+        bytes += (lengths[i] < longValue ? 1 : 5) + lengths[i];
+    }
+    const int start = m_bytes.size();
+    m_bytes.resize(start + bytes);
+    char* out = m_bytes.data() + start;
+    for (int i = 0; i < count; ++i) {
+        const int length = lengths[i];
+        if (length < longValue) {
+            *out++ = char(length);
+        } else {
+            *out++ = char(longValue);
+            for (int byte = 0; byte < 4; ++byte)
+                *out++ = char((quint32(length) >> (8 * byte)) & 0xff);
+        }
+        out = writeUtf8(values[i], out);
+    }
+    return start;
+}
+
+QPair<const char*, int> PersonRows::span(int row, int column) const
+{
+    const char* at = m_bytes.constData() + m_rows.at(row).start;
+    for (int i = 0;; ++i) {
+        int length = uchar(*at++);
+        if (length == longValue) {
+            length = 0;
+            for (int byte = 0; byte < 4; ++byte)
+                length |= int(uchar(*at++)) << (8 * byte);
+        }
+        if (i == column)
+            return {at, length};
+        at += length;
+    }
 }
 
 QString PersonRows::value(int row, int column) const
 {
-    const QString& packed = m_rows.at(row).packed;
-    const quint32 start = offset(packed, column);
-    return packed.mid(headerChars() + int(start), int(offset(packed, column + 1) - start));
+    const QPair<const char*, int> at = span(row, column);
+    return QString::fromUtf8(at.first, at.second);
 }
 
-QString PersonRows::pack(const QString* values, int count) const
+bool PersonRows::hasValue(int row, int column) const
 {
-    int textChars = 0;
-    for (int i = 0; i < count; ++i)
-        textChars += values[i].size();
-    QString packed(headerChars() + textChars, Qt::Uninitialized);
-    QChar* header = packed.data();
-    QChar* text = header + headerChars();
-    quint32 at = 0;
-    for (int i = 0; i <= count; ++i) {
-        header[i * offsetChars] = QChar(ushort(at & 0xffff));
-        header[i * offsetChars + 1] = QChar(ushort(at >> 16));
-        if (i == count)
-            break;
-        std::copy(values[i].constData(), values[i].constData() + values[i].size(), text + at);
-        at += quint32(values[i].size());
-    }
-    return packed;
+    return span(row, column).second > 0;
 }
 
 void PersonRows::appendEntry(int id, const QString* values)
@@ -47,33 +129,35 @@ void PersonRows::appendEntry(int id, const QString* values)
     // The history day of an entry is empty.
     QVarLengthArray<QString, 48> all(m_columns.size() + 1);
     std::copy(values, values + m_columns.size(), all.begin());
-    m_rows.append({id, m_rows.size(), pack(all.constData(), all.size())});
+    const int start = pack(all.constData());
+    m_rows.append({id, m_rows.size(), start});
 }
 
-void PersonRows::attachHistory(const QHash<QString, QList<QMap<QString, QString>>>& byPerson)
+void PersonRows::attachHistory(const History& history)
 {
-    if (byPerson.isEmpty())
+    if (history.isEmpty())
         return;
-    const QString dayKey = QStringLiteral("sDate");
     QVector<Row> rows;
-    rows.reserve(m_rows.size() + byPerson.size());
+    rows.reserve(m_rows.size() + history.size());
     QVarLengthArray<QString, 48> all(m_columns.size() + 1);
-    for (Row& entry : m_rows) {
+    for (Row entry : qAsConst(m_rows)) {
         const int entryAt = rows.size();
+        const int id = entry.id;
         entry.entry = entryAt;
-        rows.append(std::move(entry));
-        const auto found = byPerson.constFind(QString::number(rows.last().id));
-        if (found == byPerson.cend())
+        rows.append(entry);
+        const auto found = history.constFind(id);
+        if (found == history.cend())
             continue;
-        for (const QMap<QString, QString>& changes : found.value()) {
+        for (const FormerValues& day : found.value()) {
             std::fill(all.begin(), all.end(), QString());
-            for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
-                const int column = m_index.value(it.key(), -1);
+            for (const QPair<QString, QString>& field : day.fields) {
+                const int column = m_index.value(field.first, -1);
                 if (column >= 0)
-                    all[column] = it.value();
+                    all[column] = field.second;
             }
-            all[m_columns.size()] = changes.value(dayKey);
-            rows.append({rows.at(entryAt).id, entryAt, pack(all.constData(), all.size())});
+            all[m_columns.size()] = day.day;
+            const int start = pack(all.constData());
+            rows.append({id, entryAt, start});
         }
     }
     m_rows.swap(rows);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QMap>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -9,11 +11,21 @@
 // Person rows in a compact form, for lists of tens of thousands of rows: the
 // values of the columns a list asks for, each entry followed by its history
 // rows (former values, newest day first) as History::Attached orders them.
-// A row is one string holding its values after their offsets, not a map:
+// The values of all rows lie in one block of UTF-8, each after its length:
 // a 41-column map per row made a 35,000-entry company cost hundreds of MB.
+// Values are decoded when asked for (the cells painted, a sort).
 class PersonRows
 {
 public:
+    // The former values of one person recorded on one day.
+    struct FormerValues
+    {
+        QString day; // "dd-MM-yyyy"
+        QVector<QPair<QString, QString>> fields; // column name, former value
+    };
+    // Person id to its days of former values, the most recent first.
+    using History = QHash<qlonglong, QVector<FormerValues>>;
+
     PersonRows() = default;
     explicit PersonRows(const QStringList& columns);
 
@@ -32,7 +44,7 @@ public:
     // The stored value of a column; on a history row, the former value of a
     // column that changed that day and the empty text for the others.
     QString value(int row, int column) const;
-    bool hasValue(int row, int column) const { return length(m_rows.at(row).packed, column) > 0; }
+    bool hasValue(int row, int column) const;
     // The day of a history row's changes ("dd-MM-yyyy"); empty on an entry.
     QString historyDate(int row) const { return value(row, m_columns.size()); }
 
@@ -41,31 +53,27 @@ public:
     QMap<QString, QString> toMap(int row) const;
 
     // Building: the entries with their values in column order, then their
-    // history maps (person id to its maps of former values, newest first),
-    // each placed right after its entry.
+    // history, each day's row placed right after its entry.
     void appendEntry(int id, const QString* values);
-    void attachHistory(const QHash<QString, QList<QMap<QString, QString>>>& byPerson);
+    void attachHistory(const History& history);
 
 private:
     struct Row
     {
         int id = 0;
         int entry = 0;
-        QString packed;
+        int start = 0; // of its values in m_bytes
     };
 
-    // Offsets are two characters each (32 bits): a value may be long.
-    static constexpr int offsetChars = 2;
-    static quint32 offset(const QString& packed, int index);
-    int headerChars() const { return (m_columns.size() + 2) * offsetChars; }
-    int length(const QString& packed, int column) const
-    {
-        return int(offset(packed, column + 1) - offset(packed, column));
-    }
-    // The values (columns, then the history day) packed behind their offsets.
-    QString pack(const QString* values, int count) const;
+    // Appends a row's values (columns, then the history day) to m_bytes,
+    // each after its length (one byte, or 0xff and four bytes); returns
+    // where they start.
+    int pack(const QString* values);
+    // Where a value lies in m_bytes, and its length in bytes.
+    QPair<const char*, int> span(int row, int column) const;
 
     QStringList m_columns;
     QHash<QString, int> m_index;
     QVector<Row> m_rows;
+    QByteArray m_bytes;
 };

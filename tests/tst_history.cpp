@@ -222,7 +222,7 @@ private slots:
     {
         QFETCH(bool, attached);
         const History history = attached ? History::Attached : History::None;
-        const int a = registered(QStringLiteral("Müller-Łukasz"));
+        const int a = registered(QStringLiteral("Müller-Łukasz 😀"));
         registered(QString());
         const int c = registered(QStringLiteral("Long"));
         // A value longer than 65,535 characters keeps every character.
