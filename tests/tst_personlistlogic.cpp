@@ -3,7 +3,7 @@
 
 #include "filterquery.h"
 #include "mydatabase.h"
-#include "personlistfill.h"
+#include "personlistmodel.h"
 #include "testsupport.h"
 
 #include <QSqlQuery>
@@ -244,7 +244,7 @@ private slots:
         QFETCH(FieldMap, row);
         QFETCH(int, column);
         QFETCH(QString, text);
-        QCOMPARE(PersonListFill::cellText(row, column), text);
+        QCOMPARE(PersonListModel::cellText(row, column), text);
     }
 };
 

@@ -7,6 +7,11 @@ class TestPersonLists : public MainPageFixture
 {
     Q_OBJECT
 
+    static bool struck(const QAbstractItemView* table, int row, int column)
+    {
+        return cell(table, row, column).data(Qt::FontRole).value<QFont>().strikeOut();
+    }
+
 private slots:
     void initTestCase() { setUpOnce(); }
     void init() { setUpEach(); }
@@ -238,27 +243,27 @@ private slots:
         add(m_atelier, person("Suivant", "C.D.I"));
         loginAs(m_atelier);
 
-        QTableWidget* table = registered();
+        MyTableView* table = registered();
         QCOMPARE(table->rowCount(), 4);
         const QStringList dates{"20-02-2024", "10-01-2024"};
         for (int row = 1; row <= 2; ++row) {
-            const QTableWidgetItem* status = table->item(row, 0);
-            QCOMPARE(status->text(), dates.at(row - 1));
-            QCOMPARE(status->background().color(), QColor(160, 160, 160, 80));
-            QCOMPARE(status->data(PersonListFill::idRole).toInt(), id);
-            QCOMPARE(status->data(PersonListFill::rowTypeRole).toString(), QStringLiteral("child"));
+            const QModelIndex status = cell(table, row, 0);
+            QCOMPARE(status.data().toString(), dates.at(row - 1));
+            QCOMPARE(status.data(Qt::BackgroundRole).value<QBrush>().color(), QColor(160, 160, 160, 80));
+            QCOMPARE(status.data(PersonListModel::idRole).toInt(), id);
+            QCOMPARE(status.data(PersonListModel::rowTypeRole).toString(), QStringLiteral("child"));
             QCOMPARE(lists()->registeredPersonId(row), id);
         }
-        QCOMPARE(table->item(1, 1)->text(), QStringLiteral("Ancien"));
-        QVERIFY(table->item(1, 1)->font().strikeOut());
-        QVERIFY(!table->item(1, 6)); // the job did not change that day
-        QCOMPARE(table->item(2, 6)->text(), QStringLiteral("Vendeur"));
-        QVERIFY(table->item(2, 6)->font().strikeOut());
-        QVERIFY(!table->item(2, 1));
-        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("Nouveau"));
-        QVERIFY(!table->item(0, 1)->font().strikeOut());
-        QCOMPARE(table->item(0, 0)->data(PersonListFill::rowTypeRole).toString(), QStringLiteral("parent"));
-        QCOMPARE(table->item(3, 1)->text(), QStringLiteral("Suivant"));
+        QCOMPARE(text(table, 1, 1), QStringLiteral("Ancien"));
+        QVERIFY(struck(table, 1, 1));
+        QVERIFY(text(table, 1, 6).isEmpty()); // the job did not change that day
+        QCOMPARE(text(table, 2, 6), QStringLiteral("Vendeur"));
+        QVERIFY(struck(table, 2, 6));
+        QVERIFY(text(table, 2, 1).isEmpty());
+        QCOMPARE(text(table, 0, 1), QStringLiteral("Nouveau"));
+        QVERIFY(!struck(table, 0, 1));
+        QCOMPARE(cell(table, 0, 0).data(PersonListModel::rowTypeRole).toString(), QStringLiteral("parent"));
+        QCOMPARE(text(table, 3, 1), QStringLiteral("Suivant"));
         // History rows are not counted.
         QCOMPARE(child<QLabel>("lNbSalarie")->text(), QStringLiteral("2 présents / 2"));
     }
@@ -279,22 +284,22 @@ private slots:
         add(m_atelier, person("Brouillon", "C.D.I"), false);
         loginAs(m_atelier);
 
-        QTableWidget* table = registered();
+        MyTableView* table = registered();
         QCOMPARE(table->rowCount(), 12);
         QCOMPARE(child<QLabel>("lNbSalarie")->text(), QStringLiteral("10 présents / 12"));
         QCOMPARE(db->nbTotal, 12);
         QCOMPARE(db->nbPresents, 10);
-        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("PRESENT"));
-        QCOMPARE(table->item(0, 0)->background().color(), QColor(178, 255, 198, 100));
-        QCOMPARE(table->item(3, 0)->text(), QStringLiteral("SORTIE"));
-        QCOMPARE(table->item(3, 0)->background().color(), QColor(255, 178, 178, 100));
-        QCOMPARE(table->item(0, 0)->textAlignment(), int(Qt::AlignCenter));
-        QCOMPARE(table->item(0, 4)->text(), QStringLiteral("F"));
-        QCOMPARE(table->item(0, 5)->text(), QStringLiteral("05/01/1990"));
-        QCOMPARE(table->item(0, 9)->text(), QStringLiteral("Oui"));
-        QCOMPARE(table->item(0, 10)->text(), QStringLiteral("Non"));
-        QCOMPARE(table->item(3, 13)->text(), QStringLiteral("30/06/2024"));
-        QCOMPARE(table->item(0, 21)->text(), QStringLiteral("Interim Plus"));
+        QCOMPARE(text(table, 0, 0), QStringLiteral("PRESENT"));
+        QCOMPARE(cell(table, 0, 0).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(178, 255, 198, 100));
+        QCOMPARE(text(table, 3, 0), QStringLiteral("SORTIE"));
+        QCOMPARE(cell(table, 3, 0).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 178, 178, 100));
+        QCOMPARE(cell(table, 0, 0).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+        QCOMPARE(text(table, 0, 4), QStringLiteral("F"));
+        QCOMPARE(text(table, 0, 5), QStringLiteral("05/01/1990"));
+        QCOMPARE(text(table, 0, 9), QStringLiteral("Oui"));
+        QCOMPARE(text(table, 0, 10), QStringLiteral("Non"));
+        QCOMPARE(text(table, 3, 13), QStringLiteral("30/06/2024"));
+        QCOMPARE(text(table, 0, 21), QStringLiteral("Interim Plus"));
         // Each column is at least as wide as its widest value.
         QVERIFY(table->columnWidth(21) >= table->fontMetrics().horizontalAdvance(QStringLiteral("Interim Plus")));
 
@@ -311,21 +316,21 @@ private slots:
         add(m_atelier, person("Brouillon", "C.D.I"), false);
         loginAs(m_atelier);
 
-        QTableWidget* table = registered();
+        MyTableView* table = registered();
         table->setFocus();
-        table->setCurrentCell(0, 3);
+        table->setCurrentIndex(cell(table, 0, 3));
         QTest::keyClick(table, Qt::Key_Space);
-        QCOMPARE(table->item(0, 0)->checkState(), Qt::Checked);
+        QCOMPARE(cell(table, 0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
         QTest::keyClick(table, Qt::Key_Space);
-        QCOMPARE(table->item(0, 0)->checkState(), Qt::Unchecked);
+        QCOMPARE(cell(table, 0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
 
         click("btnListeEnAttente");
-        QTableWidget* drafts = pending();
+        MyTableView* drafts = pending();
         QSignalSpy toggles(drafts, SIGNAL(toggleSelection()));
-        drafts->setCurrentCell(0, 3);
+        drafts->setCurrentIndex(cell(drafts, 0, 3));
         QTest::keyClick(drafts, Qt::Key_Space);
         QCOMPARE(toggles.count(), 1);
-        QVERIFY(!drafts->item(0, 0));
+        QVERIFY(!cell(drafts, 0, 0).data(Qt::CheckStateRole).isValid());
         QVERIFY(drafts->cellWidget(0, 0));
     }
 

@@ -9,6 +9,7 @@
 #include "userdatafolder.h"
 #include "userprompt.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QCommandLinkButton>
@@ -21,7 +22,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QWebEngineView>
 #include <QtTest>
@@ -327,7 +327,7 @@ private slots:
         startLoggedIn();
         if (!search.isEmpty()) {
             child<QLineEdit>("tFilterSearch")->setText(search);
-            QTRY_COMPARE(child<QTableWidget>("listUserWidget")->rowCount(), 1);
+            QTRY_COMPARE(child<QAbstractItemView>("listUserWidget")->model()->rowCount(), 1);
         }
         if (pending)
             child<QCommandLinkButton>("btnListeEnAttente")->click();

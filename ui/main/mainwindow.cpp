@@ -92,9 +92,6 @@ MainWindow::MainWindow(QWidget* parent)
     // The empty part of the tab row opens the general menu, as the menu tab does.
     connect(new TabBarBlankArea(ui->menuTabWidget), &TabBarBlankArea::pressed, this,
             [this] { on_menuTabWidget_tabBarClicked(-1); });
-    // Headers readable before the lists are first filled.
-    ui->listUserWidget->resizeColumnsToContents();
-    ui->listUserAttenteWidget->resizeColumnsToContents();
     personLists = new PersonLists(ui, this);
     connect(personLists, &PersonLists::registeredListShown, this, &MainWindow::showRegisteredListState);
     connect(personLists, &PersonLists::pendingListShown, this, &MainWindow::showPendingListState);

@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+class PersonListModel;
+class PersonSortProxy;
 class QTimer;
 class QWidget;
 
@@ -16,6 +18,9 @@ class MainWindow;
 // lists, turning the filter controls into the registered-list query, the
 // pending list's validation and deletion, and storing what the person
 // editor sends. The main window's slots forward here.
+//
+// Each list is a view over a sorting proxy over a PersonListModel; rows
+// and columns are given in the order shown (the proxy's).
 class PersonLists : public QObject
 {
     Q_OBJECT
@@ -32,8 +37,9 @@ public:
     // After a company switch: both lists, with the filters shown.
     void rebuildForCurrentSociete();
     bool filterInForce() const { return m_filterUsed; }
-    // The rows a list was last filled with (the list printout prints them).
-    const FieldMapList& shownRows(int listKind) const { return m_shown[listKind == Pending ? 1 : 0]; }
+    // The rows of a list as field maps, in the order shown (the list
+    // printout prints them).
+    FieldMapList shownRows(int listKind) const;
 
     // Filter controls.
     void tousToggled(bool checked);
@@ -68,8 +74,9 @@ signals:
     void listRebuilt(int listKind);
 
 private:
+    void setUpLists();
     FilterState filterState() const;
-    QWidget* pendingRowButtons(const FieldMap& row);
+    QWidget* pendingRowButtons(int id);
     QString refusalReason(int id);
     void showStoreError(const QString& what, const QString& reason);
 
@@ -83,5 +90,8 @@ private:
     // registered list stays empty, also when it is rebuilt after a change.
     bool m_showsNothing = false;
     QTimer* m_searchTimer;
-    FieldMapList m_shown[2];
+    PersonListModel* m_registered;
+    PersonListModel* m_pending;
+    PersonSortProxy* m_registeredOrder;
+    PersonSortProxy* m_pendingOrder;
 };
