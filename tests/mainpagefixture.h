@@ -21,6 +21,7 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -124,6 +125,18 @@ protected:
             list << text(table, row, 1);
         }
         return list;
+    }
+
+    // A click on the head of a column, where the user sees it: on the frozen
+    // view for the frozen columns.
+    static void clickHead(MyTableView* table, int column)
+    {
+        QTableView* frozen = table->frozenView();
+        QHeaderView* header = frozen->isVisible() && !frozen->isColumnHidden(column) ? frozen->horizontalHeader()
+                                                                                     : table->horizontalHeader();
+        const QPoint centre(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                            header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
     }
 
     QPushButton* rowButton(int row, const QString& text) const

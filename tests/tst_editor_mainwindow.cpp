@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QCommandLinkButton>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -176,6 +177,28 @@ private slots:
         QVERIFY(inEditor([&](AddDialog* editor) { opened = editor->editedId(); },
                          [&] { doubleClick(registered(), 1, 1); }));
         QCOMPARE(opened, id);
+    }
+
+    // A row clicked, then the list sorted: "Modifier" opens the person
+    // clicked, wherever the sort put it.
+    void sortedListOpensTheClickedPerson()
+    {
+        db->currentSocieteId = m_societe;
+        QList<int> ids;
+        for (const char* nom : {"ZOLA", "ARAGON", "MAURIAC"}) {
+            ids << db->insertPersonne({{"nom", nom}, {"type_contrat", "C.D.I"}, {"date_entree", "01/09/2020"}});
+            QVERIFY(db->validatePersonne(ids.last()));
+        }
+        loginAdmin();
+        QTest::mouseClick(registered()->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(registered(), 0, 6));
+        QHeaderView* head = registered()->frozenView()->horizontalHeader();
+        QTest::mouseClick(head->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(head->sectionViewportPosition(1) + head->sectionSize(1) / 2, head->height() / 2));
+        QCOMPARE(cell(registered(), 2, 1).data().toString(), QStringLiteral("ZOLA"));
+        int opened = 0;
+        QVERIFY(inEditor([&](AddDialog* editor) { opened = editor->editedId(); },
+                         [&] { child<QPushButton>("editButton")->click(); }));
+        QCOMPARE(opened, ids.first());
     }
 
     void pendingRowOpensAndDeletes()

@@ -15,13 +15,16 @@
 #include <QCommandLinkButton>
 #include <QDesktopServices>
 #include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QWebEngineView>
 #include <QtTest>
@@ -346,6 +349,52 @@ private slots:
             QVERIFY2(text.contains(expected), qPrintable(expected));
         for (const QString& absent : left)
             QVERIFY2(!text.contains(absent), qPrintable(absent));
+    }
+
+    // Sorted by name, descending, by two clicks on the head: the printout
+    // lists the entries in that order, a changed one with its former value
+    // right after it.
+    void listPrintoutFollowsTheSort()
+    {
+        startLoggedIn();
+        QSqlQuery salarie2(QStringLiteral("SELECT id FROM personnes WHERE nom = 'Salarie2'"));
+        QVERIFY(salarie2.next());
+        const int id = salarie2.value(0).toInt();
+        salarie2.finish();
+        for (const char* poste : {"Poste d'avant", "Poste actuel"}) {
+            FieldMap changed = db->getPersonne(id);
+            changed.insert(QStringLiteral("poste"), QString::fromUtf8(poste));
+            for (const QString& date : myDatabase::personneDateFields())
+                changed[date] = myDatabase::toShownDate(changed.value(date));
+            QVERIFY(db->updatePersonne(id, changed));
+        }
+        child<QPushButton>("bSearch")->click(); // the list read again, with the change
+        auto* list = child<QTableView>("listUserWidget");
+        QCOMPARE(list->model()->rowCount(), 4);
+        QTableView* frozen = list->findChild<QTableView*>(QStringLiteral("frozenColumns"));
+        QHeaderView* head = frozen->horizontalHeader();
+        const QPoint nameHead(head->sectionViewportPosition(1) + head->sectionSize(1) / 2, head->height() / 2);
+        QTest::mouseClick(head->viewport(), Qt::LeftButton, {}, nameHead);
+        QTest::mouseClick(head->viewport(), Qt::LeftButton, {}, nameHead);
+
+        const QString output = m_dir->filePath(QStringLiteral("liste.pdf"));
+        PrintJob::setPrintDialogRunner([&](QPrinter* printer, QWidget*) {
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(output);
+            return true;
+        });
+        child<QPushButton>("printButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!job()->isRunning(), 120000);
+        QString text;
+        child<QWebEngineView>("printView")->page()->toPlainText([&text](const QString& t) { text = t; });
+        QTRY_VERIFY(!text.isEmpty());
+        QList<int> positions;
+        for (const char* shown : {"Salarie3", "Salarie2", "Poste d'avant", "Łukasz"}) {
+            positions << text.indexOf(QString::fromUtf8(shown));
+            QVERIFY2(positions.last() >= 0, shown);
+        }
+        QVERIFY2(std::is_sorted(positions.cbegin(), positions.cend()), qPrintable(text.left(2000)));
+        QCOMPARE(text.count(QStringLiteral("Poste actuel")), 1);
     }
 
     void yearLists()

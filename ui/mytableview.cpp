@@ -71,7 +71,9 @@ void MyTableView::setModel(QAbstractItemModel* model)
 void MyTableView::setSelectionModel(QItemSelectionModel* selectionModel)
 {
     QTableView::setSelectionModel(selectionModel);
-    m_frozen->setSelectionModel(selectionModel);
+    // setModel() sets its own first, before the frozen view has the model.
+    if (selectionModel && m_frozen->model() == selectionModel->model())
+        m_frozen->setSelectionModel(selectionModel);
 }
 
 int MyTableView::rowCount() const
@@ -130,8 +132,6 @@ int MyTableView::frozenWidth() const
     int width = 0;
     for (const int column : frozenColumns())
         width += columnWidth(column);
-    if (width > 0 && showGrid())
-        ++width;
     return qMin(width, viewport()->width() * 2 / 3);
 }
 
@@ -196,8 +196,6 @@ void MyTableView::scrollContentsBy(int dx, int dy)
         makeVisibleCellWidgets();
 }
 
-// A cell of the frozen columns scrolls only up and down; another one is
-// brought out from under them.
 void MyTableView::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
     if (!index.isValid())

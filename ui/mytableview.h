@@ -29,6 +29,9 @@ public:
 
     void setModel(QAbstractItemModel* model) override;
     void setSelectionModel(QItemSelectionModel* selectionModel) override;
+    // A cell of the frozen columns scrolls only up and down; another one is
+    // brought out from under them.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
     int rowCount() const;
 
@@ -60,7 +63,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
-    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 private:
     void copyLookToFrozen();

@@ -97,6 +97,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(personLists, &PersonLists::pendingListShown, this, &MainWindow::showPendingListState);
     connect(personLists, &PersonLists::registerChanged, this, &MainWindow::refreshHomeSummary);
     connect(personLists, &PersonLists::personsChanged, this, &MainWindow::refreshStatServices);
+    connect(personLists, &PersonLists::registeredSelectionMoved, this, [this](int row) { selectedRow = row; });
 
     ui->statusBar->hide();
     ui->mainStackedWidget->setCurrentIndex(0);

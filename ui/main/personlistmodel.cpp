@@ -119,17 +119,39 @@ template <class Value> QString shownText(int column, const Value& value)
 }
 
 // Names compare without their accents and case, the same on every machine
-// (no locale): "Émile" sorts with "Emile", before "Fabre".
+// (no locale): "Émile" sorts with "Emile", before "Fabre"; "Œ" as "OE",
+// "Ł" as "L" (letters that no decomposition takes apart).
 QString foldedForSorting(const QString& text)
 {
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD).toCaseFolded();
     QString folded;
     folded.reserve(decomposed.size());
     for (const QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing)
-            folded.append(c);
+        switch (c.unicode()) {
+        case 0x0153: // œ
+            folded.append(QLatin1String("oe"));
+            break;
+        case 0x00e6: // æ
+            folded.append(QLatin1String("ae"));
+            break;
+        case 0x00df: // ß
+            folded.append(QLatin1String("ss"));
+            break;
+        case 0x0142: // ł
+            folded.append(QLatin1Char('l'));
+            break;
+        case 0x00f8: // ø
+            folded.append(QLatin1Char('o'));
+            break;
+        case 0x0111: // đ
+            folded.append(QLatin1Char('d'));
+            break;
+        default:
+            if (c.category() != QChar::Mark_NonSpacing)
+                folded.append(c);
+        }
     }
-    return folded.toCaseFolded();
+    return folded;
 }
 
 } // namespace

@@ -75,6 +75,12 @@ void PersonLists::setUpLists()
     // The register number is shown next to the status cell.
     registered->horizontalHeader()->moveSection(PersonListModel::Numero, 1);
     registered->setFrozenColumnCount(registeredFrozenColumns);
+    // The selection follows its person through a sort; "Modifier" then opens it.
+    connect(m_registeredOrder, &QAbstractItemModel::layoutChanged, this, [this] {
+        const QModelIndexList selected = ui->listUserWidget->selectionModel()->selectedRows();
+        if (!selected.isEmpty())
+            emit registeredSelectionMoved(selected.first().row());
+    });
     MyTableView* pending = ui->listUserAttenteWidget;
     pending->setModel(m_pendingOrder);
     pending->setFrozenColumnCount(pendingFrozenColumns);

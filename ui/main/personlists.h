@@ -72,6 +72,8 @@ signals:
     // An entry was added or changed: lists of departments are out of date.
     void personsChanged();
     void listRebuilt(int listKind);
+    // A sort moved the selected row of the registered list to `row`.
+    void registeredSelectionMoved(int row);
 
 private:
     void setUpLists();
