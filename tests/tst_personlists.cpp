@@ -398,6 +398,11 @@ private slots:
 
         for (int click = 0; click < clicks; ++click)
             clickHead(table, column);
+        // The arrow shows on the head clicked.
+        QVERIFY(table->horizontalHeader()->isSortIndicatorShown());
+        QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), column);
+        QCOMPARE(table->horizontalHeader()->sortIndicatorOrder(),
+                 clicks == 1 ? Qt::AscendingOrder : Qt::DescendingOrder);
         const auto checkOrder = [&] {
             QCOMPARE(names(table), entries);
             // Under each entry, its own history rows, newest first.

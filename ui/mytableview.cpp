@@ -53,17 +53,21 @@ MyTableView::MyTableView(QWidget* parent)
 
 void MyTableView::setModel(QAbstractItemModel* model)
 {
-    if (QAbstractItemModel* old = this->model())
-        disconnect(old, nullptr, this, nullptr);
+    if (model == this->model())
+        return;
+    for (const QMetaObject::Connection& connection : qAsConst(m_modelConnections))
+        disconnect(connection);
+    m_modelConnections.clear();
     QTableView::setModel(model);
     m_frozen->setModel(model);
     m_frozen->setSelectionModel(selectionModel());
     copyLookToFrozen();
     if (model) {
         // After the views' own handling: the rows are where they show.
-        connect(model, &QAbstractItemModel::modelReset, this, &MyTableView::makeVisibleCellWidgets);
-        connect(model, &QAbstractItemModel::layoutChanged, this, &MyTableView::makeVisibleCellWidgets);
-        connect(model, &QAbstractItemModel::rowsInserted, this, &MyTableView::makeVisibleCellWidgets);
+        m_modelConnections
+            << connect(model, &QAbstractItemModel::modelReset, this, &MyTableView::makeVisibleCellWidgets)
+            << connect(model, &QAbstractItemModel::layoutChanged, this, &MyTableView::makeVisibleCellWidgets)
+            << connect(model, &QAbstractItemModel::rowsInserted, this, &MyTableView::makeVisibleCellWidgets);
     }
     syncFrozenColumns();
 }

@@ -78,4 +78,5 @@ private:
     int m_frozenCount = 0;
     bool m_syncing = false;
     QHash<int, CellWidgetMaker> m_cellWidgetMakers;
+    QList<QMetaObject::Connection> m_modelConnections;
 };
