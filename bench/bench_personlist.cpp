@@ -9,8 +9,8 @@
 // one run: the store read of the registered list (the baseline), the login
 // from the click to the list painted, a full rebuild of the list (read, model
 // or items, column widths, painting), resident memory before and after login,
-// ten search keystrokes typed one after another, and the painting of one
-// screen of the list against one screen of a short list.
+// ten search keystrokes typed one after another, a sort by name, and the
+// painting of one screen of the list against one screen of a short list.
 
 #include "mainwindow.h"
 #include "mydatabase.h"
@@ -162,6 +162,12 @@ private slots:
         });
         QCOMPARE(rowCount(table), rows);
         const double pendingRebuild = medianMs([&] { lists->refreshPersonList(PersonLists::Pending); });
+        // A click on the name head, then back to the register order.
+        const double sortByName = medianMs([&] {
+            table->model()->sort(1, Qt::AscendingOrder);
+            paintNow(table);
+            table->model()->sort(-1, Qt::AscendingOrder);
+        });
         const int pendingRows = rowCount(child<QAbstractItemView>("listUserAttenteWidget"));
 
         // One screen of the whole list, scrolled to its middle.
@@ -201,11 +207,13 @@ private slots:
         qInfo("demonstration register of %d entries, registered list of %d rows (%d pending rows):", entries, rows,
               pendingRows);
         qInfo("  store read (baseline)           %8.1f ms", read);
-        qInfo("  login, click to list painted    %8.1f ms  (%.2f x the store read; password check %.1f ms)", login,
-              login / read, password);
+        qInfo("  login, click to list painted    %8.1f ms  (%.2f x the store read; without the password check"
+              " (%.1f ms), %.2f x)",
+              login, login / read, password, (login - password) / read);
         qInfo("  full rebuild, painted           %8.1f ms  (%.2f x the store read)", rebuild, rebuild / read);
         qInfo("  pending list rebuild            %8.1f ms  (%.2f x the store read)", pendingRebuild,
               pendingRebuild / read);
+        qInfo("  sorted by name, painted         %8.1f ms  (%.2f x the store read)", sortByName, sortByName / read);
         qInfo("  resident memory                 %8.1f MB after login (%.1f MB on the login page, %.1f MB peak)",
               memoryAfter, memoryBefore, memoryPeak);
         qInfo("  ten keystrokes, 30 ms apart     %8.1f ms  (%d rebuild, %d rows found)", typing, rebuilds, found);
