@@ -1,26 +1,32 @@
-// Speed of the registered list on a large register: a 10 000-entry company,
-// 3 333 entries with 4 history rows each (23 332 table rows).
+// The registered list on the demonstration registers of 10 000 and 50 000
+// entries (`ledgora-admin demo FILE --entries N`), logged in on the company
+// that holds most of them.
 //
-//   QT_QPA_PLATFORM=offscreen build/bench/bench_personlist   (no display needed)
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_personlist [--entries N]
 //
-// Prints, from one run, the store read of the registered list, a full
-// rebuild of the list (read + fill + column sizing) and ten search
-// keystrokes typed one after another, each as a median of several runs.
+// Without --entries, runs itself once per register, each in its own process,
+// so that the resident memory of one does not weigh on the other. Prints, from
+// one run: the store read of the registered list (the baseline), the login
+// from the click to the list painted, a full rebuild of the list (read, model
+// or items, column widths, painting), resident memory before and after login,
+// ten search keystrokes typed one after another, a sort by name, and the
+// painting of one screen of the list against one screen of a short list.
 
 #include "mainwindow.h"
-#include "mainwindowlogin.h"
 #include "mydatabase.h"
-#include "mytablewidget.h"
-#include "personlistfill.h"
 #include "personlists.h"
 #include "settings.h"
 #include "testsupport.h"
 #include "userprompt.h"
 
+#include <QAbstractItemView>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QtTest>
@@ -30,20 +36,33 @@
 
 namespace {
 
-constexpr int entries = 10000;
 constexpr int runs = 5;
+int entries = 10000;
 
-double medianMs(const std::function<void()>& work)
+double medianMs(const std::function<void()>& work, int count = runs)
 {
     QList<double> times;
-    for (int i = 0; i < runs; ++i) {
+    for (int i = 0; i < count; ++i) {
         QElapsedTimer timer;
         timer.start();
         work();
         times << timer.nsecsElapsed() / 1e6;
     }
     std::sort(times.begin(), times.end());
-    return times.at(runs / 2);
+    return times.at(count / 2);
+}
+
+// Resident memory of this process, in MB (Linux).
+double residentMb(const char* field = "VmRSS:")
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return -1;
 }
 
 } // namespace
@@ -56,6 +75,7 @@ private:
     TestSupport::TestRegisters m_registers;
     QScopedPointer<MainWindow> m_window;
     myDatabase* db = nullptr;
+    int m_societe = 0;
 
     template <class T> T* child(const char* name) const
     {
@@ -65,44 +85,28 @@ private:
         return found;
     }
 
-    static bool fillRegister(int societe)
+    static int rowCount(const QAbstractItemView* view) { return view->model()->rowCount(); }
+
+    // The list as the user sees it: every pending update painted.
+    void paintNow(QAbstractItemView* view)
     {
-        const QStringList types = myDatabase::getInstance()->getTypesContrat();
-        if (!QSqlQuery().exec(QStringLiteral("BEGIN")))
+        QCoreApplication::processEvents();
+        view->viewport()->repaint();
+    }
+
+    bool makeDemoRegister(const QString& path)
+    {
+        QProcess tool;
+        tool.start(QStringLiteral(LEDGORA_BIN_DIR "/ledgora-admin"),
+                   {QStringLiteral("--installation"), m_registers.folder() + QStringLiteral("/ledgora.ini"),
+                    QStringLiteral("demo"), path, QStringLiteral("--entries"), QString::number(entries)});
+        tool.write(TestSupport::testAdminPassword().toUtf8() + "\n");
+        tool.closeWriteChannel();
+        if (!tool.waitForFinished(600000) || tool.exitCode() != 0) {
+            qWarning("%s", tool.readAllStandardError().constData());
             return false;
-        QSqlQuery person;
-        person.prepare(QStringLiteral(
-            "INSERT INTO personnes (id, societe_id, num_ordre, type_contrat, nom, prenom, nom_naissance, sexe,"
-            " date_naissance, poste, service, temps_partiel, cadre, numero_ss, date_entree, date_sortie,"
-            " autorisation_debut, nationalite, lieu, brouillon, updated) VALUES (?,?,?,?,?,?,'',?,?,?,?,?,?,?,?,?,?,"
-            "'Française','Lyon',0,?)"));
-        QSqlQuery history;
-        history.prepare(QStringLiteral(
-            "INSERT INTO personnes_updates (personne_id, field_name, field_value, date) VALUES (?,?,?,?)"));
-        for (int i = 1; i <= entries; ++i) {
-            const bool changed = i % 3 == 0;
-            const QString entree = QDate(2015, 1, 1).addDays(i % 3000).toString(Qt::ISODate);
-            for (const QVariant& value : QVariantList{
-                     i, societe, i, types.at(i % 10), QStringLiteral("DUPONT-%1").arg(i, 5, 10, QLatin1Char('0')),
-                     QStringLiteral("Prénom%1").arg(i % 50), i % 2 ? "Femme" : "Homme",
-                     QDate(1970, 1, 1).addDays(i).toString(Qt::ISODate), QStringLiteral("Poste %1").arg(i % 40),
-                     QStringLiteral("SERVICE %1").arg(i % 12), i % 7 == 0 ? "1" : "0", i % 11 == 0 ? "1" : "0",
-                     QStringLiteral("1%1").arg(i, 14, 10, QLatin1Char('0')), entree,
-                     i % 4 == 0 ? QDate(2024, 1, 1).addDays(i % 300).toString(Qt::ISODate) : QString(""), entree,
-                     changed ? 1 : 0})
-                person.addBindValue(value);
-            if (!person.exec())
-                return false;
-            for (int change = 0; changed && change < 4; ++change) {
-                history.addBindValue(i);
-                history.addBindValue(change % 2 ? QStringLiteral("poste") : QStringLiteral("nom"));
-                history.addBindValue(QStringLiteral("Ancien %1").arg(change));
-                history.addBindValue(QStringLiteral("20%1-0%2-10 10:00:00").arg(18 + change).arg(1 + change));
-                if (!history.exec())
-                    return false;
-            }
         }
-        return QSqlQuery().exec(QStringLiteral("COMMIT"));
+        return true;
     }
 
 private slots:
@@ -110,29 +114,69 @@ private slots:
     {
         UserPrompt::setTestMode(true);
         db = myDatabase::getInstance();
-        const QString path = m_registers.filePath(QStringLiteral("large.ldg"));
-        QVERIFY(TestSupport::createAndOpenRegister(path));
-        const int societe = db->insertSociete({{"nom", "Grande entreprise"}, {"adresse", ""}, {"telephone", ""}});
-        QVERIFY(fillRegister(societe));
+        const QString path = m_registers.filePath(QStringLiteral("demo.ldg"));
+        QVERIFY(makeDemoRegister(path));
+        QVERIFY(db->openDataFile(path));
+        QSqlQuery largest(QStringLiteral("SELECT societe_id FROM personnes WHERE brouillon = 0"
+                                         " GROUP BY societe_id ORDER BY count(*) DESC LIMIT 1"));
+        QVERIFY(largest.next());
+        m_societe = largest.value(0).toInt();
+        largest.finish();
         Settings::setValue(Settings::filePath, path);
-        TestSupport::startLoggedInAsAdmin(m_window, societe);
+        Settings::setValue(Settings::lastSocieteId, m_societe);
     }
 
     void figures()
     {
-        PersonLists* lists = child<PersonLists>("personLists");
-        MyTableWidget* table = child<MyTableWidget>("listUserWidget");
-        QCOMPARE(table->rowCount(), entries + entries / 3 * 4);
+        // Login page shown, then the click that opens the main page.
+        m_window.reset(new MainWindow);
+        m_window->show();
+        auto* pages = child<QStackedWidget>("mainStackedWidget");
+        QTRY_COMPARE(pages->currentIndex(), 1);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.data()));
+        QCoreApplication::processEvents();
+        const double memoryBefore = residentMb();
+        child<QLineEdit>("tPseudo")->setText(QStringLiteral("admin"));
+        child<QLineEdit>("tPassword")->setText(TestSupport::testAdminPassword());
+        auto* table = child<QAbstractItemView>("listUserWidget");
+        QElapsedTimer loginTimer;
+        loginTimer.start();
+        QTest::mouseClick(child<QPushButton>("bConnexion"), Qt::LeftButton);
+        paintNow(table);
+        const double login = loginTimer.nsecsElapsed() / 1e6;
+        QCOMPARE(pages->currentIndex(), 2);
+        const double memoryAfter = residentMb();
+        const double memoryPeak = residentMb("VmHWM:");
+        const int rows = rowCount(table);
 
-        int rows = 0;
-        const double read = medianMs([&] { rows = db->getPersonnesByBrouillon(0).size(); });
-        QCOMPARE(rows, 23332);
-        const double rebuild = medianMs([&] { lists->refreshPersonList(PersonLists::Registered); });
-        QCOMPARE(table->rowCount(), 23332);
-        const FieldMapList list = db->getPersonnesByBrouillon(0);
-        const double fill = medianMs([&] { PersonListFill::fillRegistered(table, list); });
+        // The store read, the password check and the list's own part of the login.
+        PersonLists* lists = child<PersonLists>("personLists");
+        int readRows = 0;
+        const double read = medianMs([&] { readRows = db->getPersonnesByBrouillon(0).size(); });
+        QCOMPARE(readRows, rows);
+        const double password
+            = medianMs([&] { db->login(QStringLiteral("admin"), TestSupport::testAdminPassword()); }, 3);
+        const double rebuild = medianMs([&] {
+            lists->refreshPersonList(PersonLists::Registered);
+            paintNow(table);
+        });
+        QCOMPARE(rowCount(table), rows);
+        const double pendingRebuild = medianMs([&] { lists->refreshPersonList(PersonLists::Pending); });
+        // A click on the name head, then back to the register order.
+        const double sortByName = medianMs([&] {
+            table->model()->sort(1, Qt::AscendingOrder);
+            paintNow(table);
+            table->model()->sort(-1, Qt::AscendingOrder);
+        });
+        const int pendingRows = rowCount(child<QAbstractItemView>("listUserAttenteWidget"));
+
+        // One screen of the whole list, scrolled to its middle.
+        table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum() / 2);
+        paintNow(table);
+        const double paintLong = medianMs([&] { table->viewport()->repaint(); }, 11);
 
         // Ten keys, 30 ms apart: faster than a rebuild of the whole list.
+        const QString typed = table->model()->index(0, 1).data().toString().left(10);
         auto* search = child<QLineEdit>("tFilterSearch");
         QSignalSpy rebuilt(lists, &PersonLists::listRebuilt);
         int rebuilds = 0;
@@ -145,34 +189,72 @@ private slots:
             timer.start();
             QEventLoop applied;
             connect(lists, &PersonLists::listRebuilt, &applied, &QEventLoop::quit);
-            QTest::keyClicks(search, QStringLiteral("DUPONT-012"), Qt::NoModifier, 30);
+            QTest::keyClicks(search, typed, Qt::NoModifier, 30);
             if (rebuilt.isEmpty())
                 applied.exec();
+            paintNow(table);
             typings << timer.nsecsElapsed() / 1e6;
             rebuilds = rebuilt.count();
         }
         std::sort(typings.begin(), typings.end());
         const double typing = typings.at(runs / 2);
-        QVERIFY(table->rowCount() > 100); // 100 persons and their history
-        // What ten rebuilds, one per key, would have cost: each prefix's list.
-        double perKey = 0;
-        for (int length = 1; length <= 10; ++length) {
-            search->setText(QStringLiteral("DUPONT-012").left(length));
-            QElapsedTimer timer;
-            timer.start();
-            lists->searchNow();
-            perKey += timer.nsecsElapsed() / 1e6;
-        }
+        const int found = rowCount(table);
+        QVERIFY(found > 0 && found < rows);
+        // One screen of the short list the search left.
+        paintNow(table);
+        const double paintShort = medianMs([&] { table->viewport()->repaint(); }, 11);
 
-        qInfo("registered list, %d rows:", rows);
-        qInfo("  store read                  %8.1f ms", read);
-        qInfo("  full refreshPersonList      %8.1f ms  (%.2f x the store read)", rebuild, rebuild / read);
-        qInfo("    of which the table fill   %8.1f ms  (%.2f x the store read)", fill, fill / read);
-        qInfo("  ten keystrokes, 30 ms apart %8.1f ms  (%d rebuild; one rebuild per key would cost %.1f ms,"
-              " %.2f x the store read)",
-              typing, rebuilds, perKey, perKey / read);
+        qInfo("demonstration register of %d entries, registered list of %d rows (%d pending rows):", entries, rows,
+              pendingRows);
+        qInfo("  store read (baseline)           %8.1f ms", read);
+        qInfo("  login, click to list painted    %8.1f ms  (%.2f x the store read; without the password check"
+              " (%.1f ms), %.2f x)",
+              login, login / read, password, (login - password) / read);
+        qInfo("  full rebuild, painted           %8.1f ms  (%.2f x the store read)", rebuild, rebuild / read);
+        qInfo("  pending list rebuild            %8.1f ms  (%.2f x the store read)", pendingRebuild,
+              pendingRebuild / read);
+        qInfo("  sorted by name, painted         %8.1f ms  (%.2f x the store read)", sortByName, sortByName / read);
+        qInfo("  resident memory                 %8.1f MB after login (%.1f MB on the login page, %.1f MB peak)",
+              memoryAfter, memoryBefore, memoryPeak);
+        qInfo("  ten keystrokes, 30 ms apart     %8.1f ms  (%d rebuild, %d rows found)", typing, rebuilds, found);
+        qInfo("  one screen painted              %8.2f ms  (%d rows; %.2f ms for one screen of %d rows, %.2f x)",
+              paintLong, rows, paintShort, found, paintLong / paintShort);
     }
+
+    void cleanupTestCase() { m_window.reset(); }
 };
 
-QTEST_MAIN(BenchPersonList)
+int main(int argc, char* argv[])
+{
+    // `--entries N` measures one register; without it, each register runs in
+    // a process of its own.
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const int option = args.indexOf(QStringLiteral("--entries"));
+    if (option < 0 || option + 1 >= args.size()) {
+        QCoreApplication app(argc, argv);
+        int failed = 0;
+        for (const int count : {10000, 50000}) {
+            QProcess one;
+            one.setProcessChannelMode(QProcess::ForwardedChannels);
+            one.start(QCoreApplication::applicationFilePath(),
+                      args.mid(1) + QStringList{QStringLiteral("--entries"), QString::number(count)});
+            if (!one.waitForFinished(-1) || one.exitCode() != 0)
+                ++failed;
+        }
+        return failed;
+    }
+    entries = args.at(option + 1).toInt();
+    QVector<char*> testArgs;
+    for (int i = 0; i < argc; ++i) {
+        if (i != option && i != option + 1)
+            testArgs << argv[i];
+    }
+    int testArgc = testArgs.size();
+    QApplication app(testArgc, testArgs.data());
+    BenchPersonList bench;
+    return QTest::qExec(&bench, testArgc, testArgs.data());
+}
+
 #include "bench_personlist.moc"

@@ -625,7 +625,8 @@ void myDatabase::maintainCurrentSchema()
     if (schemaVersion() != 130)
         return;
     // Extra indexes change nothing for other programs or older copies: one
-    // for numbering at validation, one for reading the history of a few persons.
+    // for numbering at validation, one for reading the history of a few
+    // persons, one for a company's first entries (the login reads them).
     const QStringList present
         = firstColumn(readMaps(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'")));
     for (const auto& [name, statement] : Schema::extraIndexes()) {

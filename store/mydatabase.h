@@ -24,6 +24,7 @@ enum class History {
 // The one owner of the connection to the data file. Windows and dialogs fetch
 // it with getInstance() and share the session state kept in its public members.
 class QSqlQuery;
+class PersonRows;
 
 class myDatabase : public QObject
 {
@@ -86,6 +87,13 @@ public:
     // `ok` (when given) tells a whole read from a failed one: both may be empty.
     FieldMapList getPersonnesFromSql(const QString& sql, History history, const QVariantList& values = {},
                                      bool* ok = nullptr);
+    // The same rows in the compact form of long lists, with only `columns`
+    // (History::Folded is read as History::None). Empty, with lastError() and
+    // `ok` false, when the read fails.
+    PersonRows getPersonRows(const QString& sql, History history, const QStringList& columns,
+                             const QVariantList& values = {}, bool* ok = nullptr);
+    // The current company's entries with that draft flag, as getPersonnesByBrouillon orders them.
+    PersonRows getPersonRowsByBrouillon(int brouillon, const QStringList& columns, bool* ok = nullptr);
     // Validated entries of the company, and those of them without exit date;
     // false (lastError() set) when they could not be counted.
     bool headcount(int societeId, int* present, int* total);

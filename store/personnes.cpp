@@ -1,4 +1,5 @@
 #include "mydatabase.h"
+#include "personrows.h"
 #include "sqlrows.h"
 
 #include <QDateTime>
@@ -264,11 +265,21 @@ FieldMap myDatabase::getPersonne(int id)
     return readMap(QStringLiteral("SELECT * FROM personnes WHERE id = ?"), {id});
 }
 
+namespace {
+const QString byBrouillon
+    = QStringLiteral("SELECT * FROM personnes WHERE societe_id = ? AND brouillon = ? ORDER BY num_ordre ASC, id ASC");
+}
+
 FieldMapList myDatabase::getPersonnesByBrouillon(int brouillon, bool* ok)
 {
-    return getPersonnesFromSql(
-        QStringLiteral("SELECT * FROM personnes WHERE societe_id = ? AND brouillon = ? ORDER BY num_ordre ASC, id ASC"),
-        brouillon == 0 ? History::Attached : History::None, {currentSocieteId, brouillon}, ok);
+    return getPersonnesFromSql(byBrouillon, brouillon == 0 ? History::Attached : History::None,
+                               {currentSocieteId, brouillon}, ok);
+}
+
+PersonRows myDatabase::getPersonRowsByBrouillon(int brouillon, const QStringList& columns, bool* ok)
+{
+    return getPersonRows(byBrouillon, brouillon == 0 ? History::Attached : History::None, columns,
+                         {currentSocieteId, brouillon}, ok);
 }
 
 // The year of the company's first registered entry, 1980 when there is none.

@@ -124,6 +124,9 @@ const QList<QPair<QString, QString>>& extraIndexes()
         {QStringLiteral("idx_personnes_updates_personne"),
          QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_personnes_updates_personne] ON [personnes_updates]"
                         " ([personne_id] ASC)")},
+        {QStringLiteral("idx_personne_societe_entree"),
+         QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_personne_societe_entree] ON [personnes]"
+                        " ([societe_id] ASC, [brouillon] ASC, [date_entree] ASC)")},
     };
     return indexes;
 }

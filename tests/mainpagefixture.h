@@ -7,8 +7,8 @@
 #include "mainwindow.h"
 #include "mainwindowlogin.h"
 #include "mydatabase.h"
-#include "mytablewidget.h"
-#include "personlistfill.h"
+#include "mytableview.h"
+#include "personlistmodel.h"
 #include "personlists.h"
 #include "settings.h"
 #include "testsupport.h"
@@ -21,6 +21,7 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -86,8 +87,8 @@ protected:
             qFatal("no child %s", name);
         return found;
     }
-    MyTableWidget* registered() const { return child<MyTableWidget>("listUserWidget"); }
-    MyTableWidget* pending() const { return child<MyTableWidget>("listUserAttenteWidget"); }
+    MyTableView* registered() const { return child<MyTableView>("listUserWidget"); }
+    MyTableView* pending() const { return child<MyTableView>("listUserAttenteWidget"); }
     PersonLists* lists() const { return child<PersonLists>("personLists"); }
     int listPage() const { return child<QStackedWidget>("stackedWidget")->currentIndex(); }
 
@@ -104,18 +105,38 @@ protected:
 
     void loginAs(int societe) { TestSupport::startLoggedInAsAdmin(m_window, societe); }
 
+    // A cell of a list, rows in the order shown.
+    static QModelIndex cell(const QAbstractItemView* table, int row, int column)
+    {
+        return table->model()->index(row, column);
+    }
+    static QString text(const QAbstractItemView* table, int row, int column)
+    {
+        return cell(table, row, column).data().toString();
+    }
+
     // Column 1 of the person rows of a list, history rows left out.
-    static QStringList names(const QTableWidget* table)
+    static QStringList names(const QAbstractItemView* table)
     {
         QStringList list;
-        for (int row = 0; row < table->rowCount(); ++row) {
-            const QTableWidgetItem* status = table->item(row, 0);
-            if (status && status->data(PersonListFill::rowTypeRole).toString() == QLatin1String("child"))
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            if (cell(table, row, 0).data(PersonListModel::rowTypeRole).toString() == QLatin1String("child"))
                 continue;
-            const QTableWidgetItem* name = table->item(row, 1);
-            list << (name ? name->text() : QString());
+            list << text(table, row, 1);
         }
         return list;
+    }
+
+    // A click on the head of a column, where the user sees it: on the frozen
+    // view for the frozen columns.
+    static void clickHead(MyTableView* table, int column)
+    {
+        QTableView* frozen = table->frozenView();
+        QHeaderView* header = frozen->isVisible() && !frozen->isColumnHidden(column) ? frozen->horizontalHeader()
+                                                                                     : table->horizontalHeader();
+        const QPoint centre(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                            header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
     }
 
     QPushButton* rowButton(int row, const QString& text) const

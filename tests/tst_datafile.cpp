@@ -206,6 +206,38 @@ private slots:
         QVERIFY(scalar(QStringLiteral("SELECT date_creation FROM personnes WHERE nom = 'Neuf'")).startsWith("20"));
     }
 
+    // The statements a login runs on a large register find their rows
+    // through an index: the list in register order, a company's first entry
+    // without sorting the company, its first entry year without its rows.
+    void loginStatementsUseIndexes_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("index");
+        QTest::newRow("list") << "SELECT * FROM personnes WHERE societe_id = 1 AND brouillon = 0"
+                                 " ORDER BY num_ordre ASC, id ASC"
+                              << "USING INDEX idx_personne_numerotation";
+        QTest::newRow("first hire") << "SELECT * FROM personnes WHERE societe_id = 1 AND brouillon = 0"
+                                       " AND type_contrat <> 'STAGIAIRE' AND ifnull(date_entree, '') <> ''"
+                                       " ORDER BY date_entree ASC LIMIT 1"
+                                    << "USING INDEX idx_personne_societe_entree";
+        QTest::newRow("first year") << "SELECT min(strftime('%Y', date_entree)) FROM personnes WHERE societe_id = 1"
+                                       " AND brouillon = 0 AND ifnull(date_entree, '') <> ''"
+                                    << "USING COVERING INDEX idx_personne_societe_entree";
+    }
+
+    void loginStatementsUseIndexes()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, index);
+        QVERIFY(TestSupport::createAndOpenRegister(
+            path(QStringLiteral("plans-%1.ldg").arg(QString::fromLatin1(QTest::currentDataTag())))));
+        QSqlQuery plan(QStringLiteral("EXPLAIN QUERY PLAN ") + statement);
+        QStringList steps;
+        while (plan.next())
+            steps << plan.value(3).toString();
+        QVERIFY2(steps.size() == 1 && steps.first().contains(index), qPrintable(steps.join(QLatin1String(" | "))));
+    }
+
     void laterVersionsGetOnlyTheirSteps_data()
     {
         QTest::addColumn<QString>("storedVersion");

@@ -8,9 +8,9 @@
 #include "mainwindow.h"
 #include "mainwindowlogin.h"
 #include "mydatabase.h"
-#include "mytablewidget.h"
 #include "permitalerts.h"
-#include "personlistfill.h"
+#include "mytableview.h"
+#include "personlistmodel.h"
 #include "personlists.h"
 #include "settings.h"
 #include "testsupport.h"
@@ -18,6 +18,7 @@
 
 #include <QComboBox>
 #include <QCommandLinkButton>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -46,8 +47,13 @@ private:
         return found;
     }
     template <class T> T* child(const char* name) const { return child<T>(m_window.data(), name); }
-    MyTableWidget* registered() const { return child<MyTableWidget>("listUserWidget"); }
-    MyTableWidget* pending() const { return child<MyTableWidget>("listUserAttenteWidget"); }
+    MyTableView* registered() const { return child<MyTableView>("listUserWidget"); }
+    MyTableView* pending() const { return child<MyTableView>("listUserAttenteWidget"); }
+
+    static QModelIndex cell(const QAbstractItemView* table, int row, int column)
+    {
+        return table->model()->index(row, column);
+    }
 
     void loginAdmin() { TestSupport::startLoggedInAsAdmin(m_window, m_societe); }
 
@@ -61,13 +67,13 @@ private:
         return nullptr;
     }
 
-    static QPoint cellCentre(QTableWidget* table, int row, int column)
+    static QPoint cellCentre(QTableView* table, int row, int column)
     {
         return table->visualRect(table->model()->index(row, column)).center();
     }
 
     // A double-click as a user makes it: a click, then the second press.
-    static void doubleClick(QTableWidget* table, int row, int column)
+    static void doubleClick(QTableView* table, int row, int column)
     {
         QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(table, row, column));
         QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(table, row, column));
@@ -132,8 +138,8 @@ private slots:
         QCOMPARE(child<QTabWidget>("menuTabWidget")->currentIndex(), 1);
         QCOMPARE(child<QStackedWidget>("stackedWidget")->currentIndex(), 1);
         QCOMPARE(pending()->rowCount(), 1);
-        QCOMPARE(pending()->item(0, 1)->text(), QStringLiteral("MARTIN"));
-        QCOMPARE(pending()->item(0, 6)->text(), QStringLiteral("serveur"));
+        QCOMPARE(cell(pending(), 0, 1).data().toString(), QStringLiteral("MARTIN"));
+        QCOMPARE(cell(pending(), 0, 6).data().toString(), QStringLiteral("serveur"));
         QCOMPARE(child<QCommandLinkButton>("btnListeEnAttente")->text(),
                  QStringLiteral("En attente de validation (1)"));
 
@@ -142,8 +148,8 @@ private slots:
         QTest::mouseClick(pendingButton(0, QStringLiteral("Valider")), Qt::LeftButton);
         QCOMPARE(pending()->rowCount(), 0);
         QCOMPARE(registered()->rowCount(), 1);
-        QCOMPARE(registered()->item(0, 1)->text(), QStringLiteral("MARTIN"));
-        const int id = registered()->item(0, 0)->data(PersonListFill::idRole).toInt();
+        QCOMPARE(cell(registered(), 0, 1).data().toString(), QStringLiteral("MARTIN"));
+        const int id = cell(registered(), 0, 0).data(PersonListModel::idRole).toInt();
         QCOMPARE(db->getPersonne(id).value("num_ordre"), QStringLiteral("1"));
 
         // Changed through "Modifier": the contract type is frozen, the job changes.
@@ -164,12 +170,12 @@ private slots:
 
         // The register shows the new job, the former one struck out below it.
         QCOMPARE(registered()->rowCount(), 2);
-        QCOMPARE(registered()->item(0, 6)->text(), QStringLiteral("chef de rang"));
-        QCOMPARE(registered()->item(1, 0)->data(PersonListFill::rowTypeRole).toString(), QStringLiteral("child"));
-        QTableWidgetItem* former = registered()->item(1, 6);
-        QVERIFY(former);
-        QCOMPARE(former->text(), QStringLiteral("serveur"));
-        QVERIFY(former->font().strikeOut());
+        QCOMPARE(cell(registered(), 0, 6).data().toString(), QStringLiteral("chef de rang"));
+        QCOMPARE(cell(registered(), 1, 0).data(PersonListModel::rowTypeRole).toString(), QStringLiteral("child"));
+        const QModelIndex former = cell(registered(), 1, 6);
+        QVERIFY(former.isValid());
+        QCOMPARE(former.data().toString(), QStringLiteral("serveur"));
+        QVERIFY(former.data(Qt::FontRole).value<QFont>().strikeOut());
         TestSupport::saveScreenshot(m_window.data(), QStringLiteral("editor-history"));
 
         // A double-click on the history row opens its person.
@@ -241,7 +247,7 @@ private slots:
         UserPrompt::queueAnswer(QStringLiteral("Oui"));
         QTest::mouseClick(pendingButton(0, QStringLiteral("Valider")), Qt::LeftButton);
         QCOMPARE(registered()->rowCount(), 1);
-        const FieldMap stored = db->getPersonne(registered()->item(0, 0)->data(PersonListFill::idRole).toInt());
+        const FieldMap stored = db->getPersonne(cell(registered(), 0, 0).data(PersonListModel::idRole).toInt());
         QCOMPARE(stored.value("brouillon"), QStringLiteral("0"));
         QCOMPARE(stored.value("nationalite"), QStringLiteral("Marocaine"));
         for (const char* empty : {"etr_type_doc", "etr_num_doc", "etr_date_debut", "etr_date_fin"})
@@ -249,6 +255,28 @@ private slots:
         QVERIFY(PermitAlerts::alertPersonnes(db).isEmpty());
         QVERIFY(child<QPushButton>("statusButtonEtranger")->isHidden());
         QCOMPARE(child<QPushButton>("btnMentionsManquantes")->text(), QStringLiteral("Mentions manquantes (1)"));
+    }
+
+    // A row clicked, then the list sorted: "Modifier" opens the person
+    // clicked, wherever the sort put it.
+    void sortedListOpensTheClickedPerson()
+    {
+        db->currentSocieteId = m_societe;
+        QList<int> ids;
+        for (const char* nom : {"ZOLA", "ARAGON", "MAURIAC"}) {
+            ids << db->insertPersonne({{"nom", nom}, {"type_contrat", "C.D.I"}, {"date_entree", "01/09/2020"}});
+            QVERIFY(db->validatePersonne(ids.last()));
+        }
+        loginAdmin();
+        QTest::mouseClick(registered()->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(registered(), 0, 6));
+        QHeaderView* head = registered()->frozenView()->horizontalHeader();
+        QTest::mouseClick(head->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(head->sectionViewportPosition(1) + head->sectionSize(1) / 2, head->height() / 2));
+        QCOMPARE(cell(registered(), 2, 1).data().toString(), QStringLiteral("ZOLA"));
+        int opened = 0;
+        QVERIFY(inEditor([&](AddDialog* editor) { opened = editor->editedId(); },
+                         [&] { child<QPushButton>("editButton")->click(); }));
+        QCOMPARE(opened, ids.first());
     }
 
     void pendingRowOpensAndDeletes()

@@ -1,6 +1,7 @@
 // Person lists with the former values of each entry.
 
 #include "mydatabase.h"
+#include "personrows.h"
 #include "testsupport.h"
 
 #include <QSqlQuery>
@@ -23,6 +24,34 @@ void addHistory(int personne, const QString& field, const QString& former, const
     query.addBindValue(date);
     QVERIFY(query.exec());
     QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE personnes SET updated = 1 WHERE id = %1").arg(personne)));
+}
+
+// The columns a list keeps; "lieu" is never filled below.
+const QStringList kept{"nom", "poste", "date_sortie", "num_ordre", "lieu"};
+
+// The maps of getPersonnesFromSql cut to the kept columns: the compact form
+// must give them back exactly.
+FieldMapList cutToKept(const FieldMapList& maps)
+{
+    FieldMapList cut;
+    for (const FieldMap& map : maps) {
+        FieldMap row;
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (kept.contains(it.key()) || it.key() == QLatin1String("id") || it.key() == QLatin1String("type")
+                || it.key() == QLatin1String("sDate"))
+                row.insert(it.key(), it.value());
+        }
+        cut << row;
+    }
+    return cut;
+}
+
+FieldMapList mapsOf(const PersonRows& rows)
+{
+    FieldMapList maps;
+    for (int row = 0; row < rows.size(); ++row)
+        maps << rows.toMap(row);
+    return maps;
 }
 
 } // namespace
@@ -239,6 +268,50 @@ private slots:
         QCOMPARE(db->getPersonnesFromSql(sql, History::Attached), FieldMapList());
         QVERIFY(!db->lastError().isEmpty());
         QCOMPARE(db->getPersonnesFromSql(sql, History::Folded), FieldMapList());
+        QVERIFY(db->getPersonRows(sql, History::Attached, kept).isEmpty());
+    }
+
+    // The compact rows of the long lists hold what the field maps hold, in
+    // the same order, each history row pointing at its entry.
+    void compactRowsHoldTheMapsValues_data()
+    {
+        QTest::addColumn<bool>("attached");
+        QTest::newRow("attached") << true;
+        QTest::newRow("none") << false;
+    }
+
+    void compactRowsHoldTheMapsValues()
+    {
+        QFETCH(bool, attached);
+        const History history = attached ? History::Attached : History::None;
+        const int a = registered(QStringLiteral("Müller-Łukasz 😀"));
+        registered(QString());
+        const int c = registered(QStringLiteral("Long"));
+        // A value longer than 65,535 characters keeps every character.
+        const QString longJob = QStringLiteral("Poste très long ").repeated(5000);
+        QVERIFY(db->updatePersonne(c, {{"nom", "Long"}, {"poste", longJob}, {"type_contrat", "C.D.I"}}));
+        addHistory(a, QStringLiteral("nom"), QStringLiteral("Ancien"), QStringLiteral("2024-03-01 09:00:00"));
+        addHistory(a, QStringLiteral("poste"), QStringLiteral("[[empty]]"), QStringLiteral("2024-03-01 09:00:00"));
+        addHistory(a, QStringLiteral("poste"), QStringLiteral("Commis"), QStringLiteral("2024-05-10 08:00:00"));
+
+        const FieldMapList maps = db->getPersonnesFromSql(listSql, history);
+        const PersonRows rows = db->getPersonRows(listSql, history, kept);
+        QCOMPARE(rows.size(), maps.size());
+        QCOMPARE(rows.size(), attached ? 6 : 3);
+        QCOMPARE(mapsOf(rows), cutToKept(maps));
+        QCOMPARE(rows.value(rows.size() - 1 - (attached ? 1 : 0), kept.indexOf("poste")), longJob);
+        for (int row = 0; row < rows.size(); ++row) {
+            const bool former = maps.at(row).value("type") == QLatin1String("update");
+            QCOMPARE(rows.isHistory(row), former);
+            QCOMPARE(rows.id(row), maps.at(row).value("id").toInt());
+            QCOMPARE(rows.historyDate(row), maps.at(row).value("sDate"));
+            QCOMPARE(rows.id(rows.entryRow(row)), rows.id(row));
+            QVERIFY(!rows.isHistory(rows.entryRow(row)));
+            QVERIFY(rows.entryRow(row) <= row);
+        }
+        QCOMPARE(rows.columnIndex(QStringLiteral("poste")), 1);
+        QCOMPARE(rows.columnIndex(QStringLiteral("prenom")), -1);
+        QVERIFY(!rows.hasValue(0, kept.indexOf("lieu")));
     }
 
     void largeListsKeepEveryHistory()
@@ -265,6 +338,7 @@ private slots:
         QCOMPARE(rows.at(1).value("nom"), QStringLiteral("Ancien 1"));
         QCOMPARE(rows.at(2399).value("nom"), QStringLiteral("Ancien 1200"));
         QCOMPARE(rows.at(2398).value("nom"), QStringLiteral("P1200"));
+        QCOMPARE(mapsOf(db->getPersonRows(listSql, History::Attached, kept)), cutToKept(rows));
     }
 };
 

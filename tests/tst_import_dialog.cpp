@@ -249,7 +249,8 @@ private slots:
         add(m_atelier, person(QStringLiteral("Moreau"), QStringLiteral("C.D.D"), {{"prenom", "Hélène"}}));
         loginAs(m_atelier);
         registered()->setColumnHidden(2, true);
-        registered()->horizontalHeader()->moveSection(3, 1);
+        QHeaderView* head = registered()->horizontalHeader();
+        head->moveSection(head->visualIndex(3), 1); // "Prénom" second
         const QList<QStringList> shown = TableCsv::shownCells(*registered());
         QCOMPARE(shown.size(), 3);
         QVERIFY(!shown.first().contains(QStringLiteral("Nom de naissance")));

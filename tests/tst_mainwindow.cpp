@@ -10,6 +10,7 @@
 #include "installation.h"
 #include "mainwindow.h"
 #include "mydatabase.h"
+#include "mytableview.h"
 #include "mytablewidget.h"
 #include "settings.h"
 #include "statswidget.h"
@@ -354,8 +355,8 @@ private slots:
         QCOMPARE(Settings::value(Settings::lastSocieteId).toInt(), atelier);
         QCOMPARE(child<QDateEdit>("dFilterDebut")->date(), QDate::currentDate().addDays(-30));
         QCOMPARE(child<QDateEdit>("dFilterFin")->date(), QDate::currentDate());
-        QVERIFY(child<MyTableWidget>("listUserWidget")->verticalHeader()->isHidden());
-        QVERIFY(child<MyTableWidget>("listUserAttenteWidget")->verticalHeader()->isHidden());
+        QVERIFY(child<MyTableView>("listUserWidget")->verticalHeader()->isHidden());
+        QVERIFY(child<MyTableView>("listUserAttenteWidget")->verticalHeader()->isHidden());
     }
 
     // Names from the data are shown as typed: "&" is no shortcut mark in the
@@ -1519,11 +1520,13 @@ private slots:
         startWindow();
         QCOMPARE(m_window->size(), QSize(1012, 635));
         for (const char* name : {"listUserWidget", "listUserAttenteWidget"}) {
-            auto* table = child<MyTableWidget>(name);
-            QCOMPARE(table->columnCount(), 29);
-            QCOMPARE(table->horizontalHeaderItem(1)->text(), QStringLiteral("Nom"));
-            QCOMPARE(table->horizontalHeaderItem(28)->text(), QStringLiteral("Lieu"));
-            QVERIFY(table->horizontalHeaderItem(0)->font().italic());
+            auto* table = child<MyTableView>(name);
+            const QAbstractItemModel* model = table->model();
+            // The registered list also shows the register number.
+            QCOMPARE(model->columnCount(), qstrcmp(name, "listUserWidget") == 0 ? 30 : 29);
+            QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Nom"));
+            QCOMPARE(model->headerData(28, Qt::Horizontal).toString(), QStringLiteral("Lieu"));
+            QVERIFY(model->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().italic());
             QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
             QCOMPARE(table->selectionBehavior(), QAbstractItemView::SelectRows);
             QCOMPARE(table->selectionMode(), QAbstractItemView::SingleSelection);

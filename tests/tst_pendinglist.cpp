@@ -121,7 +121,7 @@ private slots:
                 QCOMPARE(PersonLists::buttonPersonId(b), ids.at(row));
             }
             QCOMPARE(captions, (QStringList{"Modifier", "Valider", "Supprimer"}));
-            QCOMPARE(pending()->item(row, 1)->text(), QStringLiteral("Brouillon%1").arg(row));
+            QCOMPARE(text(pending(), row, 1), QStringLiteral("Brouillon%1").arg(row));
         }
         if (drafts > 0)
             QCOMPARE(pending()->columnWidth(0), 250);
@@ -143,7 +143,7 @@ private slots:
         QCOMPARE(button->styleSheet(), QStringLiteral("font-weight: bold;"));
         QCOMPARE(button->text(), QStringLiteral("En attente de validation (2)"));
         QCOMPARE(names(pending()), (QStringList{"Premier", "Nouveau"}));
-        QCOMPARE(pending()->item(1, 12)->text(), QStringLiteral("05/01/2025"));
+        QCOMPARE(text(pending(), 1, 12), QStringLiteral("05/01/2025"));
         const FieldMap stored = db->getPersonne(lists()->pendingPersonId(1));
         QCOMPARE(stored.value("societe_id").toInt(), m_atelier);
         QCOMPARE(stored.value("brouillon"), QStringLiteral("1"));
@@ -172,11 +172,11 @@ private slots:
 
         // The list of the page shown is rebuilt.
         QVERIFY(m_window->updatePersonneIntoDb(validated, registrable("Valide", "C.D.I", {{"poste", "Chef"}})));
-        QCOMPARE(registered()->item(0, 6)->text(), QStringLiteral("Chef"));
+        QCOMPARE(text(registered(), 0, 6), QStringLiteral("Chef"));
         QCOMPARE(registered()->rowCount(), 1); // a former empty value shows no history row
         click("btnListeEnAttente");
         QVERIFY(m_window->updatePersonneIntoDb(draft, registrable("Brouillon", "C.D.I", {{"poste", "Aide"}})));
-        QCOMPARE(pending()->item(0, 6)->text(), QStringLiteral("Aide"));
+        QCOMPARE(text(pending(), 0, 6), QStringLiteral("Aide"));
         QCOMPARE(listPage(), 1);
 
         // A draft deleted meanwhile by another program: the store refuses.

@@ -3,7 +3,7 @@
 
 #include "filterquery.h"
 #include "mydatabase.h"
-#include "personlistfill.h"
+#include "personlistmodel.h"
 #include "testsupport.h"
 
 #include <QSqlQuery>
@@ -252,6 +252,8 @@ private slots:
             << FieldMap{{"ge_societe_text", "GE"}, {"stage_ecole_text", ""}} << 21 << "GE";
         QTest::newRow("place") << FieldMap{{"lieu", "Lyon"}} << 28 << "Lyon";
         QTest::newRow("permit end") << FieldMap{{"etr_date_fin", "2026-12-31"}} << 20 << "31/12/2026";
+        QTest::newRow("register number") << FieldMap{{"num_ordre", "12"}} << 29 << "12";
+        QTest::newRow("status is not a value") << FieldMap{{"date_sortie", ""}} << 0 << "";
     }
 
     void cellText()
@@ -259,7 +261,7 @@ private slots:
         QFETCH(FieldMap, row);
         QFETCH(int, column);
         QFETCH(QString, text);
-        QCOMPARE(PersonListFill::cellText(row, column), text);
+        QCOMPARE(PersonListModel::cellText(row, column), text);
     }
 };
 

@@ -8,9 +8,17 @@
 
 #include "frenchdateedit.h"
 
+#include <QScrollBar>
+#include <QTableView>
+
 class TestPersonLists : public MainPageFixture
 {
     Q_OBJECT
+
+    static bool struck(const QAbstractItemView* table, int row, int column)
+    {
+        return cell(table, row, column).data(Qt::FontRole).value<QFont>().strikeOut();
+    }
 
 private slots:
     void initTestCase() { setUpOnce(); }
@@ -253,27 +261,27 @@ private slots:
         add(m_atelier, person("Suivant", "C.D.I"));
         loginAs(m_atelier);
 
-        QTableWidget* table = registered();
+        MyTableView* table = registered();
         QCOMPARE(table->rowCount(), 4);
         const QStringList dates{"20-02-2024", "10-01-2024"};
         for (int row = 1; row <= 2; ++row) {
-            const QTableWidgetItem* status = table->item(row, 0);
-            QCOMPARE(status->text(), dates.at(row - 1));
-            QCOMPARE(status->background().color(), QColor(160, 160, 160, 80));
-            QCOMPARE(status->data(PersonListFill::idRole).toInt(), id);
-            QCOMPARE(status->data(PersonListFill::rowTypeRole).toString(), QStringLiteral("child"));
+            const QModelIndex status = cell(table, row, 0);
+            QCOMPARE(status.data().toString(), dates.at(row - 1));
+            QCOMPARE(status.data(Qt::BackgroundRole).value<QBrush>().color(), QColor(160, 160, 160, 80));
+            QCOMPARE(status.data(PersonListModel::idRole).toInt(), id);
+            QCOMPARE(status.data(PersonListModel::rowTypeRole).toString(), QStringLiteral("child"));
             QCOMPARE(lists()->registeredPersonId(row), id);
         }
-        QCOMPARE(table->item(1, 1)->text(), QStringLiteral("Ancien"));
-        QVERIFY(table->item(1, 1)->font().strikeOut());
-        QVERIFY(!table->item(1, 6)); // the job did not change that day
-        QCOMPARE(table->item(2, 6)->text(), QStringLiteral("Vendeur"));
-        QVERIFY(table->item(2, 6)->font().strikeOut());
-        QVERIFY(!table->item(2, 1));
-        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("Nouveau"));
-        QVERIFY(!table->item(0, 1)->font().strikeOut());
-        QCOMPARE(table->item(0, 0)->data(PersonListFill::rowTypeRole).toString(), QStringLiteral("parent"));
-        QCOMPARE(table->item(3, 1)->text(), QStringLiteral("Suivant"));
+        QCOMPARE(text(table, 1, 1), QStringLiteral("Ancien"));
+        QVERIFY(struck(table, 1, 1));
+        QVERIFY(text(table, 1, 6).isEmpty()); // the job did not change that day
+        QCOMPARE(text(table, 2, 6), QStringLiteral("Vendeur"));
+        QVERIFY(struck(table, 2, 6));
+        QVERIFY(text(table, 2, 1).isEmpty());
+        QCOMPARE(text(table, 0, 1), QStringLiteral("Nouveau"));
+        QVERIFY(!struck(table, 0, 1));
+        QCOMPARE(cell(table, 0, 0).data(PersonListModel::rowTypeRole).toString(), QStringLiteral("parent"));
+        QCOMPARE(text(table, 3, 1), QStringLiteral("Suivant"));
         // History rows are not counted.
         QCOMPARE(child<QLabel>("lNbSalarie")->text(), QStringLiteral("2 présents / 2"));
     }
@@ -294,22 +302,22 @@ private slots:
         add(m_atelier, person("Brouillon", "C.D.I"), false);
         loginAs(m_atelier);
 
-        QTableWidget* table = registered();
+        MyTableView* table = registered();
         QCOMPARE(table->rowCount(), 12);
         QCOMPARE(child<QLabel>("lNbSalarie")->text(), QStringLiteral("10 présents / 12"));
         QCOMPARE(db->nbTotal, 12);
         QCOMPARE(db->nbPresents, 10);
-        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("PRESENT"));
-        QCOMPARE(table->item(0, 0)->background().color(), QColor(178, 255, 198, 100));
-        QCOMPARE(table->item(3, 0)->text(), QStringLiteral("SORTIE"));
-        QCOMPARE(table->item(3, 0)->background().color(), QColor(255, 178, 178, 100));
-        QCOMPARE(table->item(0, 0)->textAlignment(), int(Qt::AlignCenter));
-        QCOMPARE(table->item(0, 4)->text(), QStringLiteral("F"));
-        QCOMPARE(table->item(0, 5)->text(), QStringLiteral("05/01/1990"));
-        QCOMPARE(table->item(0, 9)->text(), QStringLiteral("Oui"));
-        QCOMPARE(table->item(0, 10)->text(), QStringLiteral("Non"));
-        QCOMPARE(table->item(3, 13)->text(), QStringLiteral("30/06/2024"));
-        QCOMPARE(table->item(0, 21)->text(), QStringLiteral("Interim Plus"));
+        QCOMPARE(text(table, 0, 0), QStringLiteral("PRESENT"));
+        QCOMPARE(cell(table, 0, 0).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(178, 255, 198, 100));
+        QCOMPARE(text(table, 3, 0), QStringLiteral("SORTIE"));
+        QCOMPARE(cell(table, 3, 0).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 178, 178, 100));
+        QCOMPARE(cell(table, 0, 0).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+        QCOMPARE(text(table, 0, 4), QStringLiteral("F"));
+        QCOMPARE(text(table, 0, 5), QStringLiteral("05/01/1990"));
+        QCOMPARE(text(table, 0, 9), QStringLiteral("Oui"));
+        QCOMPARE(text(table, 0, 10), QStringLiteral("Non"));
+        QCOMPARE(text(table, 3, 13), QStringLiteral("30/06/2024"));
+        QCOMPARE(text(table, 0, 21), QStringLiteral("Interim Plus"));
         // Each column is at least as wide as its widest value.
         QVERIFY(table->columnWidth(21) >= table->fontMetrics().horizontalAdvance(QStringLiteral("Interim Plus")));
 
@@ -373,21 +381,21 @@ private slots:
         add(m_atelier, person("Brouillon", "C.D.I"), false);
         loginAs(m_atelier);
 
-        QTableWidget* table = registered();
+        MyTableView* table = registered();
         table->setFocus();
-        table->setCurrentCell(0, 3);
+        table->setCurrentIndex(cell(table, 0, 3));
         QTest::keyClick(table, Qt::Key_Space);
-        QCOMPARE(table->item(0, 0)->checkState(), Qt::Checked);
+        QCOMPARE(cell(table, 0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
         QTest::keyClick(table, Qt::Key_Space);
-        QCOMPARE(table->item(0, 0)->checkState(), Qt::Unchecked);
+        QCOMPARE(cell(table, 0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
 
         click("btnListeEnAttente");
-        QTableWidget* drafts = pending();
+        MyTableView* drafts = pending();
         QSignalSpy toggles(drafts, SIGNAL(toggleSelection()));
-        drafts->setCurrentCell(0, 3);
+        drafts->setCurrentIndex(cell(drafts, 0, 3));
         QTest::keyClick(drafts, Qt::Key_Space);
         QCOMPARE(toggles.count(), 1);
-        QVERIFY(!drafts->item(0, 0));
+        QVERIFY(!cell(drafts, 0, 0).data(Qt::CheckStateRole).isValid());
         QVERIFY(drafts->cellWidget(0, 0));
     }
 
@@ -412,6 +420,153 @@ private slots:
         QCOMPARE(names(registered()), QStringList{"AutrePresent"});
         QCOMPARE(names(pending()), QStringList{"AutreBrouillon"});
         QCOMPARE(child<QPushButton>("btnListeEnAttente")->text(), QStringLiteral("En attente de validation (1)"));
+    }
+
+    // A click on a head sorts the entries, ascending then descending; each
+    // history row stays right under its entry, newest day first. Names sort
+    // without accents nor case; a rebuild keeps the order.
+    void sortKeepsHistoryUnderItsEntry_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<QStringList>("entries");
+        const int nom = PersonListModel::Nom;
+        const int entree = PersonListModel::DateEntree;
+        QTest::newRow("name, ascending") << nom << 1 << QStringList{"Bernard", "dupont", "Émond", "Martin"};
+        QTest::newRow("name, descending") << nom << 2 << QStringList{"Martin", "Émond", "dupont", "Bernard"};
+        QTest::newRow("entry date, ascending") << entree << 1 << QStringList{"dupont", "Martin", "Bernard", "Émond"};
+        QTest::newRow("entry date, descending") << entree << 2 << QStringList{"Émond", "Bernard", "Martin", "dupont"};
+        QTest::newRow("number, descending")
+            << int(PersonListModel::Numero) << 2 << QStringList{"Bernard", "dupont", "Émond", "Martin"};
+    }
+
+    void sortKeepsHistoryUnderItsEntry()
+    {
+        QFETCH(int, column);
+        QFETCH(int, clicks);
+        QFETCH(QStringList, entries);
+        const int martin = add(m_atelier, person("Martin", "C.D.I", {{"date_entree", "01/05/2019"}, {"poste", "A"}}));
+        const int emond = add(m_atelier, person("Émond", "C.D.I", {{"date_entree", "15/01/2021"}, {"poste", "X"}}));
+        add(m_atelier, person("dupont", "C.D.I", {{"date_entree", "10/03/2018"}}));
+        add(m_atelier, person("Bernard", "C.D.I", {{"date_entree", "20/07/2020"}}));
+        // Martin changed on two days, Émond on one.
+        QVERIFY(db->updatePersonne(martin, person("Martin", "C.D.I", {{"date_entree", "01/05/2019"}, {"poste", "B"}})));
+        QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE personnes_updates SET date = '2023-01-10 09:00:00'")));
+        QVERIFY(db->updatePersonne(martin, person("Martin", "C.D.I", {{"date_entree", "01/05/2019"}, {"poste", "C"}})));
+        QVERIFY(db->updatePersonne(emond, person("Émond", "C.D.I", {{"date_entree", "15/01/2021"}, {"poste", "Y"}})));
+        loginAs(m_atelier);
+        MyTableView* table = registered();
+        QCOMPARE(table->rowCount(), 7);
+
+        for (int click = 0; click < clicks; ++click)
+            clickHead(table, column);
+        // The arrow shows on the head clicked.
+        QVERIFY(table->horizontalHeader()->isSortIndicatorShown());
+        QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), column);
+        QCOMPARE(table->horizontalHeader()->sortIndicatorOrder(),
+                 clicks == 1 ? Qt::AscendingOrder : Qt::DescendingOrder);
+        const auto checkOrder = [&] {
+            QCOMPARE(names(table), entries);
+            // Under each entry, its own history rows, newest first.
+            QMap<QString, QStringList> formerJobs;
+            QString entry;
+            for (int row = 0; row < table->rowCount(); ++row) {
+                if (cell(table, row, 0).data(PersonListModel::rowTypeRole).toString() == QLatin1String("parent")) {
+                    entry = text(table, row, 1);
+                    continue;
+                }
+                QCOMPARE(lists()->registeredPersonId(row),
+                         lists()->registeredPersonId(row - 1 - formerJobs[entry].size()));
+                formerJobs[entry] << text(table, row, 6);
+            }
+            QCOMPARE(formerJobs.value("Martin"), (QStringList{"B", "A"}));
+            QCOMPARE(formerJobs.value("Émond"), QStringList{"X"});
+            QCOMPARE(formerJobs.size(), 2);
+        };
+        checkOrder();
+        if (QTest::currentTestFailed())
+            return;
+        // A filter rebuilds the list in the same order.
+        click("rStatusPresent");
+        checkOrder();
+    }
+
+    // The register number shows next to the status cell, on entries only,
+    // and stays in view with the names.
+    void registerNumberColumn()
+    {
+        const int first = add(m_atelier, person("Premier", "C.D.I", {{"poste", "A"}}));
+        add(m_atelier, person("Second", "C.D.D"));
+        add(m_atelier, person("Troisieme", "C.D.D"));
+        QVERIFY(db->updatePersonne(first, person("Premier", "C.D.I", {{"poste", "B"}})));
+        loginAs(m_atelier);
+        MyTableView* table = registered();
+        const int numero = PersonListModel::Numero;
+        QCOMPARE(table->model()->headerData(numero, Qt::Horizontal).toString(), QStringLiteral("N°"));
+        QCOMPARE(table->horizontalHeader()->visualIndex(numero), 1);
+        QVERIFY(!table->frozenView()->isColumnHidden(numero));
+        QStringList numbers;
+        for (int row = 0; row < table->rowCount(); ++row)
+            numbers << text(table, row, numero);
+        QCOMPARE(numbers, (QStringList{"1", "", "2", "3"}));
+        QSqlQuery stored(QStringLiteral("SELECT num_ordre FROM personnes WHERE nom = 'Troisieme'"));
+        QVERIFY(stored.next());
+        QCOMPARE(stored.value(0).toString(), QStringLiteral("3"));
+        // The pending list has no number.
+        QCOMPARE(pending()->model()->columnCount(), int(PersonListModel::sharedColumnCount));
+    }
+
+    // Scrolled sideways, the list keeps its status, number and name columns
+    // (the pending list: its buttons and names) in view, and a click on a
+    // name there selects its row.
+    void frozenColumnsAfterSidewaysScroll_data()
+    {
+        QTest::addColumn<bool>("drafts");
+        QTest::addColumn<QList<int>>("frozen");
+        QTest::newRow("registered") << false << QList<int>{0, PersonListModel::Numero, 1, 2, 3};
+        QTest::newRow("pending") << true << QList<int>{0, 1, 2, 3};
+    }
+
+    void frozenColumnsAfterSidewaysScroll()
+    {
+        QFETCH(bool, drafts);
+        QFETCH(QList<int>, frozen);
+        const QString wide = QStringLiteral("Une mission d'une longueur certaine ").repeated(4);
+        add(m_atelier, person("Lefebvre", "STAGIAIRE", {{"stage_mission", wide}, {"prenom", "Camille"}}), !drafts);
+        add(m_atelier, person("Roux", "STAGIAIRE"), !drafts);
+        loginAs(m_atelier);
+        if (drafts)
+            click("btnListeEnAttente");
+        MyTableView* table = drafts ? pending() : registered();
+        QTableView* names = table->frozenView();
+        QVERIFY(names->isVisible());
+        QList<int> shown;
+        for (int visual = 0; visual < names->horizontalHeader()->count(); ++visual) {
+            const int column = names->horizontalHeader()->logicalIndex(visual);
+            if (!names->isColumnHidden(column))
+                shown << column;
+        }
+        QCOMPARE(shown, frozen);
+
+        QScrollBar* sideways = table->horizontalScrollBar();
+        QVERIFY(sideways->maximum() > 0);
+        sideways->setValue(sideways->maximum());
+        const QModelIndex name = cell(table, 0, PersonListModel::Prenom);
+        QVERIFY(table->visualRect(name).right() < table->frozenWidth()); // under the frozen view
+        const QRect shownName = names->visualRect(name);
+        QVERIFY(names->viewport()->rect().contains(shownName));
+        QCOMPARE(table->childAt(names->viewport()->mapTo(table, shownName.center())), names->viewport());
+        QCOMPARE(names->indexAt(shownName.center()).data().toString(), QStringLiteral("Camille"));
+        if (drafts) {
+            QPushButton* modifier = rowButton(0, QStringLiteral("Modifier"));
+            QVERIFY(modifier->isVisible());
+            QVERIFY(names->viewport()->isAncestorOf(modifier));
+        } else {
+            QVERIFY(!child<QPushButton>("editButton")->isEnabled());
+            QTest::mouseClick(names->viewport(), Qt::LeftButton, {}, shownName.center());
+            QVERIFY(child<QPushButton>("editButton")->isEnabled());
+            QCOMPARE(table->selectionModel()->selectedRows(), QModelIndexList{cell(table, 0, 0)});
+        }
     }
 
     void screenshots()

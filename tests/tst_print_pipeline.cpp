@@ -9,11 +9,13 @@
 #include "userdatafolder.h"
 #include "userprompt.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QCommandLinkButton>
 #include <QDesktopServices>
 #include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrinter>
@@ -22,7 +24,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QWebEngineView>
 #include <QtTest>
@@ -392,7 +394,7 @@ private slots:
         startLoggedIn();
         if (!search.isEmpty()) {
             child<QLineEdit>("tFilterSearch")->setText(search);
-            QTRY_COMPARE(child<QTableWidget>("listUserWidget")->rowCount(), 1);
+            QTRY_COMPARE(child<QAbstractItemView>("listUserWidget")->model()->rowCount(), 1);
         }
         if (pending)
             child<QCommandLinkButton>("btnListeEnAttente")->click();
@@ -411,6 +413,55 @@ private slots:
             QVERIFY2(text.contains(expected), qPrintable(expected));
         for (const QString& absent : left)
             QVERIFY2(!text.contains(absent), qPrintable(absent));
+    }
+
+    // Sorted by name, descending, by two clicks on the head: the printout
+    // lists the entries in that order, a changed one with its former value
+    // right after it.
+    void listPrintoutFollowsTheSort()
+    {
+        startLoggedIn();
+        // Registered with a job, changed once: one former value to show.
+        const int saved = db->currentSocieteId;
+        db->currentSocieteId = m_societe;
+        const int id = db->insertPersonne({{QStringLiteral("nom"), QStringLiteral("Salarie25")},
+                                           {QStringLiteral("type_contrat"), QStringLiteral("C.D.D")},
+                                           {QStringLiteral("poste"), QStringLiteral("Poste d'avant")},
+                                           {QStringLiteral("date_entree"), QStringLiteral("01/03/2016")}});
+        db->currentSocieteId = saved;
+        QVERIFY(db->validatePersonne(id));
+        FieldMap changed = db->getPersonne(id);
+        changed.insert(QStringLiteral("poste"), QStringLiteral("Poste actuel"));
+        for (const QString& date : myDatabase::personneDateFields())
+            changed[date] = myDatabase::toShownDate(changed.value(date));
+        QVERIFY(db->updatePersonne(id, changed));
+        child<QPushButton>("bSearch")->click(); // the list read again, with the change
+        auto* list = child<QTableView>("listUserWidget");
+        QCOMPARE(list->model()->rowCount(), 5);
+        QTableView* frozen = list->findChild<QTableView*>(QStringLiteral("frozenColumns"));
+        QHeaderView* head = frozen->horizontalHeader();
+        const QPoint nameHead(head->sectionViewportPosition(1) + head->sectionSize(1) / 2, head->height() / 2);
+        QTest::mouseClick(head->viewport(), Qt::LeftButton, {}, nameHead);
+        QTest::mouseClick(head->viewport(), Qt::LeftButton, {}, nameHead);
+
+        const QString output = m_dir->filePath(QStringLiteral("liste.pdf"));
+        PrintJob::setPrintDialogRunner([&](QPrinter* printer, QWidget*) {
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(output);
+            return true;
+        });
+        child<QPushButton>("printButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!job()->isRunning(), 120000);
+        QString text;
+        child<QWebEngineView>("printView")->page()->toPlainText([&text](const QString& t) { text = t; });
+        QTRY_VERIFY(!text.isEmpty());
+        QList<int> positions;
+        for (const char* shown : {"Salarie3", "Salarie25", "Poste d'avant", "Łukasz"}) {
+            positions << text.indexOf(QString::fromUtf8(shown));
+            QVERIFY2(positions.last() >= 0, shown);
+        }
+        QVERIFY2(std::is_sorted(positions.cbegin(), positions.cend()), qPrintable(text.left(2000)));
+        QCOMPARE(text.count(QStringLiteral("Poste actuel")), 1);
     }
 
     void yearLists()

@@ -97,9 +97,6 @@ MainWindow::MainWindow(QWidget* parent)
     connect(new TabBarBlankArea(ui->menuTabWidget), &TabBarBlankArea::pressed, this,
             [this] { on_menuTabWidget_tabBarClicked(-1); });
     ui->btnMentionsManquantes->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
-    // Headers readable before the lists are first filled.
-    ui->listUserWidget->resizeColumnsToContents();
-    ui->listUserAttenteWidget->resizeColumnsToContents();
     personLists = new PersonLists(ui, this);
     connect(personLists, &PersonLists::registeredListShown, this, &MainWindow::showRegisteredListState);
     connect(personLists, &PersonLists::pendingListShown, this, &MainWindow::showPendingListState);
@@ -118,6 +115,7 @@ MainWindow::MainWindow(QWidget* parent)
         if (kind == PersonLists::Pending)
             refreshRegisterChecks();
     });
+    connect(personLists, &PersonLists::registeredSelectionMoved, this, [this](int row) { selectedRow = row; });
 
     ui->statusBar->hide();
     ui->mainStackedWidget->setCurrentIndex(0);

@@ -1,11 +1,13 @@
 #include "personlists.h"
 #include "attachmentfolder.h"
-#include "personlistfill.h"
+#include "personlistmodel.h"
+#include "personsortproxy.h"
 #include "ui_mainwindow.h"
 #include "userprompt.h"
 #include "validationquestion.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QMetaMethod>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -15,6 +17,12 @@ namespace {
 
 // Keystrokes closer together than this make one rebuild, for the last text.
 constexpr int searchDelayMs = 120;
+// The status cell, the register number and the three name columns of the
+// registered list stay in view when it scrolls sideways; the row buttons and
+// the names of the pending list.
+constexpr int registeredFrozenColumns = 5;
+constexpr int pendingFrozenColumns = 4;
+constexpr int pendingButtonsWidth = 250;
 
 const QString confirmationTitle = QStringLiteral("Confirmation");
 const QString validateQuestion = QStringLiteral("Êtes-vous sûr de vouloir valider cette personne ?");
@@ -43,8 +51,13 @@ PersonLists::PersonLists(Ui::MainWindow* ui, QWidget* window)
     , m_window(window)
     , db(myDatabase::getInstance())
     , m_searchTimer(new QTimer(this))
+    , m_registered(new PersonListModel(PersonListModel::Kind::Registered, this))
+    , m_pending(new PersonListModel(PersonListModel::Kind::Pending, this))
+    , m_registeredOrder(new PersonSortProxy(this))
+    , m_pendingOrder(new PersonSortProxy(this))
 {
     setObjectName(QStringLiteral("personLists"));
+    setUpLists();
     m_searchTimer->setSingleShot(true);
     m_searchTimer->setInterval(searchDelayMs);
     connect(m_searchTimer, &QTimer::timeout, this, &PersonLists::applyFilters);
@@ -54,36 +67,75 @@ PersonLists::PersonLists(Ui::MainWindow* ui, QWidget* window)
 // ---------------------------------------------------------------------------
 // Lists
 
+void PersonLists::setUpLists()
+{
+    m_registeredOrder->setSourceModel(m_registered);
+    m_pendingOrder->setSourceModel(m_pending);
+    MyTableView* registered = ui->listUserWidget;
+    registered->setModel(m_registeredOrder);
+    // The register number is shown next to the status cell.
+    registered->horizontalHeader()->moveSection(PersonListModel::Numero, 1);
+    registered->setFrozenColumnCount(registeredFrozenColumns);
+    // The selection follows its person through a sort; "Modifier" then opens it.
+    connect(m_registeredOrder, &QAbstractItemModel::layoutChanged, this, [this] {
+        const QModelIndexList selected = ui->listUserWidget->selectionModel()->selectedRows();
+        if (!selected.isEmpty())
+            emit registeredSelectionMoved(selected.first().row());
+    });
+    MyTableView* pending = ui->listUserAttenteWidget;
+    pending->setModel(m_pendingOrder);
+    pending->setFrozenColumnCount(pendingFrozenColumns);
+    pending->setCellWidgetMaker(PersonListModel::Status, [this](const QModelIndex& index) {
+        return pendingRowButtons(index.data(PersonListModel::idRole).toInt());
+    });
+    // Headers readable before the lists are first filled.
+    for (MyTableView* list : {registered, pending})
+        list->sizeColumnsFromSample();
+    pending->setColumnWidth(PersonListModel::Status, pendingButtonsWidth);
+}
+
 void PersonLists::refreshPersonList(int listKind)
 {
+    const QStringList& columns = PersonListModel::storeColumns();
     if (listKind == Pending) {
-        const FieldMapList drafts = db->getPersonnesByBrouillon(1, &m_shownWhole[1]);
+        PersonRows drafts = db->getPersonRowsByBrouillon(1, columns, &m_shownWhole[1]);
         if (drafts.isEmpty()) {
             ui->stackedWidget->setCurrentIndex(0);
             emit registeredListShown();
         }
         ui->btnListeEnAttente->setEnabled(!drafts.isEmpty());
         ui->btnListeEnAttente->setText(QStringLiteral("En attente de validation (%1)").arg(drafts.size()));
-        m_shown[1] = drafts;
-        PersonListFill::fillPending(ui->listUserAttenteWidget, drafts,
-                                    [this](const FieldMap& row) { return pendingRowButtons(row); });
+        m_pending->setRows(std::move(drafts));
+        ui->listUserAttenteWidget->sizeColumnsFromSample();
+        ui->listUserAttenteWidget->setColumnWidth(PersonListModel::Status, pendingButtonsWidth);
         emit listRebuilt(Pending);
         return;
     }
 
-    FieldMapList rows;
+    PersonRows rows(columns);
     m_shownWhole[0] = true;
     if (!m_filterUsed)
-        rows = db->getPersonnesByBrouillon(0, &m_shownWhole[0]);
+        rows = db->getPersonRowsByBrouillon(0, columns, &m_shownWhole[0]);
     else if (!m_showsNothing)
-        rows = db->getPersonnesFromSql(m_filter.sql, History::Attached, m_filter.values, &m_shownWhole[0]);
-    m_shown[0] = rows;
+        rows = db->getPersonRows(m_filter.sql, History::Attached, columns, m_filter.values, &m_shownWhole[0]);
     // The home's headcount is the register's, not the filtered list's.
-    PersonListFill::fillRegistered(ui->listUserWidget, rows);
+    m_registered->setRows(std::move(rows));
+    ui->listUserWidget->sizeColumnsFromSample();
     emit listRebuilt(Registered);
 }
 
-QWidget* PersonLists::pendingRowButtons(const FieldMap& row)
+FieldMapList PersonLists::shownRows(int listKind) const
+{
+    const PersonSortProxy* order = listKind == Pending ? m_pendingOrder : m_registeredOrder;
+    const PersonRows& rows = (listKind == Pending ? m_pending : m_registered)->rows();
+    FieldMapList maps;
+    maps.reserve(order->rowCount());
+    for (int row = 0; row < order->rowCount(); ++row)
+        maps << rows.toMap(order->mapToSource(order->index(row, 0)).row());
+    return maps;
+}
+
+QWidget* PersonLists::pendingRowButtons(int personId)
 {
     struct Button
     {
@@ -96,7 +148,7 @@ QWidget* PersonLists::pendingRowButtons(const FieldMap& row)
         {"Valider", ":/medias/images/icon-validate.png", "on_bEnAttenteValiderPressed()"},
         {"Supprimer", ":/medias/images/icon-delete.png", "on_bEnAttenteSupprimerPressed()"},
     };
-    const QString id = row.value(QStringLiteral("id"));
+    const QString id = QString::number(personId);
     auto* cell = new QWidget;
     cell->setProperty("id", id);
     cell->setProperty("type", QStringLiteral("parent"));
@@ -112,16 +164,15 @@ QWidget* PersonLists::pendingRowButtons(const FieldMap& row)
     return cell;
 }
 
+// Rows are given in the order shown.
 int PersonLists::registeredPersonId(int row) const
 {
-    const QTableWidgetItem* status = ui->listUserWidget->item(row, 0);
-    return status ? status->data(PersonListFill::idRole).toInt() : 0;
+    return m_registeredOrder->index(row, PersonListModel::Status).data(PersonListModel::idRole).toInt();
 }
 
 int PersonLists::pendingPersonId(int row) const
 {
-    const QWidget* cell = ui->listUserAttenteWidget->cellWidget(row, 0);
-    return cell ? cell->property("id").toInt() : 0;
+    return m_pendingOrder->index(row, PersonListModel::Status).data(PersonListModel::idRole).toInt();
 }
 
 int PersonLists::buttonPersonId(const QObject* button)

@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+class PersonListModel;
+class PersonSortProxy;
 class QTimer;
 class QWidget;
 
@@ -16,6 +18,9 @@ class MainWindow;
 // lists, turning the filter controls into the registered-list query, the
 // pending list's validation and deletion, and storing what the person
 // editor sends. The main window's slots forward here.
+//
+// Each list is a view over a sorting proxy over a PersonListModel; rows
+// and columns are given in the order shown (the proxy's).
 class PersonLists : public QObject
 {
     Q_OBJECT
@@ -32,9 +37,10 @@ public:
     // After a company switch: both lists, with the filters shown.
     void rebuildForCurrentSociete();
     bool filterInForce() const { return m_filterUsed; }
-    // The rows a list was last filled with (the list printout prints them),
-    // and whether they were read whole (a failed read shows an empty list).
-    const FieldMapList& shownRows(int listKind) const { return m_shown[listKind == Pending ? 1 : 0]; }
+    // The rows of a list as field maps, in the order shown (the list
+    // printout prints them), and whether they were read whole (a failed read
+    // shows an empty list).
+    FieldMapList shownRows(int listKind) const;
     bool shownRowsWhole(int listKind) const { return m_shownWhole[listKind == Pending ? 1 : 0]; }
 
     // Filter controls.
@@ -68,10 +74,13 @@ signals:
     // An entry was added or changed: lists of departments are out of date.
     void personsChanged();
     void listRebuilt(int listKind);
+    // A sort moved the selected row of the registered list to `row`.
+    void registeredSelectionMoved(int row);
 
 private:
+    void setUpLists();
     FilterState filterState() const;
-    QWidget* pendingRowButtons(const FieldMap& row);
+    QWidget* pendingRowButtons(int id);
     QString refusalReason(int id);
     void showStoreError(const QString& what, const QString& reason);
 
@@ -85,6 +94,9 @@ private:
     // registered list stays empty, also when it is rebuilt after a change.
     bool m_showsNothing = false;
     QTimer* m_searchTimer;
-    FieldMapList m_shown[2];
+    PersonListModel* m_registered;
+    PersonListModel* m_pending;
+    PersonSortProxy* m_registeredOrder;
+    PersonSortProxy* m_pendingOrder;
     bool m_shownWhole[2] = {true, true};
 };
