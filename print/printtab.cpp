@@ -1,6 +1,7 @@
 #include "printtab.h"
 
 #include "printjob.h"
+#include "seal.h"
 #include "userprompt.h"
 
 #include <QAbstractButton>
@@ -18,6 +19,7 @@ PrintTab::PrintTab(QWidget* window, myDatabase* db, const PrintTabControls& cont
     , m_controls(controls)
     , m_job(new PrintJob(window))
 {
+    connect(m_job, &PrintJob::finished, this, &PrintTab::jobFinished);
 }
 
 void PrintTab::refreshPrintYears()
@@ -53,6 +55,7 @@ PrintHeader PrintTab::header() const
     PrintHeader header;
     header.societeName = m_controls.societeName->text();
     header.period = selectedPeriod();
+    header.seal = Seal::currentFingerprint().footerText();
     return header;
 }
 
@@ -67,6 +70,7 @@ QString PrintTab::buildRegisterHtml(RegisterKind kind) const
 void PrintTab::printRegister()
 {
     const RegisterKind kind = selectedKind();
+    recordWhenPrinted(Journal::Kind::RegistreImprime, registerText(kind, selectedPeriod()));
     m_job->print([this, kind] { return buildRegisterHtml(kind); }, QStringLiteral("Impression en cours..."));
 }
 
@@ -89,11 +93,38 @@ void PrintTab::exportRegisterPdf()
                                    QStringLiteral("Fichier PDF (*.pdf)"));
     if (fileName.isEmpty())
         return;
+    recordWhenPrinted(Journal::Kind::RegistreExporte,
+                      registerText(kind, selectedPeriod()) + QStringLiteral(", PDF ") + fileName);
     m_job->exportPdf(fileName, [this, kind] { return buildRegisterHtml(kind); });
 }
 
 void PrintTab::printList(ListKind kind, const FieldMapList& rows)
 {
     const PrintHeader top = header();
+    recordWhenPrinted(Journal::Kind::ListeImprimee,
+                      kind == ListKind::Registered ? QStringLiteral("liste des personnes du registre")
+                                                   : QStringLiteral("liste des personnes en attente de validation"));
     m_job->print([kind, top, rows] { return buildListHtml(kind, top, rows); }, QString());
+}
+
+void PrintTab::recordWhenPrinted(Journal::Kind kind, const QString& what)
+{
+    if (m_job->isRunning())
+        return;
+    m_actPending = true;
+    m_actKind = kind;
+    m_actText = what;
+}
+
+void PrintTab::jobFinished(bool success)
+{
+    if (!m_actPending)
+        return;
+    m_actPending = false;
+    if (!success)
+        return;
+    // Printing is reading: a journal that cannot be written does not undo it.
+    const QString pages = QStringLiteral(", %1 page(s)").arg(m_job->lastPageCount());
+    if (!m_db->journal({m_actKind, m_actText + pages, m_db->currentSocieteId}))
+        qWarning("Impression non inscrite au journal : %s", qUtf8Printable(m_db->lastError()));
 }

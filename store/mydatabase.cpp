@@ -1,5 +1,7 @@
 #include "mydatabase.h"
 
+#include "auditregister.h"
+#include "auditsql.h"
 #include "installation.h"
 #include "password.h"
 #include "schema.h"
@@ -253,8 +255,12 @@ myDatabase* myDatabase::getInstance()
     if (myDatabase* existing = instance.load())
         return existing;
     QMutexLocker lock(&mutex);
-    if (!instance.load())
-        instance.store(new myDatabase);
+    if (!instance.load()) {
+        auto* created = new myDatabase;
+        // The journal names the logged-in account.
+        Journal::setAccountSource([created] { return created->currentUser.value(QStringLiteral("pseudo")); });
+        instance.store(created);
+    }
     return instance.load();
 }
 
@@ -339,6 +345,16 @@ FieldMap myDatabase::readMap(const QString& sql, const QVariantList& values)
     return rows.isEmpty() ? FieldMap() : rows.first();
 }
 
+bool myDatabase::auditFailed()
+{
+    const QSqlError error = AuditSql::lastFailure();
+    // The audit's own reasons are French already; a statement's failure is
+    // told as every other one of the store.
+    if (error.type() == QSqlError::UnknownError && error.nativeErrorCode().isEmpty())
+        return failed(error.driverText());
+    return failed(failureReason(error));
+}
+
 bool myDatabase::succeeded()
 {
     m_lastError.clear();
@@ -404,6 +420,16 @@ bool myDatabase::openDataFile(const QString& path)
         return false;
     }
     maintainCurrentSchema();
+    // The journal, the seal and the roles: an older file is sealed here,
+    // once. A file left below the current version by a failed step gets them
+    // at the opening that completes its steps.
+    if (schemaVersion() >= 130 && !AuditRegister::attach(dataFilePassword())) {
+        auditFailed();
+        m_lastError
+            = QStringLiteral("Le journal et le sceau du registre n'ont pas pu être mis en place : ") + m_lastError;
+        closeConnection();
+        return false;
+    }
     return true;
 }
 
@@ -459,12 +485,42 @@ bool myDatabase::createDataFile(const QString& path, const QString& adminPasswor
         if (!statement.trimmed().isEmpty())
             QSqlQuery().exec(statement);
     }
+    // A register nobody can log into is no register: the administrator
+    // account, the journal and the seal are written together, or the
+    // half-made file goes.
+    currentUser.clear();
+    if (!writeFirstAccount(password)) {
+        const QString error = m_lastError;
+        closeConnection();
+        for (const QString& file : {path, path + QStringLiteral("-journal")})
+            QFile::remove(file);
+        if (!previousPath.isEmpty())
+            openConnection(previousPath, false);
+        m_lastError = error;
+        return false;
+    }
+    return succeeded();
+}
+
+bool myDatabase::writeFirstAccount(const QString& password)
+{
+    const QString why = QStringLiteral("Le compte administrateur n'a pas pu être enregistré : ");
+    const QString hashed = Password::hash(password);
+    if (hashed.isEmpty())
+        return failed(why + passwordNotHashed());
+    WriteTransaction transaction;
     QSqlQuery admin;
-    admin.prepare(
-        QStringLiteral("INSERT INTO acces (pseudo, password, actif, administrator) VALUES (:pseudo, :password, 1, 1)"));
-    admin.bindValue(QStringLiteral(":pseudo"), QStringLiteral("admin"));
-    admin.bindValue(QStringLiteral(":password"), Password::hash(password));
-    admin.exec();
+    if (!transaction.isActive()
+        || !execBound(admin,
+                      QStringLiteral("INSERT INTO acces (pseudo, password, actif, administrator) VALUES (?, ?, 1, 1)"),
+                      {QStringLiteral("admin"), hashed}))
+        return failed(why + failureReason(statementFailure()));
+    if (!AuditRegister::prepareNew(dataFilePassword()))
+        return auditFailed(), failed(why + m_lastError);
+    if (!journal({Journal::Kind::RegistreCree, QStringLiteral("compte administrateur « admin »")}))
+        return failed(why + m_lastError);
+    if (!transaction.commit())
+        return failed(why + failureReason(statementFailure()));
     return true;
 }
 

@@ -149,6 +149,12 @@ public:
     WriteTransaction& operator=(const WriteTransaction&) = delete;
 
     bool isActive() const { return m_active; }
+    void rollback()
+    {
+        if (m_active)
+            QSqlQuery().exec(QStringLiteral("ROLLBACK"));
+        m_active = false;
+    }
     bool commit()
     {
         if (!m_active)

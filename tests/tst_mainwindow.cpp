@@ -57,6 +57,10 @@ const QString noRegister = QStringLiteral("Pas de registre... L'application va s
 const QStringList loggedOutMenu{QStringLiteral("Configuration"), QStringLiteral("Quitter")};
 const QStringList fixedEntries{QStringLiteral("Configuration"), QStringLiteral("Fermer la session"),
                                QStringLiteral("A propos"), QStringLiteral("Quitter")};
+// An administrator also reads the journal.
+const QStringList adminEntries{QStringLiteral("Configuration"), QStringLiteral("Journal"),
+                               QStringLiteral("Fermer la session"), QStringLiteral("A propos"),
+                               QStringLiteral("Quitter")};
 
 QStringList titles(const QList<UserPrompt::Shown>& shown)
 {
@@ -339,7 +343,7 @@ private slots:
         loginAdmin(QStringLiteral("Atelier Dupont"));
         QCOMPARE(page(), 2);
         QCOMPARE(menuTexts(),
-                 QStringList({QStringLiteral("Atelier Dupont"), QStringLiteral("Boulangerie Martin")}) + fixedEntries);
+                 QStringList({QStringLiteral("Atelier Dupont"), QStringLiteral("Boulangerie Martin")}) + adminEntries);
         QCOMPARE(menuEntry(QStringLiteral("Atelier Dupont"))->data().toInt(), atelier);
         QVERIFY(child<QPushButton>("btnOpenSociete")->isEnabled());
         QVERIFY(child<QPushButton>("btnOpenUsers")->isEnabled());
@@ -426,7 +430,7 @@ private slots:
         QCOMPARE(page(), 2);
         QCOMPARE(db->currentSocieteId, atelier);
         QCOMPARE(menuTexts(),
-                 QStringList({QStringLiteral("Atelier Martin"), QStringLiteral("Nouvelle")}) + fixedEntries);
+                 QStringList({QStringLiteral("Atelier Martin"), QStringLiteral("Nouvelle")}) + adminEntries);
         auto* combo = child<QComboBox>("cSocieteList");
         QCOMPARE(combo->count(), 2);
         QCOMPARE(combo->findText(QStringLiteral("Ancienne")), -1);
@@ -996,7 +1000,7 @@ private slots:
         const QList<int> second = sessionIds();
         QCOMPARE(second.size(), 1);
         QVERIFY(second.first() != first.first());
-        QCOMPARE(menuTexts(), QStringList{QStringLiteral("Atelier")} + fixedEntries);
+        QCOMPARE(menuTexts(), QStringList{QStringLiteral("Atelier")} + adminEntries);
     }
 
     void deactivatingCurrentCompany()
@@ -1095,7 +1099,7 @@ private slots:
         QCOMPARE(shown.first().text, QStringLiteral("Vous devez créér au moins une société."));
         QCOMPARE(page(), 2);
         QCOMPARE(child<QComboBox>("cSocieteList")->currentText(), QStringLiteral("Atelier Dupont"));
-        QCOMPARE(menuTexts(), QStringList{QStringLiteral("Atelier Dupont")} + fixedEntries);
+        QCOMPARE(menuTexts(), QStringList{QStringLiteral("Atelier Dupont")} + adminEntries);
         QCOMPARE(child<QLabel>("societeName")->text(), QStringLiteral("Atelier Dupont"));
         QSqlQuery session(QStringLiteral("select societe from sessions"));
         QVERIFY(session.next());

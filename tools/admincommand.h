@@ -17,6 +17,7 @@ enum Exit {
     Refused = 4,
     UnknownSociete = 4,
     OutputFailed = 5,
+    Altered = 8, // verify: the register was changed outside the program
 };
 
 struct Command

@@ -5,6 +5,7 @@
 #include "mydatabase.h"
 #include "printsetup.h"
 #include "registerdocument.h"
+#include "seal.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,6 +119,23 @@ QString outputProblem(const QString& path)
     return QString();
 }
 
+// The journal records the export once written.
+int recordExport(const Options& options, int pages)
+{
+    QStringList outputs;
+    for (const QString& file : {options.pdf, options.html}) {
+        if (!file.isEmpty())
+            outputs << file;
+    }
+    QString what = registerText(options.kind, options.period) + QStringLiteral(", ") + outputs.join(u8(" et "));
+    if (pages > 0)
+        what += QStringLiteral(", %1 page(s)").arg(pages);
+    myDatabase* db = myDatabase::getInstance();
+    if (!db->journal({Journal::Kind::RegistreExporte, what, options.societeId}))
+        return fail(OutputFailed, u8("export écrit mais non inscrit au journal : ") + db->lastError());
+    return Ok;
+}
+
 int writeOutputs(const Options& options, const QString& html)
 {
     if (!options.html.isEmpty()) {
@@ -129,7 +147,7 @@ int writeOutputs(const Options& options, const QString& html)
         out() << u8("HTML écrit : ") << options.html << u8("\n");
     }
     if (options.pdf.isEmpty())
-        return Ok;
+        return recordExport(options, 0);
     HeadlessDocument document;
     QString error;
     if (!document.load(html, &error))
@@ -138,7 +156,7 @@ int writeOutputs(const Options& options, const QString& html)
     if (!document.printToPdf(options.pdf))
         return fail(OutputFailed, u8("impossible d'écrire le PDF ") + options.pdf);
     out() << u8("PDF écrit : ") << options.pdf << u8(" (") << pages << u8(" pages)\n");
-    return Ok;
+    return recordExport(options, pages);
 }
 
 } // namespace
@@ -165,6 +183,7 @@ int run(const QStringList& args)
     header.societeName = societe.value(QStringLiteral("nom"));
     header.period = options.period;
     header.premiereEmbauche = premiereEmbauche(db, options.societeId, options.kind);
+    header.seal = Seal::currentFingerprint().footerText();
     const QString html
         = buildRegisterHtml(options.kind, header, registerRows(db, options.societeId, options.kind, options.period));
     return writeOutputs(options, html);

@@ -14,6 +14,7 @@ class PrintTab;
 class QPushButton;
 class QTimer;
 class PersonLists;
+class SealAlert;
 class StatsWidget;
 
 namespace Ui {
@@ -49,6 +50,7 @@ private slots:
     void on_openGE();
     void on_openInterim();
     void on_openAcce();
+    void on_openJournal();
     void on_openSociete();
     void on_openConfig();
     void on_closeSession();
@@ -181,4 +183,5 @@ private:
     StatsWidget* statsWidget = nullptr;
     bool menuJustHidden = false;
     PrintTab* printTab = nullptr;
+    SealAlert* sealAlert = nullptr; // verifies the register's seal after each login
 };

@@ -64,6 +64,8 @@ void PersonLists::refreshPersonList(int listKind)
         ui->btnListeEnAttente->setEnabled(!drafts.isEmpty());
         ui->btnListeEnAttente->setText(QStringLiteral("En attente de validation (%1)").arg(drafts.size()));
         m_shown[1] = drafts;
+        m_mayValidate = db->mayDo(Roles::Act::Validate);
+        m_mayDelete = db->mayDo(Roles::Act::DeleteDraft);
         PersonListFill::fillPending(ui->listUserAttenteWidget, drafts,
                                     [this](const FieldMap& row) { return pendingRowButtons(row); });
         emit listRebuilt(Pending);
@@ -91,11 +93,12 @@ QWidget* PersonLists::pendingRowButtons(const FieldMap& row)
         const char* text;
         const char* icon;
         const char* slot;
+        bool enabled;
     };
-    static const Button buttons[] = {
-        {"Modifier", ":/medias/images/icon-edit.png", "on_bEnAttenteModifierPressed()"},
-        {"Valider", ":/medias/images/icon-validate.png", "on_bEnAttenteValiderPressed()"},
-        {"Supprimer", ":/medias/images/icon-delete.png", "on_bEnAttenteSupprimerPressed()"},
+    const Button buttons[] = {
+        {"Modifier", ":/medias/images/icon-edit.png", "on_bEnAttenteModifierPressed()", true},
+        {"Valider", ":/medias/images/icon-validate.png", "on_bEnAttenteValiderPressed()", m_mayValidate},
+        {"Supprimer", ":/medias/images/icon-delete.png", "on_bEnAttenteSupprimerPressed()", m_mayDelete},
     };
     const QString id = row.value(QStringLiteral("id"));
     auto* cell = new QWidget;
@@ -107,6 +110,7 @@ QWidget* PersonLists::pendingRowButtons(const FieldMap& row)
     for (const Button& b : buttons) {
         auto* button = new QPushButton(QIcon(QLatin1String(b.icon)), QString::fromUtf8(b.text), cell);
         button->setProperty("id", id);
+        button->setEnabled(b.enabled);
         connectToSlot(button, m_window, b.slot);
         layout->addWidget(button);
     }

@@ -84,4 +84,7 @@ private:
     bool m_showsNothing = false;
     QTimer* m_searchTimer;
     FieldMapList m_shown[2];
+    // What the account's role lets the pending rows' buttons do.
+    bool m_mayValidate = true;
+    bool m_mayDelete = true;
 };
