@@ -149,19 +149,9 @@ QList<Row> read(const Filter& filter, bool* ok)
         sql += QStringLiteral(" AND j.date_locale < ?");
         values << filter.to.addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
     }
-    const QString personne = filter.personne.trimmed();
-    if (!personne.isEmpty()) {
-        sql += QStringLiteral(" AND (p.nom LIKE ? ESCAPE '\\' OR p.prenom LIKE ? ESCAPE '\\'"
-                              " OR (ifnull(p.nom, '') || ' ' || ifnull(p.prenom, '')) LIKE ? ESCAPE '\\')");
-        QString pattern = personne;
-        pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-            .replace(QLatin1Char('%'), QStringLiteral("\\%"))
-            .replace(QLatin1Char('_'), QStringLiteral("\\_"));
-        pattern = QLatin1Char('%') + pattern + QLatin1Char('%');
-        values << pattern << pattern << pattern;
-    }
     sql += QStringLiteral(" ORDER BY j.id ASC");
 
+    const QString personne = filter.personne.trimmed();
     QList<Row> rows;
     QSqlQuery query;
     query.setForwardOnly(true);
@@ -184,6 +174,12 @@ QList<Row> read(const Filter& filter, bool* ok)
         row.detail = query.value(11).toString();
         row.personne
             = QStringList{query.value(12).toString(), query.value(13).toString()}.join(QLatin1Char(' ')).trimmed();
+        // Compared here rather than in SQL, whose LIKE ignores the case of
+        // ASCII letters only: "lefè" finds "LEFÈVRE". A deleted draft is
+        // found by the name its rows recorded.
+        const QString name = row.personne.isEmpty() && row.personneId > 0 ? row.detail : row.personne;
+        if (!personne.isEmpty() && !name.contains(personne, Qt::CaseInsensitive))
+            continue;
         rows.append(row);
     }
     if (query.lastError().isValid()) {

@@ -186,8 +186,10 @@ private:
         if (!head.next()) {
             if (!ended(head))
                 return false;
-            if (m_report.links > 0 || hasJournal())
-                altered(m_last + 1, QStringLiteral("la tête du sceau a été supprimée"));
+            if (m_report.links > 0 || hasJournal() || hasSealMark())
+                altered(m_last + 1,
+                        m_report.links > 0 ? QStringLiteral("la tête du sceau a été supprimée")
+                                           : QStringLiteral("le sceau du registre a été supprimé"));
             return true;
         }
         const qint64 position = head.value(0).toLongLong();
@@ -197,6 +199,13 @@ private:
             altered(m_last + 1,
                     QStringLiteral("la fin du sceau a été retirée ou modifiée (dernier maillon n° %1)").arg(m_last));
         return ended(head);
+    }
+
+    bool hasSealMark()
+    {
+        QSqlQuery query(m_db);
+        return select(query, QStringLiteral("PRAGMA application_id")) && query.next()
+            && query.value(0).toLongLong() == Seal::sealedFileMark;
     }
 
     bool hasJournal()
