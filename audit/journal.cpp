@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QSysInfo>
 
+#include <memory>
+
 namespace Journal {
 
 namespace {
@@ -105,14 +107,18 @@ QString machineName()
     return name.isEmpty() ? QStringLiteral("(inconnu)") : name;
 }
 
-bool record(const Act& act)
+bool record(const Act& act, Seal::Writer* seal)
 {
     AuditSql::JoinedTransaction transaction;
     if (!transaction.isActive())
         return false;
-    // The writer reads the chain before the row exists.
-    Seal::Writer writer;
-    if (Seal::sealing() && !writer.isReady())
+    // A writer of its own reads the chain before the row exists.
+    std::unique_ptr<Seal::Writer> own;
+    if (!seal) {
+        own = std::make_unique<Seal::Writer>();
+        seal = own.get();
+    }
+    if (!seal->isReady())
         return false;
     const QDateTime now = QDateTime::currentDateTime();
     QSqlQuery insert;
@@ -125,7 +131,7 @@ bool record(const Act& act)
                          AuditSql::text(act.avant), AuditSql::text(act.apres), AuditSql::text(act.detail)}))
         return false;
     const qint64 id = insert.lastInsertId().toLongLong();
-    if (Seal::sealing() && (!writer.addJournalRow(id) || !writer.finish()))
+    if (!seal->addJournalRow(id) || (own && !own->finish()))
         return false;
     return transaction.commit();
 }

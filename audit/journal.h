@@ -7,6 +7,10 @@
 
 #include <functional>
 
+namespace Seal {
+class Writer;
+}
+
 // The journal of a register: one row per act, with who (the account), when
 // (UTC and the machine's local time) and where (the machine's name). The
 // program only ever adds rows; each row is sealed with the act it records.
@@ -78,7 +82,9 @@ QString currentAccount();
 QString machineName();
 
 // Records the act; false when it could not be written (AuditSql::lastFailure()).
-bool record(const Act& act);
+// With `seal`, the row's link goes to that writer of the caller's
+// transaction, which the caller finishes.
+bool record(const Act& act, Seal::Writer* seal = nullptr);
 
 struct Row
 {

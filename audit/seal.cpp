@@ -260,21 +260,22 @@ bool newestHistoryRow(qint64* id)
     return true;
 }
 
-bool readEntry(qint64 id, QStringList* values, bool* registered)
+bool readEntry(qint64 id, QStringList* values, qint64* newestHistory)
 {
+    static const QString sql
+        = QStringLiteral("SELECT (SELECT max(id) FROM personnes_updates),%1 FROM personnes WHERE id = ?")
+              .arg(selectColumns(entryFields()));
     QSqlQuery query;
     query.setForwardOnly(true);
-    if (!AuditSql::exec(
-            query, QStringLiteral("SELECT brouillon,%1 FROM personnes WHERE id = ?").arg(selectColumns(entryFields())),
-            {id}))
+    if (!AuditSql::exec(query, sql, {id}))
         return false;
     if (!query.next())
         return AuditSql::fail(QStringLiteral("Fiche %1 introuvable pour le sceau.").arg(id));
     values->clear();
     for (int i = 1; i <= entryFields().size(); ++i)
         values->append(AuditSql::text(query.value(i)));
-    if (registered)
-        *registered = query.value(0).toInt() == 0;
+    if (newestHistory)
+        *newestHistory = query.value(0).toLongLong();
     query.finish();
     return true;
 }
@@ -305,24 +306,29 @@ bool readRow(Nature nature, qint64 id, QStringList* values)
 Writer::Writer()
     : m_key(key())
 {
+    if (!sealing()) {
+        m_off = true;
+        m_ready = true;
+        return;
+    }
     if (m_key.isEmpty()) {
         AuditSql::fail(QStringLiteral("Clé du sceau absente : aucun registre n'est ouvert."));
         return;
     }
     QSqlQuery head;
     head.setForwardOnly(true);
-    if (!AuditSql::exec(head, QStringLiteral("SELECT position, maillon, controle FROM sceau_tete WHERE id = 1")))
+    if (!AuditSql::exec(head,
+                        QStringLiteral("SELECT position, maillon, controle, (SELECT max(id) FROM sceau)"
+                                       " FROM sceau_tete WHERE id = 1")))
         return;
     if (head.next()) {
         m_position = head.value(0).toLongLong();
         m_chain = head.value(1).toByteArray();
         const QByteArray check = head.value(2).toByteArray();
+        const qint64 last = head.value(3).toLongLong();
         head.finish();
-        QVariant last;
-        if (!AuditSql::scalar(QStringLiteral("SELECT max(id) FROM sceau"), {}, &last))
-            return;
         // A head that does not close the chain was written outside the program.
-        if (check != headCheck(m_key, m_position, m_chain) || last.toLongLong() != m_position) {
+        if (check != headCheck(m_key, m_position, m_chain) || last != m_position) {
             AuditSql::fail(damagedSeal());
             return;
         }
@@ -345,6 +351,8 @@ bool Writer::add(Nature nature, qint64 id, const QString& event, qint64 bound, c
 {
     if (!m_ready)
         return false;
+    if (m_off)
+        return true;
     const QByteArray contents = digest(m_key, nature, values);
     const QString date = nowUtc();
     const qint64 position = m_position + 1;
@@ -367,13 +375,16 @@ bool Writer::addEntry(qint64 personneId, const QString& event)
 {
     QStringList values;
     qint64 bound = 0;
-    return m_ready && newestHistoryRow(&bound) && readEntry(personneId, &values)
-        && add(Nature::Fiche, personneId, event, bound, values);
+    if (m_off)
+        return true;
+    return m_ready && readEntry(personneId, &values, &bound) && add(Nature::Fiche, personneId, event, bound, values);
 }
 
 bool Writer::addHistoryRow(qint64 id)
 {
     QStringList values;
+    if (m_off)
+        return true;
     return m_ready && readRow(Nature::Historique, id, &values)
         && add(Nature::Historique, id, ajout, values.first().toLongLong(), values);
 }
@@ -381,6 +392,8 @@ bool Writer::addHistoryRow(qint64 id)
 bool Writer::addJournalRow(qint64 id)
 {
     QStringList values;
+    if (m_off)
+        return true;
     return m_ready && readRow(Nature::Journal, id, &values) && add(Nature::Journal, id, ajout, 0, values);
 }
 
@@ -388,7 +401,7 @@ bool Writer::finish()
 {
     if (!m_ready)
         return false;
-    if (m_added == 0)
+    if (m_off || m_added == 0)
         return true;
     return AuditSql::run(
         QStringLiteral("INSERT OR REPLACE INTO sceau_tete (id, position, maillon, controle) VALUES (1, ?, ?, ?)"),
@@ -397,26 +410,14 @@ bool Writer::finish()
 
 bool sealEntry(qint64 personneId, const QString& event)
 {
-    if (!sealing())
-        return true;
     Writer writer;
     return writer.addEntry(personneId, event) && writer.finish();
 }
 
 bool sealHistoryRow(qint64 id)
 {
-    if (!sealing())
-        return true;
     Writer writer;
     return writer.addHistoryRow(id) && writer.finish();
-}
-
-bool sealJournalRow(qint64 id)
-{
-    if (!sealing())
-        return true;
-    Writer writer;
-    return writer.addJournalRow(id) && writer.finish();
 }
 
 QString Fingerprint::footerText() const

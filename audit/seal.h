@@ -70,17 +70,18 @@ public:
 
 private:
     bool m_ready = false;
-    bool m_empty = true;
+    bool m_off = false; // sealing turned off (benchmarks)
     QByteArray m_key;
     qint64 m_position = 0;
     QByteArray m_chain;
     qint64 m_added = 0;
 };
 
-// One link at once, with its own writer.
+// One link at once, with its own writer, inside the caller's write
+// transaction: for a writer of another act that changes an entry (an
+// anonymisation seals the entry it changed) or adds a history row.
 bool sealEntry(qint64 personneId, const QString& event);
 bool sealHistoryRow(qint64 id);
-bool sealJournalRow(qint64 id);
 
 // The newest history row id (0 when there is none): the bound of an entry's link.
 bool newestHistoryRow(qint64* id);
@@ -95,8 +96,9 @@ constexpr qint64 sealedFileMark = 0x4C646753;
 bool hasHead(bool* head);
 bool wasSealed(bool* sealed);
 
-// Reads stored values of elements, in the order of their fields.
-bool readEntry(qint64 id, QStringList* values, bool* registered = nullptr);
+// Reads stored values of elements, in the order of their fields; for an
+// entry, also the newest history row then.
+bool readEntry(qint64 id, QStringList* values, qint64* newestHistory = nullptr);
 bool readRow(Nature nature, qint64 id, QStringList* values);
 
 // What a printed or exported register carries in its footer: the first 16

@@ -16,16 +16,39 @@ namespace SealCheck {
 namespace {
 
 const QString emptyMarker = QStringLiteral("[[empty]]");
-// Elements without a link come after every link, entries first.
+// Elements without a link come after every link: entries, history rows,
+// then journal rows.
 constexpr qint64 unlinked = std::numeric_limits<qint64>::max() / 4;
+
+// "yyyy-MM-dd hh:mm:ss" in UTC, read without the local time zone.
+QDateTime utcTime(const QString& stored)
+{
+    return QDateTime(QDate::fromString(stored.left(10), Qt::ISODate),
+                     QTime::fromString(stored.mid(11), QStringLiteral("hh:mm:ss")), Qt::UTC);
+}
+
+QString shownDate(const QString& utc)
+{
+    const QDateTime when = utcTime(utc);
+    return when.isValid() ? when.toLocalTime().toString(QStringLiteral("dd/MM/yyyy hh:mm")) : utc;
+}
 
 struct Link
 {
-    qint64 position;
+    qint64 position = 0;
     QString event;
-    qint64 bound;
+    qint64 bound = 0;
     QByteArray digest;
     QString dateUtc;
+};
+
+// The links of one element: its last one, and the one an element that had
+// the same id before it ended with (that element was deleted).
+struct Links
+{
+    Link last;
+    Link replaced;
+    bool wasReplaced = false;
 };
 
 struct Entry
@@ -43,13 +66,6 @@ struct HistoryRow
     QString value;
 };
 
-QString shownDate(const QString& utc)
-{
-    QDateTime when = QDateTime::fromString(utc, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    when.setTimeSpec(Qt::UTC);
-    return when.isValid() ? when.toLocalTime().toString(QStringLiteral("dd/MM/yyyy hh:mm")) : utc;
-}
-
 class Verifier
 {
 public:
@@ -66,6 +82,7 @@ public:
             m_report.error = QStringLiteral("clé du sceau absente (installation sans clé de fichier de données)");
             return m_report;
         }
+        // One snapshot: a program writing meanwhile waits for its end.
         QSqlQuery snapshot(m_db);
         if (!snapshot.exec(QStringLiteral("BEGIN")))
             return failed(snapshot.lastError());
@@ -120,6 +137,16 @@ private:
         return ended(query);
     }
 
+    static void keep(QHash<qint64, Links>& links, qint64 element, Link&& link, bool replaces)
+    {
+        Links& known = links[element];
+        if (known.last.position > 0 && replaces && !known.wasReplaced) {
+            known.replaced = known.last;
+            known.wasReplaced = true;
+        }
+        known.last = std::move(link);
+    }
+
     // The chain, computed again link after link from the stored values.
     bool readLinks()
     {
@@ -131,6 +158,8 @@ private:
         QByteArray previous = Seal::origin(m_key);
         qint64 expected = 1;
         bool broken = false;
+        QByteArray registerChain;
+        QString registerDate;
         while (query.next()) {
             const qint64 position = query.value(0).toLongLong();
             const QString nature = query.value(1).toString();
@@ -138,9 +167,11 @@ private:
             Link link{position, query.value(3).toString(), query.value(4).toLongLong(), query.value(5).toByteArray(),
                       query.value(6).toString()};
             const QByteArray stored = query.value(7).toByteArray();
-            const QByteArray computed = Seal::chainValue(m_key, previous, position, nature, element, link.event,
-                                                         link.bound, link.digest, link.dateUtc);
-            if (!broken && (position != expected || computed != stored)) {
+            if (!broken
+                && (position != expected
+                    || Seal::chainValue(m_key, previous, position, nature, element, link.event, link.bound, link.digest,
+                                        link.dateUtc)
+                        != stored)) {
                 // Later links are checked against the stored values: only the
                 // first break is reported.
                 broken = true;
@@ -150,23 +181,22 @@ private:
                             .arg(natureText(nature))
                             .arg(element));
             }
-            if (!m_wanted.isEmpty() && QString::fromLatin1(stored.toHex()).startsWith(m_wanted)
-                && !m_report.fingerprintFound) {
+            if (!m_wanted.isEmpty() && !m_report.fingerprintFound && stored.toHex().startsWith(m_wanted.toLatin1())) {
                 m_report.fingerprintFound = true;
-                m_report.fingerprintUtc = QDateTime::fromString(link.dateUtc, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-                m_report.fingerprintUtc.setTimeSpec(Qt::UTC);
+                m_report.fingerprintUtc = utcTime(link.dateUtc);
             }
-            if (nature != QLatin1String("journal")) {
-                m_report.fingerprint.hex = QString::fromLatin1(stored.toHex().left(16));
-                m_report.fingerprint.utc = QDateTime::fromString(link.dateUtc, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-                m_report.fingerprint.utc.setTimeSpec(Qt::UTC);
+            if (nature == QLatin1String("fiche")) {
+                registerChain = stored;
+                registerDate = link.dateUtc;
+                const bool anotherEntry = link.event != Seal::modification;
+                keep(m_entryLinks, element, std::move(link), anotherEntry);
+            } else if (nature == QLatin1String("historique")) {
+                registerChain = stored;
+                registerDate = link.dateUtc;
+                keep(m_historyLinks, element, std::move(link), true);
+            } else {
+                keep(m_journalLinks, element, std::move(link), true);
             }
-            if (nature == QLatin1String("fiche"))
-                m_entryLinks[element].append(link);
-            else if (nature == QLatin1String("historique"))
-                m_historyLinks[element].append(link);
-            else if (nature == QLatin1String("journal"))
-                m_journalLinks[element].append(link);
             previous = stored;
             expected = position + 1;
             m_last = position;
@@ -175,6 +205,10 @@ private:
         if (!ended(query))
             return false;
         query.finish();
+        if (!registerChain.isEmpty()) {
+            m_report.fingerprint.hex = QString::fromLatin1(registerChain.toHex().left(16));
+            m_report.fingerprint.utc = utcTime(registerDate);
+        }
         return checkHead(previous);
     }
 
@@ -223,14 +257,120 @@ private:
         return QStringLiteral("ligne du journal n°");
     }
 
-    // A link whose element had the same id before: that element was deleted.
-    template <class Text> void reportReplaced(const QVector<Link>& links, const Text& text)
+    bool readEntries()
     {
-        for (int i = 1; i < links.size(); ++i) {
-            if (links.at(i).event == Seal::modification)
+        const QStringList& fields = Seal::entryFields();
+        QSqlQuery query(m_db);
+        if (!select(query,
+                    QStringLiteral("SELECT id, brouillon, %1 FROM personnes").arg(fields.join(QLatin1Char(',')))))
+            return false;
+        while (query.next()) {
+            Entry entry{query.value(0).toLongLong(), query.value(1).toInt() == 0, {}};
+            entry.values.reserve(fields.size());
+            for (int i = 0; i < fields.size(); ++i)
+                entry.values << AuditSql::text(query.value(i + 2));
+            m_entryIndex.insert(entry.id, m_entries.size());
+            m_entries.append(std::move(entry));
+        }
+        if (!ended(query))
+            return false;
+        QSqlQuery traces(m_db);
+        if (!select(traces, QStringLiteral("SELECT DISTINCT personne_id FROM sceau_validations")))
+            return false;
+        while (traces.next())
+            m_validatedElsewhere.insert(traces.value(0).toLongLong());
+        return ended(traces);
+    }
+
+    // "la fiche n° 12 de « Boulangerie » (DUPONT Jean, identifiant 40)"
+    QString entryName(qint64 id) const
+    {
+        const auto found = m_entryIndex.constFind(id);
+        if (found == m_entryIndex.cend())
+            return QStringLiteral("la fiche d'identifiant %1").arg(id);
+        const QStringList& values = m_entries.at(found.value()).values;
+        const QString numero = values.at(1);
+        const QString societe = m_societes.value(values.at(0).toLongLong(), values.at(0));
+        const QString name = QStringList{values.at(Seal::entryFields().indexOf(QStringLiteral("nom"))),
+                                         values.at(Seal::entryFields().indexOf(QStringLiteral("prenom")))}
+                                 .join(QLatin1Char(' '))
+                                 .trimmed();
+        QString text = numero.isEmpty() ? QStringLiteral("la fiche d'identifiant %1").arg(id)
+                                        : QStringLiteral("la fiche n° %1").arg(numero);
+        return text + QStringLiteral(" de « %1 » (%2, identifiant %3)").arg(societe, name).arg(id);
+    }
+
+    void checkEntries()
+    {
+        for (const Entry& entry : qAsConst(m_entries)) {
+            const qint64 id = entry.id;
+            const auto found = m_entryLinks.constFind(id);
+            if (found == m_entryLinks.cend()) {
+                if (!entry.registered)
+                    continue;
+                ++m_report.entries;
+                if (m_validatedElsewhere.contains(id))
+                    unsealed(unlinked + id, entryName(id) + QStringLiteral(" a été validée par un autre programme"));
+                else
+                    altered(unlinked + id,
+                            entryName(id) + QStringLiteral(" a été ajoutée au registre hors du programme"));
                 continue;
-            altered(links.at(i - 1).position, text(links.at(i - 1)));
+            }
+            const Links& links = found.value();
+            if (links.wasReplaced)
+                altered(links.replaced.position,
+                        QStringLiteral("la fiche d'identifiant %1 scellée le %2 a été supprimée, puis son identifiant"
+                                       " donné à une autre fiche")
+                            .arg(id)
+                            .arg(shownDate(links.replaced.dateUtc)));
+            if (!entry.registered) {
+                altered(links.last.position,
+                        entryName(id) + QStringLiteral(" a été retirée du registre (remise en attente)"));
+                continue;
+            }
+            ++m_report.entries;
+            checkEntry(id, entry.values, links.last);
+        }
+    }
+
+    // The entry as sealed, or as sealed and then changed by another program
+    // that wrote a history row for each change.
+    void checkEntry(qint64 id, const QStringList& values, const Link& link)
+    {
+        const bool same = Seal::digest(m_key, Seal::Nature::Fiche, values) == link.digest;
+        QVector<HistoryRow> later;
+        for (const HistoryRow& row : m_unsealedHistory.value(id)) {
+            if (row.id > link.bound)
+                later.append(row);
+        }
+        if (later.isEmpty()) {
+            if (!same)
+                altered(link.position, entryName(id) + QStringLiteral(" a été modifiée hors du programme"));
             return;
+        }
+        QStringList before = values;
+        QSet<QString> undone;
+        bool known = true;
+        for (const HistoryRow& row : qAsConst(later)) {
+            const int column = Seal::entryFields().indexOf(row.field);
+            known = known && column >= 2; // company and number never change
+            if (column < 2 || undone.contains(row.field))
+                continue;
+            undone.insert(row.field);
+            before[column] = row.value == emptyMarker ? QString() : row.value;
+        }
+        for (const HistoryRow& row : qAsConst(later))
+            m_explained.insert(row.id);
+        if (known && Seal::digest(m_key, Seal::Nature::Fiche, before) == link.digest) {
+            unsealed(link.position,
+                     entryName(id) + QStringLiteral(" a été modifiée par un autre programme, avec son historique"));
+        } else if (same) {
+            altered(unlinked + later.first().id,
+                    QStringLiteral("la ligne d'historique n° %1 (champ « %2 ») de %3 a été ajoutée hors du programme")
+                        .arg(later.first().id)
+                        .arg(later.first().field, entryName(id)));
+        } else {
+            altered(link.position, entryName(id) + QStringLiteral(" a été modifiée hors du programme"));
         }
     }
 
@@ -249,150 +389,27 @@ private:
                 values << AuditSql::text(query.value(i));
             ++m_report.historyRows;
             m_historySeen.insert(id);
+            const qint64 personne = values.at(0).toLongLong();
             const auto found = m_historyLinks.constFind(id);
             if (found == m_historyLinks.cend()) {
-                m_unsealedHistory[query.value(1).toLongLong()].append(
-                    {id, query.value(1).toLongLong(), values.at(1), values.at(2)});
+                m_unsealedHistory[personne].append({id, personne, values.at(1), values.at(2)});
                 continue;
             }
-            const QVector<Link>& links = found.value();
-            if (links.size() > 1)
-                altered(links.first().position,
+            const Links& links = found.value();
+            if (links.wasReplaced)
+                altered(links.replaced.position,
                         QStringLiteral("la ligne d'historique n° %1 scellée le %2 a été supprimée, puis son numéro"
                                        " donné à une autre ligne")
                             .arg(id)
-                            .arg(shownDate(links.first().dateUtc)));
-            if (Seal::digest(m_key, Seal::Nature::Historique, values) != links.last().digest)
-                altered(links.last().position,
+                            .arg(shownDate(links.replaced.dateUtc)));
+            if (Seal::digest(m_key, Seal::Nature::Historique, values) != links.last.digest)
+                altered(links.last.position,
                         QStringLiteral("la ligne d'historique n° %1 (champ « %2 ») de %3 a"
                                        " été modifiée")
                             .arg(id)
-                            .arg(values.at(1), entryName(query.value(1).toLongLong())));
+                            .arg(values.at(1), entryName(personne)));
         }
         return ended(query);
-    }
-
-    bool readEntries()
-    {
-        const QStringList& fields = Seal::entryFields();
-        QSqlQuery query(m_db);
-        if (!select(query,
-                    QStringLiteral("SELECT id, brouillon, %1 FROM personnes").arg(fields.join(QLatin1Char(',')))))
-            return false;
-        while (query.next()) {
-            Entry entry{query.value(0).toLongLong(), query.value(1).toInt() == 0, {}};
-            entry.values.reserve(fields.size());
-            for (int i = 0; i < fields.size(); ++i)
-                entry.values << AuditSql::text(query.value(i + 2));
-            m_entrySeen.insert(entry.id);
-            m_names.insert(entry.id, describe(entry.id, entry.values));
-            m_entries.append(entry);
-        }
-        if (!ended(query))
-            return false;
-        QSqlQuery traces(m_db);
-        if (!select(traces, QStringLiteral("SELECT DISTINCT personne_id FROM sceau_validations")))
-            return false;
-        while (traces.next())
-            m_validatedElsewhere.insert(traces.value(0).toLongLong());
-        return ended(traces);
-    }
-
-    void checkEntries()
-    {
-        for (const Entry& entry : qAsConst(m_entries)) {
-            const qint64 id = entry.id;
-            const auto found = m_entryLinks.constFind(id);
-            if (found == m_entryLinks.cend()) {
-                if (!entry.registered)
-                    continue;
-                ++m_report.entries;
-                if (m_validatedElsewhere.contains(id))
-                    unsealed(unlinked + id,
-                             m_names.value(id) + QStringLiteral(" a été validée par un autre programme"));
-                else
-                    altered(unlinked + id,
-                            m_names.value(id) + QStringLiteral(" a été ajoutée au registre hors du programme"));
-                continue;
-            }
-            const QVector<Link>& links = found.value();
-            reportReplaced(links, [&](const Link& gone) {
-                return QStringLiteral("la fiche d'identifiant %1 scellée le %2 a été supprimée, puis son identifiant"
-                                      " donné à une autre fiche")
-                    .arg(id)
-                    .arg(shownDate(gone.dateUtc));
-            });
-            if (!entry.registered) {
-                altered(links.last().position,
-                        m_names.value(id) + QStringLiteral(" a été retirée du registre (remise en attente)"));
-                continue;
-            }
-            ++m_report.entries;
-            checkEntry(id, entry.values, links.last());
-        }
-    }
-
-    QString describe(qint64 id, const QStringList& values) const
-    {
-        const QString numero = values.at(1);
-        const QString societe = m_societes.value(values.at(0).toLongLong(), values.at(0));
-        const QString name = QStringList{values.at(Seal::entryFields().indexOf(QStringLiteral("nom"))),
-                                         values.at(Seal::entryFields().indexOf(QStringLiteral("prenom")))}
-                                 .join(QLatin1Char(' '))
-                                 .trimmed();
-        QString text = numero.isEmpty() ? QStringLiteral("la fiche d'identifiant %1").arg(id)
-                                        : QStringLiteral("la fiche n° %1").arg(numero);
-        text += QStringLiteral(" de « %1 » (%2, identifiant %3)").arg(societe, name).arg(id);
-        return text;
-    }
-
-    QString entryName(qint64 id) const { return m_names.value(id, QStringLiteral("fiche d'identifiant %1").arg(id)); }
-
-    // The entry as sealed, or as sealed and then changed by another program
-    // that wrote a history row for each change.
-    void checkEntry(qint64 id, const QStringList& values, const Link& link)
-    {
-        const bool same = Seal::digest(m_key, Seal::Nature::Fiche, values) == link.digest;
-        QVector<HistoryRow> later;
-        for (const HistoryRow& row : m_unsealedHistory.value(id)) {
-            if (row.id > link.bound)
-                later.append(row);
-        }
-        if (later.isEmpty()) {
-            if (!same)
-                altered(link.position, m_names.value(id) + QStringLiteral(" a été modifiée hors du programme"));
-            return;
-        }
-        QStringList before = values;
-        QSet<QString> undone;
-        bool known = true;
-        for (const HistoryRow& row : qAsConst(later)) {
-            const int column = Seal::entryFields().indexOf(row.field);
-            known = known && column >= 2; // company and number never change
-            if (column < 2 || undone.contains(row.field))
-                continue;
-            undone.insert(row.field);
-            before[column] = row.value == emptyMarker ? QString() : row.value;
-        }
-        if (known && Seal::digest(m_key, Seal::Nature::Fiche, before) == link.digest) {
-            unsealed(link.position,
-                     m_names.value(id) + QStringLiteral(" a été modifiée par un autre programme, avec son historique"));
-            for (const HistoryRow& row : qAsConst(later))
-                m_explained.insert(row.id);
-            return;
-        }
-        if (same) {
-            altered(unlinked + later.first().id,
-                    QStringLiteral("la ligne d'historique n° %1 (champ « %2 ») de %3 a été ajoutée hors du programme")
-                        .arg(later.first().id)
-                        .arg(later.first().field, m_names.value(id)));
-            for (const HistoryRow& row : qAsConst(later))
-                m_explained.insert(row.id);
-            return;
-        }
-        altered(link.position, m_names.value(id) + QStringLiteral(" a été modifiée hors du programme"));
-        for (const HistoryRow& row : qAsConst(later))
-            m_explained.insert(row.id);
     }
 
     // History rows without a link: written by another program before the
@@ -403,15 +420,15 @@ private:
             for (const HistoryRow& row : it.value()) {
                 if (m_explained.contains(row.id))
                     continue;
-                if (!m_entrySeen.contains(row.personneId)) {
-                    altered(unlinked + row.id,
+                if (!m_entryIndex.contains(row.personneId)) {
+                    altered(2 * unlinked + row.id,
                             QStringLiteral("la ligne d'historique n° %1 (fiche d'identifiant %2 absente) a été ajoutée"
                                            " hors du programme")
                                 .arg(row.id)
                                 .arg(row.personneId));
                     continue;
                 }
-                unsealed(unlinked + row.id,
+                unsealed(2 * unlinked + row.id,
                          QStringLiteral("la ligne d'historique n° %1 (champ « %2 ») de %3 a"
                                         " été écrite par un autre programme")
                              .arg(row.id)
@@ -435,20 +452,22 @@ private:
                 values << AuditSql::text(query.value(i + 1));
             ++m_report.journalRows;
             m_journalSeen.insert(id);
-            const QString name = QStringLiteral("la ligne du journal n° %1 (%2, %3)")
-                                     .arg(id)
-                                     .arg(shownDate(values.at(0)), values.at(4));
+            const auto name = [&] {
+                return QStringLiteral("la ligne du journal n° %1 (%2, %3)")
+                    .arg(id)
+                    .arg(shownDate(values.at(0)), values.at(4));
+            };
             const auto found = m_journalLinks.constFind(id);
             if (found == m_journalLinks.cend()) {
-                altered(2 * unlinked + id, name + QStringLiteral(" a été ajoutée hors du programme"));
+                altered(3 * unlinked + id, name() + QStringLiteral(" a été ajoutée hors du programme"));
                 continue;
             }
-            if (found.value().size() > 1)
-                altered(found.value().first().position,
+            if (found.value().wasReplaced)
+                altered(found.value().replaced.position,
                         QStringLiteral("la ligne du journal n° %1 a été supprimée, puis son numéro donné à une autre")
                             .arg(id));
-            if (Seal::digest(m_key, Seal::Nature::Journal, values) != found.value().last().digest)
-                altered(found.value().last().position, name + QStringLiteral(" a été modifiée"));
+            if (Seal::digest(m_key, Seal::Nature::Journal, values) != found.value().last.digest)
+                altered(found.value().last.position, name() + QStringLiteral(" a été modifiée"));
         }
         return ended(query);
     }
@@ -456,25 +475,25 @@ private:
     void reportLinksWithoutElement()
     {
         for (auto it = m_entryLinks.cbegin(); it != m_entryLinks.cend(); ++it) {
-            if (!m_entrySeen.contains(it.key()))
-                altered(it.value().last().position,
+            if (!m_entryIndex.contains(it.key()))
+                altered(it.value().last.position,
                         QStringLiteral("la fiche d'identifiant %1, scellée le %2, a été supprimée du registre")
                             .arg(it.key())
-                            .arg(shownDate(it.value().last().dateUtc)));
+                            .arg(shownDate(it.value().last.dateUtc)));
         }
         for (auto it = m_historyLinks.cbegin(); it != m_historyLinks.cend(); ++it) {
             if (!m_historySeen.contains(it.key()))
-                altered(it.value().last().position,
+                altered(it.value().last.position,
                         QStringLiteral("la ligne d'historique n° %1 de %2, scellée le %3, a été supprimée")
                             .arg(it.key())
-                            .arg(entryName(it.value().last().bound), shownDate(it.value().last().dateUtc)));
+                            .arg(entryName(it.value().last.bound), shownDate(it.value().last.dateUtc)));
         }
         for (auto it = m_journalLinks.cbegin(); it != m_journalLinks.cend(); ++it) {
             if (!m_journalSeen.contains(it.key()))
-                altered(it.value().last().position,
+                altered(it.value().last.position,
                         QStringLiteral("la ligne du journal n° %1, scellée le %2, a été supprimée")
                             .arg(it.key())
-                            .arg(shownDate(it.value().last().dateUtc)));
+                            .arg(shownDate(it.value().last.dateUtc)));
         }
     }
 
@@ -484,17 +503,16 @@ private:
     Report m_report;
     qint64 m_last = 0;
     QHash<qint64, QString> m_societes;
-    QHash<qint64, QVector<Link>> m_entryLinks;
-    QHash<qint64, QVector<Link>> m_historyLinks;
-    QHash<qint64, QVector<Link>> m_journalLinks;
+    QHash<qint64, Links> m_entryLinks;
+    QHash<qint64, Links> m_historyLinks;
+    QHash<qint64, Links> m_journalLinks;
+    QVector<Entry> m_entries;
+    QHash<qint64, int> m_entryIndex;
     QHash<qint64, QVector<HistoryRow>> m_unsealedHistory;
-    QHash<qint64, QString> m_names;
-    QSet<qint64> m_entrySeen;
     QSet<qint64> m_historySeen;
     QSet<qint64> m_journalSeen;
     QSet<qint64> m_explained;
     QSet<qint64> m_validatedElsewhere;
-    QVector<Entry> m_entries;
 };
 
 } // namespace

@@ -5,9 +5,9 @@
 
 #include "auditsql.h"
 
-bool myDatabase::journal(const Journal::Act& act)
+bool myDatabase::journal(const Journal::Act& act, Seal::Writer* seal)
 {
-    return Journal::record(act) || auditFailed();
+    return Journal::record(act, seal) || auditFailed();
 }
 
 Roles::Role myDatabase::currentRole()

@@ -117,7 +117,9 @@ public:
     Roles::Role currentRole();
     // Records an act in the journal, in the current write transaction if
     // there is one; false with the reason in lastError().
-    bool journal(const Journal::Act& act);
+    // With `seal`, the row's link goes to that writer of the caller's
+    // transaction.
+    bool journal(const Journal::Act& act, Seal::Writer* seal = nullptr);
 
     // Live sessions.
     bool insertSession(const QString& pseudo, const QString& societe);

@@ -195,6 +195,9 @@ bool myDatabase::updatePersonne(int id, FieldMap data)
     QStringList assignments;
     QVariantList bound;
     bool historyAdded = false;
+    Seal::Writer seal;
+    if (!seal.isReady())
+        return auditFailed();
     for (const QString& field : personneFields()) {
         if (field == QLatin1String("commentaire") || values.value(field) == stored.value(field))
             continue;
@@ -204,10 +207,11 @@ bool myDatabase::updatePersonne(int id, FieldMap data)
                                       " VALUES (?,?,?,?)"),
                        {id, field, former.isEmpty() ? emptyMarker : former, now}))
             return failed();
-        if (!Seal::sealHistoryRow(query.lastInsertId().toLongLong()))
+        if (!seal.addHistoryRow(query.lastInsertId().toLongLong()))
             return auditFailed();
         if (!journal(
-                {Journal::Kind::FicheModifiee, personName(stored), societe, id, field, former, values.value(field)}))
+                {Journal::Kind::FicheModifiee, personName(stored), societe, id, field, former, values.value(field)},
+                &seal))
             return false;
         historyAdded = true;
         assignments << field + QStringLiteral(" = ?");
@@ -216,7 +220,8 @@ bool myDatabase::updatePersonne(int id, FieldMap data)
     const QString comment = QStringLiteral("commentaire");
     if (values.value(comment) != stored.value(comment)
         && !journal({Journal::Kind::FicheModifiee, personName(stored), societe, id, comment, stored.value(comment),
-                     values.value(comment)}))
+                     values.value(comment)},
+                    &seal))
         return false;
     if (historyAdded || data.value(QStringLiteral("updated")) == QLatin1String("1"))
         assignments << QStringLiteral("updated = 1");
@@ -226,7 +231,7 @@ bool myDatabase::updatePersonne(int id, FieldMap data)
                    QStringLiteral("UPDATE personnes SET %1 WHERE id = ?").arg(assignments.join(QLatin1Char(','))),
                    bound))
         return failed();
-    if (historyAdded && !Seal::sealEntry(id, Seal::modification))
+    if ((historyAdded && !seal.addEntry(id, Seal::modification)) || !seal.finish())
         return auditFailed();
     return transaction.commit() ? succeeded() : failed();
 }
@@ -256,11 +261,16 @@ bool myDatabase::validatePersonne(int id)
     if (!execBound(query, QStringLiteral("UPDATE personnes SET brouillon = 0, num_ordre = ? WHERE id = ?"),
                    {number, id}))
         return failed();
-    if (!Seal::sealEntry(id, Seal::validation))
+    // The entry and its journal row go into one extension of the chain.
+    Seal::Writer seal;
+    if (!seal.addEntry(id, Seal::validation))
         return auditFailed();
     if (!journal(
-            {Journal::Kind::Validation, QStringLiteral("numéro d'ordre %1").arg(number), societeId.toLongLong(), id}))
+            {Journal::Kind::Validation, QStringLiteral("numéro d'ordre %1").arg(number), societeId.toLongLong(), id},
+            &seal))
         return false;
+    if (!seal.finish())
+        return auditFailed();
     return transaction.commit() ? succeeded() : failed();
 }
 
