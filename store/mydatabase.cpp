@@ -487,10 +487,13 @@ bool myDatabase::createDataFile(const QString& path, const QString& adminPasswor
     }
     // A register nobody can log into is no register: the administrator
     // account, the journal and the seal are written together, or the
-    // half-made file goes.
+    // half-made file goes. Nobody is logged into the new register yet; an
+    // account of the register kept open stays logged in if it is kept.
+    const FieldMap user = currentUser;
     currentUser.clear();
     if (!writeFirstAccount(password)) {
         const QString error = m_lastError;
+        currentUser = user;
         closeConnection();
         for (const QString& file : {path, path + QStringLiteral("-journal")})
             QFile::remove(file);
