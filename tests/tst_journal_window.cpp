@@ -15,6 +15,7 @@
 #include "testsupport.h"
 #include "userprompt.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCommandLinkButton>
@@ -319,27 +320,56 @@ private slots:
         QVERIFY(journalRows().last().acte != QLatin1String("Registre modifié hors du programme"));
     }
 
-    // A register exported as PDF is an act of the journal, with its pages.
-    void exportIsJournaled()
+    // A register printed or exported as PDF, or the list printed, is an act
+    // of the journal, with what was printed and its pages.
+    void printsAreJournaled_data()
     {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("acte");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("register exported") << "btnExportPDF"
+                                           << "Registre exporté"
+                                           << "registre des salariés, toutes les entrées, PDF %1, %2 page(s)";
+        QTest::newRow("register printed") << "btnPrint"
+                                          << "Registre imprimé"
+                                          << "registre des salariés, toutes les entrées, %2 page(s)";
+        QTest::newRow("list printed") << "printButton"
+                                      << "Liste imprimée"
+                                      << "liste des personnes du registre, %2 page(s)";
+    }
+
+    void printsAreJournaled()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, acte);
+        QFETCH(QString, detail);
         start();
         login(QStringLiteral("lecture"), QStringLiteral("secret"));
-        const QString pdf = m_dir->filePath(QStringLiteral("registre.pdf"));
-        UserPrompt::queueAnswer(pdf);
-        auto* job = m_window->findChildren<PrintJob*>().first();
+        const QString pdf = m_dir->filePath(QStringLiteral("sortie.pdf"));
+        if (button == QLatin1String("btnExportPDF"))
+            UserPrompt::queueAnswer(pdf);
+        PrintJob::setPrintDialogRunner([pdf](QPrinter* printer, QWidget*) {
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(pdf);
+            return true;
+        });
+        auto* job = m_window->findChild<PrintJob*>();
         QSignalSpy done(job, &PrintJob::finished);
-        child<QCommandLinkButton>("btnExportPDF")->click();
+        m_window->findChild<QAbstractButton*>(button)->click();
         QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 60000);
+        QVERIFY(done.first().first().toBool());
         const Journal::Row row = journalRows().last();
-        QCOMPARE(row.acte, QStringLiteral("Registre exporté"));
+        QCOMPARE(row.acte, acte);
         QCOMPARE(row.compte, QStringLiteral("lecture"));
         QCOMPARE(row.societeId, m_societe);
         QCOMPARE(row.detail,
-                 QStringLiteral("registre des salariés, toutes les entrées, PDF %1, %2 page(s)")
-                     .arg(pdf)
-                     .arg(TestSupport::pdfPageCount(pdf)));
-        // The footer carries the register's fingerprint.
-        QVERIFY(TestSupport::pdfText(pdf).contains(Seal::currentFingerprint().footerText()));
+                 QString(detail)
+                     .replace(QStringLiteral("%1"), pdf)
+                     .replace(QStringLiteral("%2"), QString::number(job->lastPageCount())));
+        QCOMPARE(TestSupport::pdfPageCount(pdf), job->lastPageCount());
+        // An exported PDF carries the register's fingerprint in its footer.
+        if (button == QLatin1String("btnExportPDF"))
+            QVERIFY(TestSupport::pdfText(pdf).contains(Seal::currentFingerprint().footerText()));
     }
 
     // Each role is offered the buttons of its acts.
