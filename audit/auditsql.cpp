@@ -1,7 +1,10 @@
 #include "auditsql.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+
+#include <memory>
 
 #include <sqlcipher/sqlite3.h>
 
@@ -30,6 +33,51 @@ bool exec(QSqlQuery& query, const QString& sql, const QVariantList& values)
     if (!ok)
         lastFailure() = query.lastError();
     return ok;
+}
+
+namespace {
+
+QHash<QString, QSqlQuery*>& preparedStatements()
+{
+    static QHash<QString, QSqlQuery*> statements;
+    return statements;
+}
+
+} // namespace
+
+QSqlQuery* prepared(const QString& sql)
+{
+    QSqlQuery*& query = preparedStatements()[sql];
+    if (query)
+        return query;
+    auto made = std::make_unique<QSqlQuery>();
+    made->setForwardOnly(true);
+    if (!made->prepare(sql)) {
+        lastFailure() = made->lastError();
+        preparedStatements().remove(sql);
+        return nullptr;
+    }
+    query = made.release();
+    return query;
+}
+
+bool execPrepared(QSqlQuery* query, const QVariantList& values)
+{
+    if (!query)
+        return false;
+    for (int i = 0; i < values.size(); ++i)
+        query->bindValue(i, values.at(i));
+    if (query->exec())
+        return true;
+    lastFailure() = query->lastError();
+    query->finish();
+    return false;
+}
+
+void forgetPrepared()
+{
+    qDeleteAll(preparedStatements());
+    preparedStatements().clear();
 }
 
 bool run(const QString& sql, const QVariantList& values)

@@ -18,6 +18,14 @@ bool fail(const QString& reason);
 
 // Prepares `sql`, binds `values` in order and runs it; false records the failure.
 bool exec(QSqlQuery& query, const QString& sql, const QVariantList& values = {});
+
+// The statements every write runs (the seal's links, the journal's rows)
+// are prepared once on the store's connection and run again with new values.
+// A SELECT read this way must be finished (QSqlQuery::finish) before the
+// next use. The store forgets them before it closes its connection.
+QSqlQuery* prepared(const QString& sql);
+bool execPrepared(QSqlQuery* query, const QVariantList& values);
+void forgetPrepared();
 // Runs a statement on the given connection and reads nothing back.
 bool run(const QString& sql, const QVariantList& values = {});
 // The single value of a one-row statement; a null value when there is no row.

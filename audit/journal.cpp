@@ -120,18 +120,25 @@ bool record(const Act& act, Seal::Writer* seal)
     }
     if (!seal->isReady())
         return false;
+    // The row's values in the order the seal reads them, as the file keeps
+    // them (valid Unicode, ids as digits or nothing): its link is made from
+    // them without reading the row back.
     const QDateTime now = QDateTime::currentDateTime();
-    QSqlQuery insert;
-    if (!AuditSql::exec(insert,
-                        QStringLiteral("INSERT INTO journal (date_utc, date_locale, compte, poste, acte, societe_id,"
-                                       " personne_id, champ, valeur_avant, valeur_apres, detail)"
-                                       " VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
-                        {dateText(now.toUTC()), dateText(now), currentAccount(), machineName(), label(act.kind),
-                         idOrNull(act.societeId), idOrNull(act.personneId), AuditSql::text(act.champ),
-                         AuditSql::text(act.avant), AuditSql::text(act.apres), AuditSql::text(act.detail)}))
+    const auto stored = [](const QString& text) { return AuditSql::text(QString::fromUtf8(text.toUtf8())); };
+    const auto id = [](qint64 value) { return value > 0 ? QString::number(value) : QString(QLatin1String("")); };
+    const QStringList values{dateText(now.toUTC()), dateText(now),     stored(currentAccount()), stored(machineName()),
+                             label(act.kind),       id(act.societeId), id(act.personneId),       stored(act.champ),
+                             stored(act.avant),     stored(act.apres), stored(act.detail)};
+    QSqlQuery* insert = AuditSql::prepared(
+        QStringLiteral("INSERT INTO journal (date_utc, date_locale, compte, poste, acte, societe_id, personne_id,"
+                       " champ, valeur_avant, valeur_apres, detail) VALUES (?,?,?,?,?,?,?,?,?,?,?)"));
+    if (!AuditSql::execPrepared(insert,
+                                {values.at(0), values.at(1), values.at(2), values.at(3), values.at(4),
+                                 idOrNull(act.societeId), idOrNull(act.personneId), values.at(7), values.at(8),
+                                 values.at(9), values.at(10)}))
         return false;
-    const qint64 id = insert.lastInsertId().toLongLong();
-    if (!seal->addJournalRow(id) || (own && !own->finish()))
+    const qint64 row = insert->lastInsertId().toLongLong();
+    if (!seal->add(Seal::Nature::Journal, row, Seal::ajout, 0, values) || (own && !own->finish()))
         return false;
     return transaction.commit();
 }

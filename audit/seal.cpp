@@ -265,18 +265,19 @@ bool readEntry(qint64 id, QStringList* values, qint64* newestHistory)
     static const QString sql
         = QStringLiteral("SELECT (SELECT max(id) FROM personnes_updates),%1 FROM personnes WHERE id = ?")
               .arg(selectColumns(entryFields()));
-    QSqlQuery query;
-    query.setForwardOnly(true);
-    if (!AuditSql::exec(query, sql, {id}))
+    QSqlQuery* query = AuditSql::prepared(sql);
+    if (!AuditSql::execPrepared(query, {id}))
         return false;
-    if (!query.next())
+    if (!query->next()) {
+        query->finish();
         return AuditSql::fail(QStringLiteral("Fiche %1 introuvable pour le sceau.").arg(id));
+    }
     values->clear();
     for (int i = 1; i <= entryFields().size(); ++i)
-        values->append(AuditSql::text(query.value(i)));
+        values->append(AuditSql::text(query->value(i)));
     if (newestHistory)
-        *newestHistory = query.value(0).toLongLong();
-    query.finish();
+        *newestHistory = query->value(0).toLongLong();
+    query->finish();
     return true;
 }
 
@@ -315,25 +316,23 @@ Writer::Writer()
         AuditSql::fail(QStringLiteral("Clé du sceau absente : aucun registre n'est ouvert."));
         return;
     }
-    QSqlQuery head;
-    head.setForwardOnly(true);
-    if (!AuditSql::exec(head,
-                        QStringLiteral("SELECT position, maillon, controle, (SELECT max(id) FROM sceau)"
-                                       " FROM sceau_tete WHERE id = 1")))
+    QSqlQuery* head = AuditSql::prepared(QStringLiteral("SELECT position, maillon, controle, (SELECT max(id) FROM"
+                                                        " sceau) FROM sceau_tete WHERE id = 1"));
+    if (!AuditSql::execPrepared(head, {}))
         return;
-    if (head.next()) {
-        m_position = head.value(0).toLongLong();
-        m_chain = head.value(1).toByteArray();
-        const QByteArray check = head.value(2).toByteArray();
-        const qint64 last = head.value(3).toLongLong();
-        head.finish();
+    if (head->next()) {
+        m_position = head->value(0).toLongLong();
+        m_chain = head->value(1).toByteArray();
+        const QByteArray check = head->value(2).toByteArray();
+        const qint64 last = head->value(3).toLongLong();
+        head->finish();
         // A head that does not close the chain was written outside the program.
         if (check != headCheck(m_key, m_position, m_chain) || last != m_position) {
             AuditSql::fail(damagedSeal());
             return;
         }
     } else {
-        head.finish();
+        head->finish();
         bool sealed = false;
         if (!wasSealed(&sealed))
             return;
@@ -358,11 +357,9 @@ bool Writer::add(Nature nature, qint64 id, const QString& event, qint64 bound, c
     const qint64 position = m_position + 1;
     const QString name = natureName(nature);
     const QByteArray chain = chainValue(m_key, m_chain, position, name, id, event, bound, contents, date);
-    QSqlQuery insert;
-    if (!AuditSql::exec(
-            insert,
-            QStringLiteral("INSERT INTO sceau (id, nature, element_id, evenement, borne, empreinte, date_utc,"
-                           " maillon) VALUES (?,?,?,?,?,?,?,?)"),
+    if (!AuditSql::execPrepared(
+            AuditSql::prepared(QStringLiteral("INSERT INTO sceau (id, nature, element_id, evenement, borne,"
+                                              " empreinte, date_utc, maillon) VALUES (?,?,?,?,?,?,?,?)")),
             {position, name, id, event, bound, contents, date, chain}))
         return false;
     m_position = position;
@@ -389,23 +386,15 @@ bool Writer::addHistoryRow(qint64 id)
         && add(Nature::Historique, id, ajout, values.first().toLongLong(), values);
 }
 
-bool Writer::addJournalRow(qint64 id)
-{
-    QStringList values;
-    if (m_off)
-        return true;
-    return m_ready && readRow(Nature::Journal, id, &values) && add(Nature::Journal, id, ajout, 0, values);
-}
-
 bool Writer::finish()
 {
     if (!m_ready)
         return false;
     if (m_off || m_added == 0)
         return true;
-    return AuditSql::run(
-        QStringLiteral("INSERT OR REPLACE INTO sceau_tete (id, position, maillon, controle) VALUES (1, ?, ?, ?)"),
-        {m_position, m_chain, headCheck(m_key, m_position, m_chain)});
+    return AuditSql::execPrepared(AuditSql::prepared(QStringLiteral("INSERT OR REPLACE INTO sceau_tete (id, position,"
+                                                                    " maillon, controle) VALUES (1, ?, ?, ?)")),
+                                  {m_position, m_chain, headCheck(m_key, m_position, m_chain)});
 }
 
 bool sealEntry(qint64 personneId, const QString& event)

@@ -60,7 +60,6 @@ public:
     // An entry as it stands now; `bound` is the newest history row then.
     bool addEntry(qint64 personneId, const QString& event);
     bool addHistoryRow(qint64 id);
-    bool addJournalRow(qint64 id);
     // Links an element whose stored values the caller already read. `bound`
     // is, for an entry, the newest history row when it is sealed (rows after
     // it are later changes); for a history row, its entry.

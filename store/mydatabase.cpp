@@ -363,6 +363,8 @@ bool myDatabase::succeeded()
 
 bool myDatabase::openConnection(const QString& path, bool create, QSqlError* error)
 {
+    // Statements the journal and the seal prepared on the connection go with it.
+    AuditSql::forgetPrepared();
     if (QSqlDatabase::contains()) {
         QSqlDatabase::database(QSqlDatabase::defaultConnection, false).close();
         QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
@@ -392,6 +394,7 @@ bool myDatabase::openConnection(const QString& path, bool create, QSqlError* err
 
 void myDatabase::closeConnection()
 {
+    AuditSql::forgetPrepared();
     QSqlDatabase::database(QSqlDatabase::defaultConnection, false).close();
 }
 
