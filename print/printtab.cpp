@@ -2,6 +2,7 @@
 
 #include "outputfile.h"
 #include "printjob.h"
+#include "seal.h"
 #include "userprompt.h"
 
 #include <QAbstractButton>
@@ -20,6 +21,7 @@ PrintTab::PrintTab(QWidget* window, myDatabase* db, const PrintTabControls& cont
     , m_controls(controls)
     , m_job(new PrintJob(window))
 {
+    connect(m_job, &PrintJob::finished, this, &PrintTab::jobFinished);
 }
 
 void PrintTab::refreshPrintYears()
@@ -55,6 +57,7 @@ PrintHeader PrintTab::header() const
     PrintHeader header;
     header.societeName = m_controls.societeName->text();
     header.period = selectedPeriod();
+    header.seal = Seal::currentFingerprint().footerText();
     return header;
 }
 
@@ -65,6 +68,7 @@ bool PrintTab::buildRegisterHtml(RegisterKind kind, QString* html, QString* erro
     if (!readRegister(m_db, m_db->currentSocieteId, kind, top.period, &content, error))
         return false;
     top.premiereEmbauche = content.premiereEmbauche;
+    top.seal = content.seal;
     *html = ::buildRegisterHtml(kind, top, content.rows);
     return true;
 }
@@ -72,6 +76,7 @@ bool PrintTab::buildRegisterHtml(RegisterKind kind, QString* html, QString* erro
 void PrintTab::printRegister()
 {
     const RegisterKind kind = selectedKind();
+    recordWhenPrinted(Journal::Kind::RegistreImprime, registerText(kind, selectedPeriod()));
     m_job->print([this, kind](QString* html, QString* error) { return buildRegisterHtml(kind, html, error); },
                  QStringLiteral("Impression en cours..."));
 }
@@ -103,6 +108,8 @@ void PrintTab::exportRegisterPdf()
                               .arg(QDir::toNativeSeparators(fileName), problem));
         return;
     }
+    recordWhenPrinted(Journal::Kind::RegistreExporte,
+                      registerText(kind, selectedPeriod()) + QStringLiteral(", PDF ") + fileName);
     m_job->exportPdf(fileName,
                      [this, kind](QString* html, QString* error) { return buildRegisterHtml(kind, html, error); });
 }
@@ -111,6 +118,9 @@ void PrintTab::printList(ListKind kind, const FieldMapList& rows, bool rowsWhole
 {
     const PrintHeader top = header();
     const QString reason = m_db->lastError();
+    recordWhenPrinted(Journal::Kind::ListeImprimee,
+                      kind == ListKind::Registered ? QStringLiteral("liste des personnes du registre")
+                                                   : QStringLiteral("liste des personnes en attente de validation"));
     m_job->print(
         [kind, top, rows, rowsWhole, reason](QString* html, QString* error) {
             if (!rowsWhole) {
@@ -121,4 +131,26 @@ void PrintTab::printList(ListKind kind, const FieldMapList& rows, bool rowsWhole
             return true;
         },
         QStringLiteral("Impression en cours..."));
+}
+
+void PrintTab::recordWhenPrinted(Journal::Kind kind, const QString& what)
+{
+    if (m_job->isRunning())
+        return;
+    m_actPending = true;
+    m_actKind = kind;
+    m_actText = what;
+}
+
+void PrintTab::jobFinished(bool success)
+{
+    if (!m_actPending)
+        return;
+    m_actPending = false;
+    if (!success)
+        return;
+    // Printing is reading: a journal that cannot be written does not undo it.
+    const QString pages = QStringLiteral(", %1 page(s)").arg(m_job->lastPageCount());
+    if (!m_db->journal({m_actKind, m_actText + pages, m_db->currentSocieteId}))
+        qWarning("Impression non inscrite au journal : %s", qUtf8Printable(m_db->lastError()));
 }

@@ -49,9 +49,15 @@ public:
 private:
     PrintHeader header() const;
     QString proposedPdfName(RegisterKind kind) const;
+    // The journal records a job once it has ended well, with its pages.
+    void recordWhenPrinted(Journal::Kind kind, const QString& what);
+    void jobFinished(bool success);
 
     QWidget* m_window;
     myDatabase* m_db;
     PrintTabControls m_controls;
     PrintJob* m_job;
+    bool m_actPending = false;
+    Journal::Kind m_actKind = Journal::Kind::RegistreImprime;
+    QString m_actText;
 };

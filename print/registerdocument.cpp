@@ -2,6 +2,7 @@
 
 #include "documentstyle.h"
 #include "ledgoraversion.h"
+#include "seal.h"
 
 #include <QLocale>
 
@@ -56,20 +57,21 @@ QString styles(bool registerDocument)
 }
 
 // The foot of every page closes the table and the page's margin block, and
-// names the program that printed it.
-QString pageFoot()
+// names the program that printed it and the seal of the register printed.
+QString pageFoot(const QString& seal)
 {
     return QStringLiteral("</tbody></table></div><div style='margin-top: 4px; font-size: 8px; color: #888;'>"
-                          "Ledgora " LEDGORA_VERSION "</div></div>");
+                          "Ledgora " LEDGORA_VERSION)
+        + (seal.isEmpty() ? QString() : QStringLiteral(" — ") + esc(seal)) + QStringLiteral("</div></div>");
 }
 
 // The whole document: hidden source rows, the page template, the empty root
 // that print.js fills with pages.
-QString document(bool registerDocument, const QString& rows, const QString& pageTop)
+QString document(bool registerDocument, const QString& rows, const QString& pageTop, const QString& seal)
 {
     return styles(registerDocument) + QStringLiteral("<div id='source' style='display: none;'>")
         + QStringLiteral(" <table id='datasource'>") + rows + QStringLiteral("</table>")
-        + QStringLiteral(" <div class='page'>") + pageTop + pageFoot() + QStringLiteral("</div>")
+        + QStringLiteral(" <div class='page'>") + pageTop + pageFoot(seal) + QStringLiteral("</div>")
         + QStringLiteral("</div>") + QStringLiteral("<div id='root'></div>")
         + QStringLiteral("<script src='qrc:/print.js'></script>") + QStringLiteral("</body></html>");
 }
@@ -420,6 +422,22 @@ FieldMapList registerRows(myDatabase* db, int societeId, RegisterKind kind, cons
     return db->getPersonnesFromSql(sql, History::Attached, values, ok);
 }
 
+QString registerText(RegisterKind kind, const PrintPeriod& period)
+{
+    QString text = kind == RegisterKind::Salaries ? QStringLiteral("registre des salariés")
+                                                  : QStringLiteral("registre des stagiaires");
+    switch (period.mode) {
+    case PrintPeriod::All:
+        return text + QStringLiteral(", toutes les entrées");
+    case PrintPeriod::Month:
+        return text
+            + QStringLiteral(", entrées de %1 %2").arg(printMonthNames().value(period.month - 1)).arg(period.year);
+    case PrintPeriod::Year:
+        return text + QStringLiteral(", entrées de %1").arg(period.year);
+    }
+    return text;
+}
+
 QString premiereEmbauche(myDatabase* db, int societeId, RegisterKind kind, bool* ok)
 {
     const QString sql = QStringLiteral("SELECT * FROM personnes WHERE societe_id = ? AND brouillon = 0"
@@ -439,6 +457,7 @@ bool readRegister(myDatabase* db, int societeId, RegisterKind kind, const PrintP
         bool firstRead = false;
         read.rows = registerRows(db, societeId, kind, period, &rowsRead);
         read.premiereEmbauche = rowsRead ? premiereEmbauche(db, societeId, kind, &firstRead) : QString();
+        read.seal = Seal::currentFingerprint().footerText();
         return rowsRead && firstRead;
     });
     if (!whole) {
@@ -461,7 +480,7 @@ QString buildRegisterHtml(RegisterKind kind, const PrintHeader& header, const Fi
     top += employees ? QStringLiteral("<h1 style='text-align:center'>Registre unique du personnel / Salariés</h1>")
                      : QStringLiteral("<h1 style='text-align:center'>Registre unique du personnel / Stagiaires</h1>");
     top += QStringLiteral("<div><table>") + (employees ? employeeHead() : internHead()) + topRule;
-    return document(true, entryRows(rows, employees ? employeePair : internPair), top);
+    return document(true, entryRows(rows, employees ? employeePair : internPair), top, header.seal);
 }
 
 QString buildListHtml(ListKind kind, const PrintHeader& header, const FieldMapList& rows)
@@ -474,6 +493,7 @@ QString buildListHtml(ListKind kind, const PrintHeader& header, const FieldMapLi
                       : QStringLiteral("<h1 style='text-align:center; font-size: 12px;'>Personnes en attente de "
                                        "validation</h1>");
     top += QStringLiteral("<div><table>") + listHead(registered) + topRule;
-    return document(
-        false, entryRows(rows, [registered](PairWriter& w, const FieldMap& r) { listPair(w, r, registered); }), top);
+    return document(false,
+                    entryRows(rows, [registered](PairWriter& w, const FieldMap& r) { listPair(w, r, registered); }),
+                    top, header.seal);
 }

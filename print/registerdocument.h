@@ -35,6 +35,9 @@ struct PrintHeader
     PrintPeriod period;
     QString premiereEmbauche; // "dd/MM/yyyy": the period line of the period "all"
     QDate today = QDate::currentDate();
+    // The seal's fingerprint and date, in every page's foot: a later change
+    // of the register contradicts the printed edition.
+    QString seal;
 };
 
 // The entries of a register, each person followed by its former values
@@ -42,6 +45,10 @@ struct PrintHeader
 // empty register from a read that failed.
 FieldMapList registerRows(myDatabase* db, int societeId, RegisterKind kind, const PrintPeriod& period,
                           bool* ok = nullptr);
+
+// "registre des salariés, mars 2018": which register and period, as the
+// journal records a print or an export.
+QString registerText(RegisterKind kind, const PrintPeriod& period);
 
 // The earliest entry date ("dd/MM/yyyy") of the company's registered employees
 // or interns; empty when there is none.
@@ -53,6 +60,8 @@ struct RegisterContent
 {
     FieldMapList rows;
     QString premiereEmbauche;
+    // The seal's fingerprint and date at the instant the rows were read.
+    QString seal;
 };
 
 // Reads a register's rows and first hire in one read transaction. False, with

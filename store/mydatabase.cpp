@@ -1,6 +1,8 @@
 #include "mydatabase.h"
 
 #include "failurereason.h"
+#include "auditregister.h"
+#include "auditsql.h"
 #include "installation.h"
 #include "password.h"
 #include "schema.h"
@@ -297,8 +299,12 @@ myDatabase* myDatabase::getInstance()
     if (myDatabase* existing = instance.load())
         return existing;
     QMutexLocker lock(&mutex);
-    if (!instance.load())
-        instance.store(new myDatabase);
+    if (!instance.load()) {
+        auto* created = new myDatabase;
+        // The journal names the logged-in account.
+        Journal::setAccountSource([created] { return created->currentUser.value(QStringLiteral("pseudo")); });
+        instance.store(created);
+    }
     return instance.load();
 }
 
@@ -363,6 +369,16 @@ FieldMap myDatabase::readMap(const QString& sql, const QVariantList& values)
     return rows.isEmpty() ? FieldMap() : rows.first();
 }
 
+bool myDatabase::auditFailed()
+{
+    const QSqlError error = AuditSql::lastFailure();
+    // The audit's own reasons are French already; a statement's failure is
+    // told as every other one of the store.
+    if (error.type() == QSqlError::UnknownError && error.nativeErrorCode().isEmpty())
+        return failed(error.driverText());
+    return failed(failureReason(error));
+}
+
 bool myDatabase::succeeded()
 {
     m_lastError.clear();
@@ -371,6 +387,8 @@ bool myDatabase::succeeded()
 
 bool myDatabase::openConnection(const QString& path, bool create, QSqlError* error)
 {
+    // Statements the journal and the seal prepared on the connection go with it.
+    AuditSql::forgetPrepared();
     if (QSqlDatabase::contains()) {
         QSqlDatabase::database(QSqlDatabase::defaultConnection, false).close();
         QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
@@ -401,6 +419,7 @@ bool myDatabase::openConnection(const QString& path, bool create, QSqlError* err
 
 void myDatabase::closeConnection()
 {
+    AuditSql::forgetPrepared();
     QSqlDatabase::database(QSqlDatabase::defaultConnection, false).close();
 }
 
@@ -434,6 +453,16 @@ bool myDatabase::openDataFile(const QString& path)
         return false;
     }
     maintainCurrentSchema();
+    // The journal, the seal and the roles: an older file is sealed here,
+    // once. A file left below the current version by a failed step gets them
+    // at the opening that completes its steps.
+    if (schemaVersion() >= 130 && !AuditRegister::attach(dataFilePassword())) {
+        auditFailed();
+        m_lastError
+            = QStringLiteral("Le journal et le sceau du registre n'ont pas pu être mis en place : ") + m_lastError;
+        closeConnection();
+        return false;
+    }
     return true;
 }
 
@@ -489,12 +518,45 @@ bool myDatabase::createDataFile(const QString& path, const QString& adminPasswor
         if (!statement.trimmed().isEmpty())
             QSqlQuery().exec(statement);
     }
+    // A register nobody can log into is no register: the administrator
+    // account, the journal and the seal are written together, or the
+    // half-made file goes. Nobody is logged into the new register yet; an
+    // account of the register kept open stays logged in if it is kept.
+    const FieldMap user = currentUser;
+    currentUser.clear();
+    if (!writeFirstAccount(password)) {
+        const QString error = m_lastError;
+        currentUser = user;
+        closeConnection();
+        for (const QString& file : {path, path + QStringLiteral("-journal")})
+            QFile::remove(file);
+        if (!previousPath.isEmpty())
+            openConnection(previousPath, false);
+        m_lastError = error;
+        return false;
+    }
+    return succeeded();
+}
+
+bool myDatabase::writeFirstAccount(const QString& password)
+{
+    const QString why = QStringLiteral("Le compte administrateur n'a pas pu être enregistré : ");
+    const QString hashed = Password::hash(password);
+    if (hashed.isEmpty())
+        return failed(why + passwordNotHashed());
+    WriteTransaction transaction;
     QSqlQuery admin;
-    admin.prepare(
-        QStringLiteral("INSERT INTO acces (pseudo, password, actif, administrator) VALUES (:pseudo, :password, 1, 1)"));
-    admin.bindValue(QStringLiteral(":pseudo"), QStringLiteral("admin"));
-    admin.bindValue(QStringLiteral(":password"), Password::hash(password));
-    admin.exec();
+    if (!transaction.isActive()
+        || !execBound(admin,
+                      QStringLiteral("INSERT INTO acces (pseudo, password, actif, administrator) VALUES (?, ?, 1, 1)"),
+                      {QStringLiteral("admin"), hashed}))
+        return failed(why + failureReason(statementFailure()));
+    if (!AuditRegister::prepareNew(dataFilePassword()))
+        return auditFailed(), failed(why + m_lastError);
+    if (!journal({Journal::Kind::RegistreCree, QStringLiteral("compte administrateur « admin »")}))
+        return failed(why + m_lastError);
+    if (!transaction.commit())
+        return failed(why + failureReason(statementFailure()));
     return true;
 }
 

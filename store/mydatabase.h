@@ -1,5 +1,8 @@
 #pragma once
 
+#include "journal.h"
+#include "roles.h"
+
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -151,6 +154,19 @@ public:
     // it returns true and the commit succeeds; otherwise nothing is, and
     // lastError() says why. The store's own writes inside it join it.
     bool inOneTransaction(const std::function<bool()>& work);
+    // Roles. Without a logged-in account (ledgora-admin, the first company of
+    // a new register) the installation itself acts and may do everything.
+    // allow() refuses an act beyond the account's role with its French reason
+    // in lastError() and records the refusal in the journal; mayDo() only
+    // tells, for the buttons.
+    bool allow(Roles::Act act);
+    bool mayDo(Roles::Act act);
+    Roles::Role currentRole();
+    // Records an act in the journal, in the current write transaction if
+    // there is one; false with the reason in lastError().
+    // With `seal`, the row's link goes to that writer of the caller's
+    // transaction.
+    bool journal(const Journal::Act& act, Seal::Writer* seal = nullptr);
 
     // Live sessions.
     bool insertSession(const QString& pseudo, const QString& societe);
@@ -187,6 +203,13 @@ private:
     bool openConnection(const QString& path, bool create, QSqlError* error = nullptr);
     void closeConnection();
     bool isWritableRegister(const QString& path);
+    bool writeFirstAccount(const QString& password);
+    // Accounts: the role asked for, the journal's account lines.
+    bool accountRole(const FieldMap& data, const FieldMap& before, Roles::Role* role);
+    void withRole(FieldMap& account);
+    static QString adminStays();
+    static QString accountText(const FieldMap& account);
+    bool journalAccountChanges(const FieldMap& before, const FieldMap& after, bool passwordChanged);
     void maintainCurrentSchema();
     // Reads rows as field maps; a read that fails, even after some rows,
     // returns nothing and sets lastError().
@@ -204,6 +227,8 @@ private:
     // of the store's own; both return false.
     bool failed();
     bool failed(const QString& reason);
+    bool auditFailed(); // the failure the journal, the seal or the roles met
+    bool refuse(Roles::Role role, Roles::Act act);
     bool succeeded();
     static QString passwordNotHashed();
     static QString entryMissing();

@@ -1,5 +1,6 @@
 #include "mydatabase.h"
 #include "personrows.h"
+#include "seal.h"
 #include "sqlrows.h"
 
 #include <QDateTime>
@@ -22,6 +23,14 @@ FieldMap storedValues(const FieldMap& data)
     for (const QString& field : myDatabase::personneDateFields())
         values[field] = myDatabase::toStoredDate(values.value(field));
     return values;
+}
+
+// "DUPONT Jean": how the journal names a person whose entry may be gone.
+QString personName(const FieldMap& values)
+{
+    return QStringList{values.value(QStringLiteral("nom")), values.value(QStringLiteral("prenom"))}
+        .join(QLatin1Char(' '))
+        .trimmed();
 }
 
 QVariantList inFieldOrder(const FieldMap& values)
@@ -122,18 +131,28 @@ int myDatabase::insertPersonne(FieldMap data)
 
 int myDatabase::insertPersonne(FieldMap data, int societeId)
 {
+    if (!allow(Roles::Act::CreateDraft))
+        return 0;
     const QString columns = personneFields().join(QLatin1Char(','));
     const QString marks = QStringLiteral("?,").repeated(personneFields().size()).chopped(1);
+    const FieldMap values = storedValues(data);
+    WriteTransaction transaction;
     QSqlQuery query;
-    QVariantList values{societeId};
-    values << inFieldOrder(storedValues(data));
-    if (!execBound(
+    QVariantList bound{societeId};
+    bound << inFieldOrder(values);
+    if (!transaction.isActive()
+        || !execBound(
             query,
             QStringLiteral("INSERT INTO personnes (societe_id,%1,brouillon) VALUES (?,%2,1)").arg(columns, marks),
-            values))
+            bound))
+        return failed(), 0;
+    const int id = query.lastInsertId().toInt();
+    if (!journal({Journal::Kind::BrouillonCree, personName(values), societeId, id}))
+        return 0;
+    if (!transaction.commit())
         return failed(), 0;
     succeeded();
-    return query.lastInsertId().toInt();
+    return id;
 }
 
 bool myDatabase::updatePersonne(int id, FieldMap data)
@@ -149,9 +168,17 @@ bool myDatabase::updatePersonne(int id, FieldMap data)
     if (found.isEmpty())
         return failed(entryMissing());
     const FieldMap& stored = found.first();
+    const qint64 societe = stored.value(QStringLiteral("societe_id")).toLongLong();
+    const bool draft = stored.value(QStringLiteral("brouillon")) == QLatin1String("1");
+    const Roles::Act act = draft ? Roles::Act::ChangeDraft : Roles::Act::ChangeRegistered;
+    if (!mayDo(act)) {
+        // The refusal is recorded once this transaction is gone.
+        transaction.rollback();
+        return allow(act);
+    }
 
     QSqlQuery query;
-    if (stored.value(QStringLiteral("brouillon")) == QLatin1String("1")) {
+    if (draft) {
         // Drafts are not part of the register yet: no history.
         QStringList assignments;
         for (const QString& field : personneFields())
@@ -160,18 +187,23 @@ bool myDatabase::updatePersonne(int id, FieldMap data)
         bound << id;
         if (!execBound(query,
                        QStringLiteral("UPDATE personnes SET %1 WHERE id = ?").arg(assignments.join(QLatin1Char(','))),
-                       bound)
-            || !transaction.commit())
+                       bound))
             return failed();
-        return succeeded();
+        if (!journal({Journal::Kind::BrouillonModifie, personName(values), societe, id}))
+            return false;
+        return transaction.commit() ? succeeded() : failed();
     }
 
     // A validated entry keeps the former value of every registered field that
-    // changes; the history rows and the row change are stored together.
+    // changes; the history rows, the row change, their seal and their journal
+    // rows are stored together.
     const QString now = nowForHistory();
     QStringList assignments;
     QVariantList bound;
     bool historyAdded = false;
+    Seal::Writer seal;
+    if (!seal.isReady())
+        return auditFailed();
     for (const QString& field : personneFields()) {
         if (field == QLatin1String("commentaire") || values.value(field) == stored.value(field))
             continue;
@@ -181,24 +213,39 @@ bool myDatabase::updatePersonne(int id, FieldMap data)
                                       " VALUES (?,?,?,?)"),
                        {id, field, former.isEmpty() ? emptyMarker : former, now}))
             return failed();
+        if (!seal.addHistoryRow(query.lastInsertId().toLongLong()))
+            return auditFailed();
+        if (!journal(
+                {Journal::Kind::FicheModifiee, personName(stored), societe, id, field, former, values.value(field)},
+                &seal))
+            return false;
         historyAdded = true;
         assignments << field + QStringLiteral(" = ?");
         bound << values.value(field);
     }
+    const QString comment = QStringLiteral("commentaire");
+    if (values.value(comment) != stored.value(comment)
+        && !journal({Journal::Kind::FicheModifiee, personName(stored), societe, id, comment, stored.value(comment),
+                     values.value(comment)},
+                    &seal))
+        return false;
     if (historyAdded || data.value(QStringLiteral("updated")) == QLatin1String("1"))
         assignments << QStringLiteral("updated = 1");
     assignments << QStringLiteral("commentaire = ?") << QStringLiteral("date_last_modif = ?");
-    bound << values.value(QStringLiteral("commentaire")) << now << id;
+    bound << values.value(comment) << now << id;
     if (!execBound(query,
                    QStringLiteral("UPDATE personnes SET %1 WHERE id = ?").arg(assignments.join(QLatin1Char(','))),
-                   bound)
-        || !transaction.commit())
+                   bound))
         return failed();
-    return succeeded();
+    if ((historyAdded && !seal.addEntry(id, Seal::modification)) || !seal.finish())
+        return auditFailed();
+    return transaction.commit() ? succeeded() : failed();
 }
 
 bool myDatabase::validatePersonne(int id)
 {
+    if (!allow(Roles::Act::Validate))
+        return false;
     // The count and the new number are read and written under one write lock:
     // two programs validating at once get consecutive numbers.
     WriteTransaction transaction;
@@ -215,25 +262,42 @@ bool myDatabase::validatePersonne(int id)
                    {societeId})
         || !query.next())
         return failed();
-    const int validated = query.value(0).toInt();
+    const int number = query.value(0).toInt() + 1;
     query.finish();
     if (!execBound(query, QStringLiteral("UPDATE personnes SET brouillon = 0, num_ordre = ? WHERE id = ?"),
-                   {validated + 1, id})
-        || !transaction.commit())
+                   {number, id}))
         return failed();
-    return succeeded();
+    // The entry and its journal row go into one extension of the chain.
+    Seal::Writer seal;
+    if (!seal.addEntry(id, Seal::validation))
+        return auditFailed();
+    if (!journal(
+            {Journal::Kind::Validation, QStringLiteral("numéro d'ordre %1").arg(number), societeId.toLongLong(), id},
+            &seal))
+        return false;
+    if (!seal.finish())
+        return auditFailed();
+    return transaction.commit() ? succeeded() : failed();
 }
 
 bool myDatabase::deletePersonne(int id)
 {
+    if (!allow(Roles::Act::DeleteDraft))
+        return false;
     WriteTransaction transaction;
     QSqlQuery query;
     if (!transaction.isActive()
-        || !execBound(query, QStringLiteral("SELECT brouillon FROM personnes WHERE id = ?"), {id}))
+        || !execBound(query, QStringLiteral("SELECT brouillon, societe_id, nom, prenom FROM personnes WHERE id = ?"),
+                      {id}))
         return failed();
+    const bool exists = query.next();
     // Validated entries are part of the register and are never deleted.
-    if (query.next() && query.value(0).toInt() != 1)
+    if (exists && query.value(0).toInt() != 1)
         return failed(QStringLiteral("Une fiche validée fait partie du registre : elle ne peut pas être supprimée."));
+    const qint64 societe = exists ? query.value(1).toLongLong() : 0;
+    const QString name = exists ? personName({{QStringLiteral("nom"), query.value(2).toString()},
+                                              {QStringLiteral("prenom"), query.value(3).toString()}})
+                                : QString();
     query.finish();
     // Ids of deleted drafts may be given again: the attachment records go with
     // the draft so that they never pass to the next entry.
@@ -243,6 +307,9 @@ bool myDatabase::deletePersonne(int id)
         if (!execBound(query, sql, {id}))
             return failed();
     }
+    // The journal names the draft: its row is gone.
+    if (exists && !journal({Journal::Kind::BrouillonSupprime, name, societe, id}))
+        return false;
     return transaction.commit() ? succeeded() : failed();
 }
 

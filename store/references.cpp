@@ -1,3 +1,4 @@
+#include "auditsql.h"
 #include "mydatabase.h"
 #include "password.h"
 #include "sqlrows.h"
@@ -11,6 +12,7 @@ namespace {
 const QString ecoles = QStringLiteral("ecoles");
 const QString groupEmployeur = QStringLiteral("group_employeur");
 const QString interim = QStringLiteral("interim");
+const QString adminPseudo = QStringLiteral("admin");
 
 } // namespace
 
@@ -42,6 +44,8 @@ bool myDatabase::execWrite(const QString& sql, const QVariantList& values)
 
 int myDatabase::insertReference(const QString& table, const FieldMap& data)
 {
+    if (!allow(Roles::Act::EditReferences))
+        return -1;
     QSqlQuery query;
     const bool ok = execBound(
         query,
@@ -56,6 +60,8 @@ int myDatabase::insertReference(const QString& table, const FieldMap& data)
 
 bool myDatabase::updateReference(const QString& table, int id, const FieldMap& data)
 {
+    if (!allow(Roles::Act::EditReferences))
+        return false;
     QSqlQuery query;
     const bool ok = execBound(
         query,
@@ -70,6 +76,8 @@ bool myDatabase::updateReference(const QString& table, int id, const FieldMap& d
 
 bool myDatabase::deleteReference(const QString& table, int id)
 {
+    if (!allow(Roles::Act::DeleteReferences))
+        return false;
     return execWrite(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table), {id});
 }
 
@@ -153,26 +161,48 @@ FieldMap myDatabase::getEcole(int id)
 
 int myDatabase::insertSociete(const FieldMap& data)
 {
+    if (!allow(Roles::Act::ManageSocietes))
+        return -1;
+    WriteTransaction transaction;
     QSqlQuery query;
-    const bool ok
-        = execBound(query, QStringLiteral("INSERT INTO societe (nom, adresse, telephone, active) VALUES (?,?,?,1)"),
-                    {textValue(data, QStringLiteral("nom")), textValue(data, QStringLiteral("adresse")),
-                     textValue(data, QStringLiteral("telephone"))});
-    return insertedId(query, ok);
+    if (!transaction.isActive()
+        || !execBound(query, QStringLiteral("INSERT INTO societe (nom, adresse, telephone, active) VALUES (?,?,?,1)"),
+                      {textValue(data, QStringLiteral("nom")), textValue(data, QStringLiteral("adresse")),
+                       textValue(data, QStringLiteral("telephone"))}))
+        return failed(), -1;
+    const int id = query.lastInsertId().toInt();
+    if (!journal({Journal::Kind::SocieteCreee, data.value(QStringLiteral("nom")), id}))
+        return -1;
+    return transaction.commit() ? (succeeded(), id) : (failed(), -1);
 }
 
 bool myDatabase::updateSociete(int id, const FieldMap& data)
 {
+    if (!allow(Roles::Act::ManageSocietes))
+        return false;
+    WriteTransaction transaction;
+    const FieldMap before = getSociete(id);
     QSqlQuery query;
-    const bool ok
-        = execBound(query, QStringLiteral("UPDATE societe SET nom = ?, adresse = ?, telephone = ? WHERE id = ?"),
-                    {data.value(QStringLiteral("nom")), data.value(QStringLiteral("adresse")),
-                     data.value(QStringLiteral("telephone")), id});
-    return changedRow(query, ok);
+    const bool ok = transaction.isActive()
+        && execBound(query, QStringLiteral("UPDATE societe SET nom = ?, adresse = ?, telephone = ? WHERE id = ?"),
+                     {data.value(QStringLiteral("nom")), data.value(QStringLiteral("adresse")),
+                      data.value(QStringLiteral("telephone")), id});
+    if (!changedRow(query, ok))
+        return false;
+    for (const char* field : {"nom", "adresse", "telephone"}) {
+        const QString column = QLatin1String(field);
+        if (before.value(column) != data.value(column)
+            && !journal({Journal::Kind::SocieteModifiee, data.value(QStringLiteral("nom")), id, 0, column,
+                         before.value(column), data.value(column)}))
+            return false;
+    }
+    return transaction.commit() ? succeeded() : failed();
 }
 
 bool myDatabase::deleteSociete(int id)
 {
+    if (!allow(Roles::Act::ManageSocietes))
+        return false;
     WriteTransaction transaction;
     QSqlQuery query;
     if (!transaction.isActive()
@@ -181,9 +211,15 @@ bool myDatabase::deleteSociete(int id)
         return failed();
     const bool hasEntries = query.value(0).toInt() > 0;
     query.finish();
+    const QString nom = getSociete(id).value(QStringLiteral("nom"));
     const QString sql = hasEntries ? QStringLiteral("UPDATE societe SET active = 0 WHERE id = ?")
                                    : QStringLiteral("DELETE FROM societe WHERE id = ?");
-    return execBound(query, sql, {id}) && transaction.commit() ? succeeded() : failed();
+    if (!execBound(query, sql, {id}))
+        return failed();
+    if (!journal({Journal::Kind::SocieteSupprimee,
+                  hasEntries ? nom + QStringLiteral(" (désactivée : ses fiches restent au registre)") : nom, id}))
+        return false;
+    return transaction.commit() ? succeeded() : failed();
 }
 
 FieldMapList myDatabase::getSocietes(int active)
@@ -206,61 +242,193 @@ FieldMap myDatabase::getSociete(int id)
 
 int myDatabase::insertAcces(const FieldMap& data)
 {
+    if (!allow(Roles::Act::ManageAccounts))
+        return -1;
     const QString hashed = Password::hash(data.value(QStringLiteral("password")));
     if (hashed.isEmpty())
         return failed(passwordNotHashed()), -1;
+    Roles::Role role = Roles::Role::Validation;
+    if (!accountRole(data, {}, &role))
+        return -1;
+    FieldMap flags = data;
+    flags.insert(QStringLiteral("administrator"),
+                 role == Roles::Role::Administrateur ? QStringLiteral("1") : QStringLiteral("0"));
+    WriteTransaction transaction;
     QSqlQuery query;
-    const bool ok
-        = execBound(query,
-                    QStringLiteral("INSERT INTO acces (pseudo, password, actif, administrator, societe_acces)"
-                                   " VALUES (?,?,?,IFNULL(?, 0),?)"),
-                    {textValue(data, QStringLiteral("pseudo")), hashed, data.value(QStringLiteral("actif")),
-                     data.value(QStringLiteral("administrator")), textValue(data, QStringLiteral("societe_acces"))});
-    return insertedId(query, ok);
+    if (!transaction.isActive()
+        || !execBound(query,
+                      QStringLiteral("INSERT INTO acces (pseudo, password, actif, administrator, societe_acces)"
+                                     " VALUES (?,?,?,?,?)"),
+                      {textValue(data, QStringLiteral("pseudo")), hashed, data.value(QStringLiteral("actif")),
+                       flags.value(QStringLiteral("administrator")), textValue(data, QStringLiteral("societe_acces"))}))
+        return failed(), -1;
+    const int id = query.lastInsertId().toInt();
+    if (!Roles::store(id, role))
+        return auditFailed(), -1;
+    flags.insert(QStringLiteral("role"), Roles::name(role));
+    if (!journal({Journal::Kind::CompteCree, accountText(flags)}))
+        return -1;
+    return transaction.commit() ? (succeeded(), id) : (failed(), -1);
 }
 
 bool myDatabase::updateAcces(int id, const FieldMap& data)
 {
+    if (!allow(Roles::Act::ManageAccounts))
+        return false;
+    WriteTransaction transaction;
+    if (!transaction.isActive())
+        return failed();
+    FieldMap before = getAcces(id);
+    if (before.isEmpty())
+        return failed(QStringLiteral("Ce compte n'existe plus : il a pu être supprimé depuis un autre poste."));
+    Roles::Role role = Roles::Role::Validation;
+    if (!accountRole(data, before, &role))
+        return false;
+    FieldMap after = data;
+    after.insert(QStringLiteral("administrator"),
+                 role == Roles::Role::Administrateur ? QStringLiteral("1") : QStringLiteral("0"));
+    after.insert(QStringLiteral("role"), Roles::name(role));
     const QVariantList common{textValue(data, QStringLiteral("pseudo")), data.value(QStringLiteral("actif")),
-                              data.value(QStringLiteral("administrator")),
+                              after.value(QStringLiteral("administrator")),
                               textValue(data, QStringLiteral("societe_acces"))};
     const QString password = data.value(QStringLiteral("password"));
     QSqlQuery query;
+    bool ok = false;
     if (password.isEmpty()) {
-        const bool ok = execBound(
-            query,
-            QStringLiteral(
-                "UPDATE acces SET pseudo = ?, actif = ?, administrator = IFNULL(?, administrator), societe_acces = ?"
-                " WHERE id = ?"),
-            common + QVariantList{id});
-        return changedRow(query, ok);
+        ok = execBound(query,
+                       QStringLiteral("UPDATE acces SET pseudo = ?, actif = ?, administrator = ?, societe_acces = ?"
+                                      " WHERE id = ?"),
+                       common + QVariantList{id});
+    } else {
+        const QString hashed = Password::hash(password);
+        if (hashed.isEmpty())
+            return failed(passwordNotHashed());
+        ok = execBound(query,
+                       QStringLiteral("UPDATE acces SET pseudo = ?, actif = ?, administrator = ?, societe_acces = ?,"
+                                      " password = ? WHERE id = ?"),
+                       common + QVariantList{hashed, id});
     }
-    const QString hashed = Password::hash(password);
-    if (hashed.isEmpty())
-        return failed(passwordNotHashed());
-    const bool ok
-        = execBound(query,
-                    QStringLiteral("UPDATE acces SET pseudo = ?, actif = ?, administrator = IFNULL(?, administrator),"
-                                   " societe_acces = ?, password = ? WHERE id = ?"),
-                    common + QVariantList{hashed, id});
-    return changedRow(query, ok);
+    if (!changedRow(query, ok))
+        return false;
+    if (!Roles::store(id, role))
+        return auditFailed();
+    if (!journalAccountChanges(before, after, !password.isEmpty()))
+        return false;
+    return transaction.commit() ? succeeded() : failed();
 }
 
 bool myDatabase::deleteAcces(int id)
 {
-    return execWrite(QStringLiteral("DELETE FROM acces WHERE id = ?"), {id});
+    if (!allow(Roles::Act::ManageAccounts))
+        return false;
+    WriteTransaction transaction;
+    if (!transaction.isActive())
+        return failed();
+    const FieldMap account = getAcces(id);
+    if (account.value(QStringLiteral("pseudo")) == adminPseudo)
+        return failed(adminStays());
+    if (!execWrite(QStringLiteral("DELETE FROM acces WHERE id = ?"), {id}))
+        return false;
+    if (!account.isEmpty()) {
+        if (!Roles::forget(id))
+            return auditFailed();
+        if (!journal({Journal::Kind::CompteSupprime, accountText(account)}))
+            return false;
+    }
+    return transaction.commit() ? succeeded() : failed();
+}
+
+QString myDatabase::adminStays()
+{
+    return QStringLiteral("Le compte « admin » reste un compte administrateur actif : seul son mot de passe peut"
+                          " changer, et il ne peut pas être supprimé.");
+}
+
+// The role an account map asks for: its "role" when given, else the one its
+// administrator flag gives, else the one it had. "admin" stays an active
+// administrator.
+bool myDatabase::accountRole(const FieldMap& data, const FieldMap& before, Roles::Role* role)
+{
+    Roles::Role former = Roles::Role::Validation;
+    const bool hadRole = Roles::fromName(before.value(QStringLiteral("role")), &former);
+    const QString asked = data.value(QStringLiteral("role"));
+    const QString flag = data.value(QStringLiteral("administrator"));
+    if (!asked.isEmpty()) {
+        if (!Roles::fromName(asked, role))
+            return failed(QStringLiteral("Rôle inconnu : %1").arg(asked));
+    } else if (flag == QLatin1String("1")) {
+        *role = Roles::Role::Administrateur;
+    } else if (!flag.isNull()) {
+        // A caller that knows only the flag keeps a non-administrator's role.
+        *role = hadRole && former != Roles::Role::Administrateur ? former : Roles::Role::Validation;
+    } else {
+        *role = hadRole ? former : Roles::Role::Validation;
+    }
+    const bool admin = before.value(QStringLiteral("pseudo")) == adminPseudo;
+    if (admin
+        && (*role != Roles::Role::Administrateur || data.value(QStringLiteral("pseudo")) != adminPseudo
+            || data.value(QStringLiteral("actif")) != QLatin1String("1")))
+        return failed(adminStays());
+    return true;
+}
+
+QString myDatabase::accountText(const FieldMap& account)
+{
+    QString text = QStringLiteral("« %1 », rôle %2, %3")
+                       .arg(account.value(QStringLiteral("pseudo")), account.value(QStringLiteral("role")),
+                            account.value(QStringLiteral("actif")) == QLatin1String("1") ? QStringLiteral("actif")
+                                                                                         : QStringLiteral("inactif"));
+    if (account.value(QStringLiteral("administrator")) != QLatin1String("1"))
+        text += QStringLiteral(", sociétés : %1").arg(account.value(QStringLiteral("societe_acces")));
+    return text;
+}
+
+// One journal row per right that changed; the password itself never appears.
+bool myDatabase::journalAccountChanges(const FieldMap& before, const FieldMap& after, bool passwordChanged)
+{
+    const QString pseudo = after.value(QStringLiteral("pseudo"));
+    for (const char* field : {"pseudo", "actif", "role", "societe_acces"}) {
+        const QString column = QLatin1String(field);
+        QString former = before.value(column);
+        QString now = after.value(column);
+        if (column == QLatin1String("societe_acces")
+            && after.value(QStringLiteral("role")) == QLatin1String("Administrateur"))
+            now.clear(); // an administrator opens every company
+        if (former != now
+            && !journal(
+                {Journal::Kind::CompteModifie, QStringLiteral("« %1 »").arg(pseudo), 0, 0, column, former, now}))
+            return false;
+    }
+    if (passwordChanged
+        && !journal({Journal::Kind::CompteModifie, QStringLiteral("« %1 » : mot de passe changé").arg(pseudo)}))
+        return false;
+    return true;
 }
 
 FieldMapList myDatabase::getAccesList(int actif)
 {
-    if (actif < 0)
-        return readMaps(QStringLiteral("SELECT * FROM acces ORDER BY pseudo ASC"));
-    return readMaps(QStringLiteral("SELECT * FROM acces WHERE actif = ? ORDER BY pseudo ASC"), {actif});
+    FieldMapList accounts = actif < 0
+        ? readMaps(QStringLiteral("SELECT * FROM acces ORDER BY pseudo ASC"))
+        : readMaps(QStringLiteral("SELECT * FROM acces WHERE actif = ? ORDER BY pseudo ASC"), {actif});
+    for (FieldMap& account : accounts)
+        withRole(account);
+    return accounts;
 }
 
 FieldMap myDatabase::getAcces(int id)
 {
-    return readMap(QStringLiteral("SELECT * FROM acces WHERE id = ?"), {id});
+    FieldMap account = readMap(QStringLiteral("SELECT * FROM acces WHERE id = ?"), {id});
+    if (!account.isEmpty())
+        withRole(account);
+    return account;
+}
+
+// Every account map carries its role under "role".
+void myDatabase::withRole(FieldMap& account)
+{
+    Roles::Role role = Roles::defaultRole(account);
+    Roles::roleOf(account, &role);
+    account.insert(QStringLiteral("role"), Roles::name(role));
 }
 
 bool myDatabase::mayOpenSociete(const FieldMap& account, int societeId)
@@ -312,6 +480,10 @@ bool myDatabase::insertSession(const QString& pseudo, const QString& societe)
     if (!execBound(query, QStringLiteral("INSERT INTO sessions (pseudo, societe) VALUES (?,?)"), {pseudo, societe}))
         return failed();
     currentSessionId = query.lastInsertId().toInt();
+    // Reading stays possible when the journal cannot be written (a damaged
+    // seal refuses every write): the log says so.
+    if (!Journal::record({Journal::Kind::Connexion, societe, currentSocieteId}))
+        qWarning("Connexion non inscrite au journal : %s", qUtf8Printable(AuditSql::lastFailure().text()));
     return succeeded();
 }
 
@@ -332,6 +504,8 @@ bool myDatabase::deleteSession()
 {
     if (currentSessionId <= 0)
         return succeeded();
+    if (!Journal::record({Journal::Kind::Deconnexion, currentSocieteName, currentSocieteId}))
+        qWarning("Déconnexion non inscrite au journal : %s", qUtf8Printable(AuditSql::lastFailure().text()));
     return execWrite(QStringLiteral("DELETE FROM sessions WHERE id = ?"), {currentSessionId});
 }
 
@@ -344,6 +518,8 @@ FieldMapList myDatabase::getSessions()
 
 int myDatabase::insertAttachement(const QString& personneId, const QString& name, const QString& filepath)
 {
+    if (!allow(Roles::Act::EditAttachments))
+        return -1;
     QSqlQuery query;
     const bool ok
         = execBound(query, QStringLiteral("INSERT INTO attachement (personne_id, name, filepath) VALUES (?,?,?)"),
@@ -353,6 +529,8 @@ int myDatabase::insertAttachement(const QString& personneId, const QString& name
 
 bool myDatabase::deleteAttachement(const QString& id)
 {
+    if (!allow(Roles::Act::EditAttachments))
+        return false;
     return execWrite(QStringLiteral("DELETE FROM attachement WHERE id = ?"), {id.toLongLong()});
 }
 

@@ -181,9 +181,12 @@ public:
         return false;
     }
 
-private:
+    // Gives up the writes made so far (those of this savepoint only, when
+    // nested). Does nothing once committed or rolled back.
     void rollback()
     {
+        if (!m_active)
+            return;
         if (m_savepoint.isEmpty()) {
             QSqlQuery().exec(QStringLiteral("ROLLBACK"));
         } else {
@@ -194,6 +197,7 @@ private:
         --openWriteTransactions();
     }
 
+private:
     bool m_active = false;
     QString m_savepoint; // empty for the outer transaction
 };

@@ -7,6 +7,7 @@
 #include "userprompt.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -419,6 +420,57 @@ private slots:
         QVERIFY(child<QLineEdit>(&dialog, "tPassword")->text().isEmpty());
         if (!administrator)
             TestSupport::saveScreenshot(&dialog, QStringLiteral("gestionacce"));
+    }
+
+    // Each account's role is chosen in the dialog; the administrator flag
+    // follows the role "Administrateur", and "admin" keeps it.
+    void roleChosenInTheDialog()
+    {
+        GestionAcce dialog;
+        open(dialog);
+        auto* role = child<QComboBox>(&dialog, "cRole");
+        auto* admin = child<QCheckBox>(&dialog, "chAdmin");
+        QCOMPARE(role->count(), 4);
+        QCOMPARE(role->currentText(), QStringLiteral("Administrateur"));
+        QVERIFY(!role->isEnabled()); // "admin"
+
+        selectAccount(dialog, QStringLiteral("bernard"));
+        QVERIFY(role->isEnabled());
+        QCOMPARE(role->currentText(), QStringLiteral("Validation"));
+        role->setCurrentText(QStringLiteral("Saisie"));
+        QVERIFY(!admin->isChecked());
+        click(&dialog, "bModifier");
+        QCOMPARE(db->getAcces(bernardId).value("role"), QStringLiteral("Saisie"));
+        QCOMPARE(db->getAcces(bernardId).value("administrator"), QStringLiteral("0"));
+        selectAccount(dialog, QStringLiteral("bernard"));
+        QCOMPARE(role->currentText(), QStringLiteral("Saisie"));
+
+        // The box and the role go together.
+        admin->click();
+        QCOMPARE(role->currentText(), QStringLiteral("Administrateur"));
+        QVERIFY(!child<QListWidget>(&dialog, "listSociete")->isEnabled());
+        admin->click();
+        QCOMPARE(role->currentText(), QStringLiteral("Validation"));
+        role->setCurrentText(QStringLiteral("Administrateur"));
+        QVERIFY(admin->isChecked());
+        click(&dialog, "bModifier");
+        QCOMPARE(db->getAcces(bernardId).value("role"), QStringLiteral("Administrateur"));
+        QCOMPARE(db->getAcces(bernardId).value("administrator"), QStringLiteral("1"));
+
+        // A new account starts as "Validation".
+        click(&dialog, "bAjouter");
+        QCOMPARE(role->currentText(), QStringLiteral("Validation"));
+        QTest::keyClicks(child<QLineEdit>(&dialog, "tPseudo"), QStringLiteral("inspectrice"));
+        QTest::keyClicks(child<QLineEdit>(&dialog, "tPassword"), QStringLiteral("secret"));
+        role->setCurrentText(QStringLiteral("Lecture"));
+        click(&dialog, "bModifier");
+        QVERIFY(UserPrompt::takeShown().isEmpty());
+        QStringList roles;
+        for (const FieldMap& account : db->getAccesList(-1))
+            roles << account.value("pseudo") + QLatin1Char(':') + account.value("role");
+        QCOMPARE(
+            roles,
+            QStringList({"admin:Administrateur", "bernard:Administrateur", "inspectrice:Lecture", "zoé:Validation"}));
     }
 
     void pseudoExistsIgnoresGivenAccount()

@@ -67,6 +67,34 @@ private slots:
         QVERIFY(!bytes.contains("CREATE TABLE"));
     }
 
+    // A disk that fills up while the register is made (here a file-size
+    // limit on the tool): the administrator account cannot be written, so no
+    // register is made, and the half-made file goes.
+    void creationWithoutAdministratorLeavesNoFile()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("a-moitie.ldg"));
+        QProcess tool;
+        // Beyond 16 KiB a write fails (EFBIG) instead of stopping the program:
+        // the accounts table is made, not much after it.
+        tool.start(QStringLiteral("bash"),
+                   {QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 16; exec \"$0\" \"$@\""),
+                    QStringLiteral(LEDGORA_BIN_DIR "/ledgora-admin"), QStringLiteral("--installation"), m_ini,
+                    QStringLiteral("create"), file});
+        tool.write("Mot de passe admin\n");
+        tool.closeWriteChannel();
+        QVERIFY(tool.waitForFinished(60000));
+        const QString err = QString::fromUtf8(tool.readAllStandardError());
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), 3);
+        QVERIFY2(err.contains(QStringLiteral("Le compte administrateur n'a pas pu être enregistré")), qPrintable(err));
+        QVERIFY(!QFileInfo::exists(file));
+        QVERIFY(!QFileInfo::exists(file + QStringLiteral("-journal")));
+
+        // Without the limit the same creation succeeds.
+        QCOMPARE(run({QStringLiteral("create"), file}, "Mot de passe admin\n").code, 0);
+        QVERIFY(QFileInfo::exists(file));
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QString>("command");

@@ -113,8 +113,12 @@ private slots:
         const QString file = path(QStringLiteral("new.ldg"));
         QVERIFY(db->createDataFile(file, QStringLiteral("s3cret")));
         QCOMPARE(db->schemaVersion(), 100);
-        QCOMPARE(schemaObjects(QStringLiteral("table")).size(), 8 + 1); // and sqlite_sequence
-        QCOMPARE(schemaObjects(QStringLiteral("index")).size(), 17 + 1); // and the UNIQUE of acces
+        // And sqlite_sequence, and the tables of the journal, the seal and the roles.
+        const QStringList tables = schemaObjects(QStringLiteral("table"));
+        QCOMPARE(tables.size(), 8 + 1 + 5);
+        for (const char* audit : {"journal", "sceau", "sceau_tete", "sceau_validations", "roles"})
+            QVERIFY2(tables.contains(QLatin1String(audit)), audit);
+        QCOMPARE(schemaObjects(QStringLiteral("index")).size(), 17 + 1 + 3); // the UNIQUE of acces, the audit's
 
         QSqlQuery admin(QStringLiteral("SELECT pseudo, password, actif, administrator, societe_acces FROM acces"));
         QVERIFY(admin.next());

@@ -63,6 +63,15 @@ const QStringList fixedEntries{QStringLiteral("Configuration"),
                                QStringLiteral("Fermer la session"),
                                QStringLiteral("A propos"),
                                QStringLiteral("Quitter")};
+// An administrator also reads the journal.
+const QStringList adminEntries{QStringLiteral("Configuration"),
+                               QStringLiteral("Journal"),
+                               QStringLiteral("Départs de plus de 5 ans"),
+                               QStringLiteral("Importer une DSN…"),
+                               QStringLiteral("Importer un tableau (CSV)…"),
+                               QStringLiteral("Fermer la session"),
+                               QStringLiteral("A propos"),
+                               QStringLiteral("Quitter")};
 
 QStringList titles(const QList<UserPrompt::Shown>& shown)
 {
@@ -345,7 +354,7 @@ private slots:
         loginAdmin(QStringLiteral("Atelier Dupont"));
         QCOMPARE(page(), 2);
         QCOMPARE(menuTexts(),
-                 QStringList({QStringLiteral("Atelier Dupont"), QStringLiteral("Boulangerie Martin")}) + fixedEntries);
+                 QStringList({QStringLiteral("Atelier Dupont"), QStringLiteral("Boulangerie Martin")}) + adminEntries);
         QCOMPARE(menuEntry(QStringLiteral("Atelier Dupont"))->data().toInt(), atelier);
         QVERIFY(child<QPushButton>("btnOpenSociete")->isEnabled());
         QVERIFY(child<QPushButton>("btnOpenUsers")->isEnabled());
@@ -432,7 +441,7 @@ private slots:
         QCOMPARE(page(), 2);
         QCOMPARE(db->currentSocieteId, atelier);
         QCOMPARE(menuTexts(),
-                 QStringList({QStringLiteral("Atelier Martin"), QStringLiteral("Nouvelle")}) + fixedEntries);
+                 QStringList({QStringLiteral("Atelier Martin"), QStringLiteral("Nouvelle")}) + adminEntries);
         auto* combo = child<QComboBox>("cSocieteList");
         QCOMPARE(combo->count(), 2);
         QCOMPARE(combo->findText(QStringLiteral("Ancienne")), -1);
@@ -1002,7 +1011,7 @@ private slots:
         const QList<int> second = sessionIds();
         QCOMPARE(second.size(), 1);
         QVERIFY(second.first() != first.first());
-        QCOMPARE(menuTexts(), QStringList{QStringLiteral("Atelier")} + fixedEntries);
+        QCOMPARE(menuTexts(), QStringList{QStringLiteral("Atelier")} + adminEntries);
     }
 
     void deactivatingCurrentCompany()
@@ -1101,7 +1110,7 @@ private slots:
         QCOMPARE(shown.first().text, QStringLiteral("Vous devez créér au moins une société."));
         QCOMPARE(page(), 2);
         QCOMPARE(child<QComboBox>("cSocieteList")->currentText(), QStringLiteral("Atelier Dupont"));
-        QCOMPARE(menuTexts(), QStringList{QStringLiteral("Atelier Dupont")} + fixedEntries);
+        QCOMPARE(menuTexts(), QStringList{QStringLiteral("Atelier Dupont")} + adminEntries);
         QCOMPARE(child<QLabel>("societeName")->text(), QStringLiteral("Atelier Dupont"));
         QSqlQuery session(QStringLiteral("select societe from sessions"));
         QVERIFY(session.next());

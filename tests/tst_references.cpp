@@ -128,6 +128,8 @@ private slots:
         const FieldMap user = db->login(QStringLiteral("o'brien"), QStringLiteral("pa'ss"));
         QCOMPARE(user.value("id"), QString::number(id));
         QCOMPARE(db->currentUser, user);
+        // Accounts are managed by an administrator, not by the account just logged in.
+        db->currentUser.clear();
 
         // An empty password on update keeps the old one.
         db->updateAcces(id, {{"pseudo", "o'brien"}, {"password", ""}, {"actif", "1"}, {"administrator", "1"}});

@@ -19,6 +19,7 @@ enum Exit {
     OutputFailed = 5,
     Incomplete = 6, // check: entries lack mentions the law requires
     MalformedInput = 7, // a file to import that breaks its format: nothing written
+    Altered = 8, // verify: the register was changed outside the program
 };
 
 struct Command

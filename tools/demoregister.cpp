@@ -1,6 +1,9 @@
 #include "demoregister.h"
 
 #include "failurereason.h"
+#include "auditregister.h"
+#include "auditsql.h"
+#include "journal.h"
 #include "mydatabase.h"
 
 #include <QCoreApplication>
@@ -471,6 +474,17 @@ bool Generator::write(Summary* summary)
             QSqlQuery().exec(QStringLiteral("ROLLBACK"));
             return false;
         }
+    }
+    // Every row of this new register is the demonstration's own: sealed as
+    // written, with the act in the journal.
+    qint64 sealedEntries = 0;
+    qint64 sealedHistory = 0;
+    if (!AuditRegister::sealAllRows(&sealedEntries, &sealedHistory)
+        || !Journal::record(
+            {Journal::Kind::RegistreDemonstration, QStringLiteral("%1 personnes fictives").arg(m_people.size())})) {
+        m_error = AuditSql::lastFailure().text();
+        QSqlQuery().exec(QStringLiteral("ROLLBACK"));
+        return false;
     }
     QSqlQuery commit;
     if (!commit.exec(QStringLiteral("COMMIT"))) {

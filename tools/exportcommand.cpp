@@ -8,6 +8,7 @@
 #include "printsetup.h"
 #include "registercsv.h"
 #include "registerdocument.h"
+#include "seal.h"
 
 #include <QRegularExpression>
 #include <QTextStream>
@@ -122,6 +123,23 @@ bool readDocument(myDatabase* db, const Options& options, FieldMap* societe, Reg
     });
 }
 
+// The journal records the export once written.
+int recordExport(const Options& options, int pages)
+{
+    QStringList outputs;
+    for (const QString& file : {options.pdf, options.html, options.csv}) {
+        if (!file.isEmpty())
+            outputs << file;
+    }
+    QString what = registerText(options.kind, options.period) + QStringLiteral(", ") + outputs.join(u8(" et "));
+    if (pages > 0)
+        what += QStringLiteral(", %1 page(s)").arg(pages);
+    myDatabase* db = myDatabase::getInstance();
+    if (!db->journal({Journal::Kind::RegistreExporte, what, options.societeId}))
+        return fail(OutputFailed, u8("export écrit mais non inscrit au journal : ") + db->lastError());
+    return Ok;
+}
+
 // Every output is made before the first is written: a failure leaves no
 // file of this run behind.
 int writeOutputs(const Options& options, const QString& html, const FieldMapList& rows)
@@ -162,7 +180,7 @@ int writeOutputs(const Options& options, const QString& html, const FieldMapList
             return fail(OutputFailed, u8("impossible d'écrire ") + options.csv + u8(" : ") + error);
         out() << u8("CSV écrit : ") << options.csv << u8("\n");
     }
-    return Ok;
+    return recordExport(options, pages);
 }
 
 } // namespace
@@ -200,6 +218,7 @@ int run(const QStringList& args)
     header.societeName = societe.value(QStringLiteral("nom"));
     header.period = options.period;
     header.premiereEmbauche = content.premiereEmbauche;
+    header.seal = content.seal;
     return writeOutputs(options, buildRegisterHtml(options.kind, header, content.rows), content.rows);
 }
 

@@ -5,6 +5,7 @@
 #include "admincommand.h"
 #include "attachmentscommand.h"
 #include "checkcommand.h"
+#include "auditcommands.h"
 #include "demoregister.h"
 #include "exportcommand.h"
 #include "importcommand.h"
@@ -85,6 +86,17 @@ const Command commands[] = {
      "    crée un registre rempli de N personnes fictives, pour essayer le programme ; le mot de\n"
      "    passe du compte \"admin\" est lu sur l'entrée standard.",
      false, demo},
+    {"journal",
+     "journal FICHIER [--since AAAA-MM-JJ]\n"
+     "    affiche le journal du registre (qui a fait quoi, quand, depuis quel poste), depuis une\n"
+     "    date locale si elle est donnée.",
+     false, AuditCommands::journal},
+    {"verify",
+     "verify FICHIER [--fingerprint EMPREINTE]\n"
+     "    vérifie le sceau du registre et nomme la première fiche, ligne d'historique ou ligne du\n"
+     "    journal modifiée, supprimée ou ajoutée hors du programme (code 8) ; avec une empreinte\n"
+     "    imprimée en pied de page, dit si elle est celle d'un état de ce registre.",
+     false, AuditCommands::verify},
     {"export",
      "export FICHIER --company ID --register employees|interns [--month AAAA-MM | --year AAAA]\n"
      "       (--pdf SORTIE.pdf | --html SORTIE.html | --csv SORTIE.csv, un ou plusieurs)\n"

@@ -114,6 +114,42 @@ ExclusiveLock::~ExclusiveLock()
 }
 
 namespace {
+
+ProgramResult runProgram(const QString& program, const QStringList& args, const QByteArray& input)
+{
+    QProcess process;
+    process.start(program, args);
+    process.write(input);
+    process.closeWriteChannel();
+    ProgramResult result;
+    if (!process.waitForFinished(180000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+} // namespace
+
+ProgramResult runAdmin(const QString& ini, const QStringList& args, const QByteArray& input)
+{
+    return runProgram(QStringLiteral(LEDGORA_BIN_DIR "/ledgora-admin"),
+                      QStringList{QStringLiteral("--installation"), ini} + args, input);
+}
+
+ProgramResult runSqlcipherShell(const QString& file, const QString& sql)
+{
+    // The key as a quoted SQL literal, quotes doubled; stopped at the first error.
+    const QString key = testDataFileKey().replace(QLatin1Char('\''), QStringLiteral("''"));
+    const QString script = QStringLiteral(".bail on\nPRAGMA key = '%1';\n%2\n").arg(key, sql);
+    return runProgram(QStringLiteral("sqlcipher"), {file}, script.toUtf8());
+}
+
+namespace {
 QString toolOutput(const QString& program, const QStringList& args)
 {
     QProcess tool;

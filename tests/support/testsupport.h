@@ -69,6 +69,22 @@ private:
     bool m_locked = false;
 };
 
+// A program run to its end: exit code (-1 when it did not end normally) and
+// what it wrote.
+struct ProgramResult
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+// ledgora-admin with the installation file `ini`, `input` on its standard input.
+ProgramResult runAdmin(const QString& ini, const QStringList& args, const QByteArray& input = QByteArray());
+
+// The stock `sqlcipher` shell on `file`, keyed with the test key, running
+// `sql`: what anyone holding the installation file can do to a register.
+ProgramResult runSqlcipherShell(const QString& file, const QString& sql);
+
 // The text of a PDF as pdftotext reads it (with "-layout" when asked), after
 // Unicode compatibility normalisation: a font that draws "ff" as one glyph
 // cannot change what a test finds. Empty when pdftotext fails.

@@ -13,11 +13,13 @@
 #include "gestionsociete.h"
 #include "importflow.h"
 #include "mentionsdialog.h"
+#include "journaldialog.h"
 #include "openeditor.h"
 #include "permitalerts.h"
 #include "personlists.h"
 #include "printtab.h"
 #include "retentiondialog.h"
+#include "sealalert.h"
 #include "settings.h"
 #include "statsqueries.h"
 #include "statswidget.h"
@@ -166,6 +168,7 @@ void MainWindow::initWindow()
     connect(this, &MainWindow::printCurrentStat, statsWidget, &StatsWidget::printCurrentStat);
     connect(this, &MainWindow::exportPDFCurrentStat, statsWidget, &StatsWidget::exportPDFCurrentStat);
     ui->stackedWidget->insertWidget(2, statsWidget);
+    sealAlert = new SealAlert(this);
     printTab = new PrintTab(this, db,
                             {ui->rPrintByMonth, ui->rPrintByYear, ui->cPrintByMonthMonth, ui->cPrintByMonthYear,
                              ui->cPrintByYearYear, ui->btnSelectSalarie, ui->societeName});
@@ -317,6 +320,11 @@ void MainWindow::on_openAcce()
     GestionAcce dialog(this);
     prepareModalDialog(&dialog, QStringLiteral("Gestion des Accès"), TitleButtons::Unchanged);
     dialog.exec();
+}
+
+void MainWindow::on_openJournal()
+{
+    JournalDialog::open(this);
 }
 
 void MainWindow::on_btnOpenSociete_clicked()
@@ -520,6 +528,7 @@ void MainWindow::login()
     personLists->refreshPersonList(PersonLists::Pending);
 
     ui->mainStackedWidget->setCurrentIndex(2);
+    sealAlert->check();
 }
 
 void MainWindow::resetGeneralMenu()
@@ -541,6 +550,9 @@ void MainWindow::addFixedMenuEntries(bool loggedIn)
 {
     connect(generalMenu->addAction(QStringLiteral("Configuration")), &QAction::triggered, this,
             &MainWindow::on_openConfig);
+    if (loggedIn && db->mayDo(Roles::Act::ReadJournal))
+        connect(generalMenu->addAction(QStringLiteral("Journal")), &QAction::triggered, this,
+                &MainWindow::on_openJournal);
     if (loggedIn) {
         connect(generalMenu->addAction(QStringLiteral("Départs de plus de 5 ans")), &QAction::triggered, this,
                 &MainWindow::on_openRetention);
@@ -581,6 +593,8 @@ void MainWindow::reloadSocietes()
 
     ui->btnOpenSociete->setEnabled(administrator);
     ui->btnOpenUsers->setEnabled(administrator);
+    // The store refuses what the role does not allow; the buttons say it first.
+    ui->addButton->setEnabled(db->mayDo(Roles::Act::CreateDraft));
 
     refreshRegisterChecks();
     refreshStatServices();

@@ -15,6 +15,7 @@ class PrintTab;
 class QPushButton;
 class QTimer;
 class PersonLists;
+class SealAlert;
 class StatsWidget;
 
 namespace Ui {
@@ -50,6 +51,7 @@ private slots:
     void on_openGE();
     void on_openInterim();
     void on_openAcce();
+    void on_openJournal();
     void on_openSociete();
     void on_openConfig();
     void on_openRetention();
@@ -195,4 +197,5 @@ private:
     bool menuJustHidden = false;
     PrintTab* printTab = nullptr;
     ImportFlow* importFlow = nullptr;
+    SealAlert* sealAlert = nullptr; // verifies the register's seal after each login
 };

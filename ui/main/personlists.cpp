@@ -105,6 +105,8 @@ void PersonLists::refreshPersonList(int listKind)
         }
         ui->btnListeEnAttente->setEnabled(!drafts.isEmpty());
         ui->btnListeEnAttente->setText(QStringLiteral("En attente de validation (%1)").arg(drafts.size()));
+        m_mayValidate = db->mayDo(Roles::Act::Validate);
+        m_mayDelete = db->mayDo(Roles::Act::DeleteDraft);
         m_pending->setRows(std::move(drafts));
         ui->listUserAttenteWidget->sizeColumnsFromSample();
         ui->listUserAttenteWidget->setColumnWidth(PersonListModel::Status, pendingButtonsWidth);
@@ -142,11 +144,12 @@ QWidget* PersonLists::pendingRowButtons(int personId)
         const char* text;
         const char* icon;
         const char* slot;
+        bool enabled;
     };
-    static const Button buttons[] = {
-        {"Modifier", ":/medias/images/icon-edit.png", "on_bEnAttenteModifierPressed()"},
-        {"Valider", ":/medias/images/icon-validate.png", "on_bEnAttenteValiderPressed()"},
-        {"Supprimer", ":/medias/images/icon-delete.png", "on_bEnAttenteSupprimerPressed()"},
+    const Button buttons[] = {
+        {"Modifier", ":/medias/images/icon-edit.png", "on_bEnAttenteModifierPressed()", true},
+        {"Valider", ":/medias/images/icon-validate.png", "on_bEnAttenteValiderPressed()", m_mayValidate},
+        {"Supprimer", ":/medias/images/icon-delete.png", "on_bEnAttenteSupprimerPressed()", m_mayDelete},
     };
     const QString id = QString::number(personId);
     auto* cell = new QWidget;
@@ -158,6 +161,7 @@ QWidget* PersonLists::pendingRowButtons(int personId)
     for (const Button& b : buttons) {
         auto* button = new QPushButton(QIcon(QLatin1String(b.icon)), QString::fromUtf8(b.text), cell);
         button->setProperty("id", id);
+        button->setEnabled(b.enabled);
         connectToSlot(button, m_window, b.slot);
         layout->addWidget(button);
     }

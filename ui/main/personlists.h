@@ -99,4 +99,7 @@ private:
     PersonSortProxy* m_registeredOrder;
     PersonSortProxy* m_pendingOrder;
     bool m_shownWhole[2] = {true, true};
+    // What the account's role lets the pending rows' buttons do.
+    bool m_mayValidate = true;
+    bool m_mayDelete = true;
 };

@@ -1,6 +1,7 @@
 #include "gestionacce.h"
 #include "ui_gestionacce.h"
 
+#include "roles.h"
 #include "userprompt.h"
 
 #include <QSignalBlocker>
@@ -8,6 +9,7 @@
 namespace {
 
 const QString adminPseudo = QStringLiteral("admin");
+const QString administrateur = Roles::name(Roles::Role::Administrateur);
 
 QString flag(bool on)
 {
@@ -28,6 +30,11 @@ GestionAcce::GestionAcce(QWidget* parent)
     ui->groupBox->setSizePolicy(detailsPolicy);
     ui->groupBox->hide();
     ui->bSupprimer->setEnabled(false);
+    {
+        const QSignalBlocker blocker(ui->cRole);
+        for (const Roles::Role role : Roles::all())
+            ui->cRole->addItem(Roles::name(role));
+    }
 
     // Companies added meanwhile show up at the next opening.
     m_societes = m_db->getSocietesActives();
@@ -118,6 +125,7 @@ void GestionAcce::on_listWidget_itemClicked(QListWidgetItem* item)
         ui->chAdmin->setChecked(administrator);
     }
     ui->chActif->setChecked(account.value(QStringLiteral("actif")) == QLatin1String("1"));
+    showRole(account.value(QStringLiteral("role")));
     fillSocietes(account.value(QStringLiteral("societe_acces")).split(QLatin1Char('|'), Qt::SkipEmptyParts));
 
     if (account.value(QStringLiteral("pseudo")) == adminPseudo) {
@@ -125,12 +133,14 @@ void GestionAcce::on_listWidget_itemClicked(QListWidgetItem* item)
         ui->tPseudo->setEnabled(false);
         ui->chAdmin->setEnabled(false);
         ui->chActif->setEnabled(false);
+        ui->cRole->setEnabled(false);
         ui->bSupprimer->setEnabled(false);
         ui->listSociete->setEnabled(false);
     } else {
         ui->tPseudo->setEnabled(true);
         ui->chAdmin->setEnabled(true);
         ui->chActif->setEnabled(true);
+        ui->cRole->setEnabled(true);
         ui->listSociete->setEnabled(!administrator);
     }
     ui->bModifier->setEnabled(true);
@@ -145,6 +155,24 @@ void GestionAcce::on_chAdmin_toggled(bool checked)
 {
     // An administrator opens every company: no list to choose from.
     ui->listSociete->setEnabled(!checked);
+    // The flag and the role "Administrateur" go together.
+    if (checked)
+        showRole(administrateur);
+    else if (ui->cRole->currentText() == administrateur)
+        showRole(Roles::name(Roles::Role::Validation));
+}
+
+void GestionAcce::on_cRole_currentIndexChanged(int)
+{
+    const bool administrator = ui->cRole->currentText() == administrateur;
+    if (ui->chAdmin->isChecked() != administrator)
+        ui->chAdmin->setChecked(administrator);
+}
+
+void GestionAcce::showRole(const QString& role)
+{
+    const QSignalBlocker blocker(ui->cRole);
+    ui->cRole->setCurrentIndex(qMax(0, ui->cRole->findText(role)));
 }
 
 void GestionAcce::on_bAjouter_clicked()
@@ -152,6 +180,7 @@ void GestionAcce::on_bAjouter_clicked()
     ui->tPseudo->setEnabled(true);
     ui->chAdmin->setEnabled(true);
     ui->chActif->setEnabled(true);
+    ui->cRole->setEnabled(true);
     ui->listSociete->setEnabled(true);
     ui->bModifier->setEnabled(true);
     ui->bSupprimer->setEnabled(false);
@@ -169,6 +198,7 @@ void GestionAcce::on_bAjouter_clicked()
         const QSignalBlocker adminBlocker(ui->chAdmin);
         ui->chAdmin->setChecked(false);
     }
+    showRole(Roles::name(Roles::Role::Validation));
     ui->tPseudo->setFocus();
     fillSocietes({});
 }
@@ -199,6 +229,7 @@ void GestionAcce::on_bModifier_clicked()
     data.insert(QStringLiteral("administrator"), flag(administrator));
     data.insert(QStringLiteral("actif"), flag(ui->chActif->isChecked()));
     data.insert(QStringLiteral("societe_acces"), administrator ? QString() : selectedSocietes());
+    data.insert(QStringLiteral("role"), ui->cRole->currentText());
 
     const bool saved = m_selectedId > 0 ? m_db->updateAcces(m_selectedId, data) : m_db->insertAcces(data) > 0;
     if (!saved) {

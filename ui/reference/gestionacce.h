@@ -11,9 +11,10 @@ namespace Ui {
 class GestionAcce;
 }
 
-// The accounts of the data file: login, password, active and administrator
-// flags and, for the others, the companies each account may open. The
-// account "admin" keeps its login and flags; only its password can change.
+// The accounts of the data file: login, password, active flag, role (the
+// administrator flag follows the role "Administrateur") and, for the others,
+// the companies each account may open. The account "admin" keeps its login,
+// flags and role; only its password can change.
 class GestionAcce : public QDialog
 {
     Q_OBJECT
@@ -36,10 +37,12 @@ private slots:
     void on_listWidget_itemClicked(QListWidgetItem* item);
     void on_listWidget_itemChanged(QListWidgetItem* item);
     void on_chAdmin_toggled(bool checked);
+    void on_cRole_currentIndexChanged(int index);
 
 private:
     void refreshList();
     void fillSocietes(const QStringList& selectedIds);
+    void showRole(const QString& role);
     void showError(const QString& text);
 
     QScopedPointer<Ui::GestionAcce> ui;

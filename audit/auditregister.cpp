@@ -1,0 +1,113 @@
+#include "auditregister.h"
+
+#include "auditschema.h"
+#include "auditsql.h"
+#include "journal.h"
+#include "seal.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+
+namespace AuditRegister {
+
+namespace {
+
+// The mark of a sealed file, in the file's header.
+bool markSealed()
+{
+    QVariant mark;
+    if (!AuditSql::scalar(QStringLiteral("PRAGMA application_id"), {}, &mark))
+        return false;
+    if (mark.toLongLong() == Seal::sealedFileMark)
+        return true;
+    // The value is a constant of the program, never a user's.
+    return AuditSql::run(QStringLiteral("PRAGMA application_id = %1").arg(Seal::sealedFileMark));
+}
+
+bool sealRows(Seal::Writer& writer, Seal::Nature nature, const QString& sql, int columns, qint64 bound, qint64* count)
+{
+    QSqlQuery query;
+    query.setForwardOnly(true);
+    if (!AuditSql::exec(query, sql))
+        return false;
+    QStringList values;
+    while (query.next()) {
+        values.clear();
+        for (int i = 1; i <= columns; ++i)
+            values << AuditSql::text(query.value(i));
+        const bool entry = nature == Seal::Nature::Fiche;
+        // A history row's link names its entry.
+        if (!writer.add(nature, query.value(0).toLongLong(), entry ? Seal::scellement : Seal::ajout,
+                        entry ? bound : values.first().toLongLong(), values))
+            return false;
+        ++*count;
+    }
+    if (query.lastError().isValid()) {
+        AuditSql::lastFailure() = query.lastError();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool sealAllRows(qint64* entries, qint64* historyRows)
+{
+    Seal::Writer writer;
+    qint64 bound = 0;
+    *entries = 0;
+    *historyRows = 0;
+    if (!writer.isReady() || !Seal::newestHistoryRow(&bound))
+        return false;
+    const QStringList& fields = Seal::entryFields();
+    return sealRows(
+               writer, Seal::Nature::Fiche,
+               QStringLiteral("SELECT id, %1 FROM personnes WHERE brouillon = 0 ORDER BY societe_id, num_ordre, id")
+                   .arg(fields.join(QLatin1Char(','))),
+               fields.size(), bound, entries)
+        && sealRows(writer, Seal::Nature::Historique,
+                    QStringLiteral("SELECT id, %1 FROM personnes_updates ORDER BY id")
+                        .arg(Seal::historyFields().join(QLatin1Char(','))),
+                    Seal::historyFields().size(), 0, historyRows)
+        && writer.finish();
+}
+
+bool sealOlderFile()
+{
+    qint64 entries = 0;
+    qint64 history = 0;
+    return sealAllRows(&entries, &history)
+        && Journal::record(
+               {Journal::Kind::RegistreScelle,
+                QStringLiteral("%1 fiches du registre et %2 lignes d'historique scellées").arg(entries).arg(history)})
+        && markSealed();
+}
+
+bool attach(const QString& installationKey)
+{
+    Seal::setInstallationKey(installationKey);
+    bool head = false;
+    if (!AuditSchema::ensure() || !Seal::hasHead(&head))
+        return false;
+    if (head)
+        return markSealed();
+    // Looked at again under the write lock: two programs opening the same
+    // older file seal it once.
+    AuditSql::JoinedTransaction transaction;
+    bool sealed = false;
+    if (!transaction.isActive() || !Seal::hasHead(&head) || !Seal::wasSealed(&sealed))
+        return false;
+    // A seal that is gone stays gone: the verification reports it and no
+    // write is accepted until the register is restored.
+    if (head || sealed)
+        return transaction.commit();
+    return sealOlderFile() && transaction.commit();
+}
+
+bool prepareNew(const QString& installationKey)
+{
+    Seal::setInstallationKey(installationKey);
+    return AuditSchema::ensure();
+}
+
+} // namespace AuditRegister

@@ -1,0 +1,56 @@
+#include "auditschema.h"
+
+#include "auditsql.h"
+
+namespace AuditSchema {
+
+const QStringList& statements()
+{
+    static const QStringList list{
+        // One row per act, never changed nor deleted by the program. Dates
+        // are "yyyy-MM-dd hh:mm:ss": UTC, and the local time of the machine.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS [journal] ( [id] integer PRIMARY KEY AUTOINCREMENT NOT NULL,"
+                       " [date_utc] text NOT NULL, [date_locale] text NOT NULL, [compte] text NOT NULL,"
+                       " [poste] text NOT NULL, [acte] text NOT NULL, [societe_id] integer NULL,"
+                       " [personne_id] integer NULL, [champ] text NOT NULL DEFAULT '',"
+                       " [valeur_avant] text NOT NULL DEFAULT '', [valeur_apres] text NOT NULL DEFAULT '',"
+                       " [detail] text NOT NULL DEFAULT '' )"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_journal_date] ON [journal] ([date_locale] ASC)"),
+        // The chain: one link per registered entry state, history row and
+        // journal row, in the order they were written.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS [sceau] ( [id] integer PRIMARY KEY NOT NULL,"
+                       " [nature] text NOT NULL, [element_id] integer NOT NULL, [evenement] text NOT NULL,"
+                       " [borne] integer NOT NULL DEFAULT 0, [empreinte] blob NOT NULL, [date_utc] text NOT NULL,"
+                       " [maillon] blob NOT NULL )"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_sceau_element] ON [sceau] ([nature] ASC, [element_id] ASC)"),
+        // The last link, under a keyed check: the end of the chain cannot be
+        // cut off unseen.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS [sceau_tete] ( [id] integer PRIMARY KEY NOT NULL,"
+                       " [position] integer NOT NULL, [maillon] blob NOT NULL, [controle] blob NOT NULL )"),
+        // Entries that became validated, by this program or another: a
+        // registered entry without a link is then one an older program
+        // validated, not one written straight into the file.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS [sceau_validations] ( [personne_id] integer NOT NULL,"
+                       " [date_utc] text NOT NULL DEFAULT CURRENT_TIMESTAMP )"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_sceau_validations] ON [sceau_validations] ([personne_id] ASC)"),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS [sceau_validation] AFTER UPDATE OF [brouillon] ON [personnes]"
+                       " WHEN OLD.brouillon <> 0 AND NEW.brouillon = 0"
+                       " BEGIN INSERT INTO sceau_validations (personne_id) VALUES (NEW.id); END"),
+        // One role per account; an account without a row keeps the rights of
+        // its administrator flag.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS [roles] ( [acces_id] integer PRIMARY KEY NOT NULL,"
+                       " [role] text NOT NULL )"),
+    };
+    return list;
+}
+
+bool ensure()
+{
+    for (const QString& statement : statements()) {
+        if (!AuditSql::run(statement))
+            return false;
+    }
+    return true;
+}
+
+} // namespace AuditSchema

@@ -1,0 +1,55 @@
+#include "sealalert.h"
+
+#include "installation.h"
+#include "mydatabase.h"
+#include "userprompt.h"
+
+#include <QSqlDatabase>
+#include <QThread>
+
+SealAlert::SealAlert(QWidget* window)
+    : QObject(window)
+    , m_window(window)
+{
+}
+
+SealAlert::~SealAlert()
+{
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+void SealAlert::check()
+{
+    if (m_thread)
+        return;
+    const QString path = QSqlDatabase::database().databaseName();
+    const QString key = Installation::dataFileKey();
+    const QString connection = QStringLiteral("ledgora_sceau_%1").arg(++m_runs);
+    m_thread
+        = QThread::create([this, path, key, connection] { m_report = SealCheck::verifyFile(path, key, connection); });
+    connect(m_thread, &QThread::finished, this, &SealAlert::finished);
+    m_thread->start(QThread::LowPriority);
+}
+
+void SealAlert::finished()
+{
+    m_thread->deleteLater();
+    m_thread = nullptr;
+    const SealCheck::Report report = m_report;
+    if (!report.complete) {
+        // Another program held the file too long: the next login verifies.
+        qWarning("Vérification du sceau non faite : %s", qUtf8Printable(report.error));
+    } else if (!report.intact()) {
+        myDatabase* db = myDatabase::getInstance();
+        const QString text = QStringLiteral("Registre modifié hors du programme : ") + report.firstProblem();
+        if (!db->journal({Journal::Kind::RegistreAltere, report.firstProblem()}))
+            qWarning("Altération non inscrite au journal : %s", qUtf8Printable(db->lastError()));
+        if (!db->currentUser.isEmpty() && db->currentRole() == Roles::Role::Administrateur)
+            UserPrompt::message(m_window, QMessageBox::Warning, QStringLiteral("Alerte"), text,
+                                {QStringLiteral("Fermer")});
+    }
+    emit checked(report);
+}

@@ -1,0 +1,408 @@
+// The journal and the seal seen from the main window: the "Journal" window
+// with its filters and printout, the verification at login, the journal of
+// prints and exports, and the buttons each role is offered.
+
+#include "headlessdocument.h"
+#include "journal.h"
+#include "journaldialog.h"
+#include "journaldocument.h"
+#include "mainwindow.h"
+#include "mydatabase.h"
+#include "mytableview.h"
+#include "printjob.h"
+#include "seal.h"
+#include "sealalert.h"
+#include "settings.h"
+#include "testsupport.h"
+#include "userprompt.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCommandLinkButton>
+#include <QDateEdit>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QtTest>
+
+namespace {
+
+// Receives the files the program asks the desktop to open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void openUrl(const QUrl& url) { urls << url; }
+};
+
+QList<Journal::Row> journalRows()
+{
+    bool ok = false;
+    const QList<Journal::Row> rows = Journal::read({}, &ok);
+    if (!ok)
+        qFatal("journal unreadable");
+    return rows;
+}
+
+} // namespace
+
+class TestJournalWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    QScopedPointer<QTemporaryDir> m_dir;
+    TestSupport::TestRegisters m_installation;
+    QScopedPointer<MainWindow> m_window;
+    UrlCatcher m_opened;
+    myDatabase* db = nullptr;
+    QString m_file;
+    int m_societe = 0;
+
+    template <class T> T* child(const char* name) const
+    {
+        T* found = m_window->findChild<T*>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no child %s", name);
+        return found;
+    }
+
+    // A register of one company with two registered entries and one draft,
+    // and an account of each role.
+    void newRegister()
+    {
+        m_file = m_dir->filePath(QStringLiteral("registre.ldg"));
+        QVERIFY(TestSupport::createAndOpenRegister(m_file));
+        Settings::setValue(Settings::filePath, m_file);
+        m_societe = db->insertSociete({{QStringLiteral("nom"), QStringLiteral("Atelier")}});
+        Settings::setValue(Settings::lastSocieteId, m_societe);
+        db->currentSocieteId = m_societe;
+        for (const char* nom : {"DUPONT", "LEROY", "BROUILLON"}) {
+            const int id = db->insertPersonne({{QStringLiteral("nom"), QString::fromUtf8(nom)},
+                                               {QStringLiteral("prenom"), QStringLiteral("Anne")},
+                                               {QStringLiteral("type_contrat"), QStringLiteral("C.D.I")},
+                                               {QStringLiteral("date_entree"), QStringLiteral("01/02/2020")}});
+            if (qstrcmp(nom, "BROUILLON") != 0)
+                QVERIFY(db->validatePersonne(id));
+        }
+        for (const char* role : {"Validation", "Saisie", "Lecture"})
+            QVERIFY(db->insertAcces({{"pseudo", QString::fromUtf8(role).toLower()},
+                                     {"password", "secret"},
+                                     {"actif", "1"},
+                                     {"role", QString::fromUtf8(role)},
+                                     {"societe_acces", QString::number(m_societe)}})
+                    > 0);
+    }
+
+    void start()
+    {
+        m_window.reset(new MainWindow);
+        m_window->show();
+        QTRY_COMPARE(child<QStackedWidget>("mainStackedWidget")->currentIndex(), 1);
+    }
+
+    // Logs in and waits for the verification of the seal to end.
+    void login(const QString& pseudo, const QString& password)
+    {
+        auto* alert = m_window->findChild<SealAlert*>();
+        QVERIFY(alert);
+        QSignalSpy checked(alert, &SealAlert::checked);
+        child<QLineEdit>("tPseudo")->setText(pseudo);
+        child<QLineEdit>("tPassword")->setText(password);
+        child<QPushButton>("bConnexion")->click();
+        QCOMPARE(child<QStackedWidget>("mainStackedWidget")->currentIndex(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 1, 30000);
+    }
+
+    void logout()
+    {
+        for (QAction* action : child<QMenu>("generalMenu")->actions()) {
+            if (action->text() == QLatin1String("Fermer la session"))
+                action->trigger();
+        }
+    }
+
+    QAction* menuEntry(const QString& text) const
+    {
+        for (QAction* action : child<QMenu>("generalMenu")->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+        return nullptr;
+    }
+
+    QList<UserPrompt::Shown> alerts()
+    {
+        QList<UserPrompt::Shown> found;
+        for (const UserPrompt::Shown& shown : UserPrompt::takeShown()) {
+            if (shown.title == QLatin1String("Alerte"))
+                found << shown;
+        }
+        return found;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        UserPrompt::setTestMode(true);
+        db = myDatabase::getInstance();
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_opened, "openUrl");
+    }
+
+    void init()
+    {
+        UserPrompt::reset();
+        m_opened.urls.clear();
+        m_dir.reset(new QTemporaryDir);
+        QVERIFY(m_dir->isValid());
+        newRegister();
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        PrintJob::setPrintDialogRunner(nullptr);
+        UserPrompt::reset();
+    }
+
+    // "Journal" lists the acts with the filters' choice, and prints them.
+    void journalWindowFiltersAndPrints()
+    {
+        start();
+        login(QStringLiteral("lecture"), QStringLiteral("secret"));
+        QVERIFY(!menuEntry(QStringLiteral("Journal")));
+        logout();
+        login(QStringLiteral("admin"), TestSupport::testAdminPassword());
+        QAction* entry = menuEntry(QStringLiteral("Journal"));
+        QVERIFY(entry);
+
+        const QString pdf = m_dir->filePath(QStringLiteral("journal.pdf"));
+        PrintJob::setPrintDialogRunner([pdf](QPrinter* printer, QWidget*) {
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(pdf);
+            return true;
+        });
+        const int total = journalRows().size();
+        bool printed = false;
+        QString printedText;
+        const bool ran = TestSupport::whileModal<JournalDialog>(
+            m_window.data(),
+            [&](JournalDialog* dialog) {
+                auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("tableJournal"));
+                QCOMPARE(table->rowCount(), total);
+                QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("lNombre"))->text(),
+                         QStringLiteral("%1 actes").arg(total));
+
+                // The account "lecture": its login and its logout.
+                auto* compte = dialog->findChild<QComboBox*>(QStringLiteral("cCompte"));
+                compte->setCurrentIndex(compte->findText(QStringLiteral("lecture")));
+                QTRY_COMPARE(table->rowCount(), 2);
+                QCOMPARE(table->item(0, 4)->text(), QStringLiteral("Connexion"));
+                QCOMPARE(table->item(1, 4)->text(), QStringLiteral("Déconnexion"));
+                QCOMPARE(table->item(0, 2)->text(), QStringLiteral("lecture"));
+
+                // One person, whoever acted on it.
+                compte->setCurrentIndex(0);
+                dialog->findChild<QLineEdit*>(QStringLiteral("tPersonne"))->setText(QStringLiteral("leroy"));
+                QTRY_COMPARE(table->item(0, 4)->text(), QStringLiteral("Fiche en attente créée"));
+                QCOMPARE(table->rowCount(), 2);
+                QCOMPARE(table->item(1, 4)->text(), QStringLiteral("Validation"));
+                QCOMPARE(table->item(1, 5)->text(), QStringLiteral("LEROY Anne"));
+                QCOMPARE(table->item(1, 6)->text(), QStringLiteral("numéro d'ordre 2"));
+
+                // Dates: nothing was done before today.
+                dialog->findChild<QCheckBox*>(QStringLiteral("chDates"))->setChecked(true);
+                auto* fin = dialog->findChild<QDateEdit*>(QStringLiteral("dFin"));
+                fin->setDate(QDate::currentDate().addDays(-1));
+                QTRY_COMPARE(table->rowCount(), 0);
+                QVERIFY(!dialog->findChild<QPushButton*>(QStringLiteral("bImprimer"))->isEnabled());
+                fin->setDate(QDate::currentDate());
+                QTRY_COMPARE(table->rowCount(), 2);
+
+                QSignalSpy done(dialog->printJob(), &PrintJob::finished);
+                dialog->findChild<QPushButton*>(QStringLiteral("bImprimer"))->click();
+                QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 60000);
+                printed = done.first().first().toBool();
+                QCOMPARE(TestSupport::pdfPageCount(pdf), dialog->printJob()->lastPageCount());
+                // Printing draws the pages as pictures: the text is read from the page printed.
+                dialog->printJob()->printView()->page()->toPlainText(
+                    [&printedText](const QString& t) { printedText = t; });
+                QTRY_VERIFY(!printedText.isEmpty());
+            },
+            [&] { entry->trigger(); });
+        QVERIFY(ran);
+        QVERIFY(printed);
+        QVERIFY2(printedText.contains(QStringLiteral("Journal des actes")), qPrintable(printedText));
+        QVERIFY(printedText.contains(QStringLiteral("personne « leroy »")));
+        QVERIFY(printedText.contains(QStringLiteral("numéro d'ordre 2")));
+        QVERIFY(printedText.contains(QStringLiteral("page  1 / 1"))
+                || printedText.contains(QStringLiteral("page 1 / 1")));
+        QVERIFY(!printedText.contains(QStringLiteral("DUPONT")));
+    }
+
+    // A long journal is cut into pages like the registers, every value
+    // printed as typed.
+    void journalPrintoutIsPaginated()
+    {
+        QList<Journal::Row> rows;
+        for (int i = 1; i <= 120; ++i) {
+            Journal::Row row;
+            row.id = i;
+            row.dateUtc = QStringLiteral("2025-03-01 09:00:00");
+            row.dateLocale = QStringLiteral("2025-03-01 10:00:00");
+            row.compte = QStringLiteral("marie");
+            row.poste = QStringLiteral("POSTE-1");
+            row.acte = QStringLiteral("Fiche du registre modifiée");
+            row.personne = QStringLiteral("DUPONT & <b>Fils</b> %1").arg(i);
+            row.champ = QStringLiteral("poste");
+            row.avant = QStringLiteral("Vendeur");
+            row.apres = QStringLiteral("Responsable");
+            rows << row;
+        }
+        HeadlessDocument document;
+        QString error;
+        QVERIFY2(document.load(buildJournalHtml(rows, QStringLiteral("Tous les actes"), QDate(2025, 3, 4)), &error),
+                 qPrintable(error));
+        const int pages = document.pageCount();
+        QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
+        const QString pdf = m_dir->filePath(QStringLiteral("journal-long.pdf"));
+        QVERIFY(document.printToPdf(pdf));
+        QCOMPARE(TestSupport::pdfPageCount(pdf), pages);
+        const QString text = TestSupport::pdfText(pdf);
+        QVERIFY(text.contains(QStringLiteral("DUPONT & <b>Fils</b> 120")));
+        QVERIFY(text.contains(QStringLiteral("poste : « Vendeur » → « Responsable »")));
+        QVERIFY(text.contains(QStringLiteral("mardi 04 mars 2025")));
+        QVERIFY(text.contains(QStringLiteral("page %1 / %1").arg(pages))
+                || text.contains(QStringLiteral("page  %1 / %1").arg(pages)));
+    }
+
+    // At login the seal is verified; an administrator is told of a change
+    // made outside the program, and the journal keeps it.
+    void alterationShownToAdministratorsAtLogin()
+    {
+        db->currentUser.clear();
+        QVERIFY(TestSupport::runSqlcipherShell(m_file,
+                                               QStringLiteral("UPDATE personnes SET nom = 'FAUX' WHERE nom ="
+                                                              " 'LEROY';"))
+                    .code
+                == 0);
+        start();
+        login(QStringLiteral("validation"), QStringLiteral("secret"));
+        QVERIFY(alerts().isEmpty());
+        QCOMPARE(journalRows().last().acte, QStringLiteral("Registre modifié hors du programme"));
+        QCOMPARE(journalRows().last().compte, QStringLiteral("validation"));
+        logout();
+
+        login(QStringLiteral("admin"), TestSupport::testAdminPassword());
+        const QList<UserPrompt::Shown> shown = alerts();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().text,
+                 QStringLiteral("Registre modifié hors du programme : la fiche n° 2 de « Atelier » (FAUX Anne,"
+                                " identifiant 2) a été modifiée hors du programme"));
+    }
+
+    void intactRegisterRaisesNoAlert()
+    {
+        start();
+        login(QStringLiteral("admin"), TestSupport::testAdminPassword());
+        QVERIFY(alerts().isEmpty());
+        QVERIFY(journalRows().last().acte != QLatin1String("Registre modifié hors du programme"));
+    }
+
+    // A register printed or exported as PDF, or the list printed, is an act
+    // of the journal, with what was printed and its pages.
+    void printsAreJournaled_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("acte");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("register exported") << "btnExportPDF"
+                                           << "Registre exporté"
+                                           << "registre des salariés, toutes les entrées, PDF %1, %2 page(s)";
+        QTest::newRow("register printed") << "btnPrint"
+                                          << "Registre imprimé"
+                                          << "registre des salariés, toutes les entrées, %2 page(s)";
+        QTest::newRow("list printed") << "printButton"
+                                      << "Liste imprimée"
+                                      << "liste des personnes du registre, %2 page(s)";
+    }
+
+    void printsAreJournaled()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, acte);
+        QFETCH(QString, detail);
+        start();
+        login(QStringLiteral("lecture"), QStringLiteral("secret"));
+        const QString pdf = m_dir->filePath(QStringLiteral("sortie.pdf"));
+        if (button == QLatin1String("btnExportPDF"))
+            UserPrompt::queueAnswer(pdf);
+        PrintJob::setPrintDialogRunner([pdf](QPrinter* printer, QWidget*) {
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(pdf);
+            return true;
+        });
+        auto* job = m_window->findChild<PrintJob*>();
+        QSignalSpy done(job, &PrintJob::finished);
+        m_window->findChild<QAbstractButton*>(button)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 60000);
+        QVERIFY(done.first().first().toBool());
+        const Journal::Row row = journalRows().last();
+        QCOMPARE(row.acte, acte);
+        QCOMPARE(row.compte, QStringLiteral("lecture"));
+        QCOMPARE(row.societeId, m_societe);
+        QCOMPARE(row.detail,
+                 QString(detail)
+                     .replace(QStringLiteral("%1"), pdf)
+                     .replace(QStringLiteral("%2"), QString::number(job->lastPageCount())));
+        QCOMPARE(TestSupport::pdfPageCount(pdf), job->lastPageCount());
+        // An exported PDF carries the register's fingerprint in its footer.
+        if (button == QLatin1String("btnExportPDF"))
+            QVERIFY(TestSupport::pdfText(pdf).contains(Seal::currentFingerprint().footerText()));
+    }
+
+    // Each role is offered the buttons of its acts.
+    void buttonsFollowTheRole_data()
+    {
+        QTest::addColumn<QString>("pseudo");
+        QTest::addColumn<bool>("add");
+        QTest::addColumn<bool>("validate");
+        QTest::addColumn<bool>("remove");
+        QTest::newRow("Administrateur") << "admin" << true << true << true;
+        QTest::newRow("Validation") << "validation" << true << true << true;
+        QTest::newRow("Saisie") << "saisie" << true << false << false;
+        QTest::newRow("Lecture") << "lecture" << false << false << false;
+    }
+
+    void buttonsFollowTheRole()
+    {
+        QFETCH(QString, pseudo);
+        QFETCH(bool, add);
+        QFETCH(bool, validate);
+        QFETCH(bool, remove);
+        start();
+        login(pseudo, pseudo == QLatin1String("admin") ? TestSupport::testAdminPassword() : QStringLiteral("secret"));
+        QCOMPARE(child<QPushButton>("addButton")->isEnabled(), add);
+        QWidget* cell = child<MyTableView>("listUserAttenteWidget")->cellWidget(0, 0);
+        QVERIFY(cell);
+        QMap<QString, bool> enabled;
+        for (QPushButton* button : cell->findChildren<QPushButton*>())
+            enabled.insert(button->text(), button->isEnabled());
+        QCOMPARE(enabled, (QMap<QString, bool>{{"Modifier", true}, {"Valider", validate}, {"Supprimer", remove}}));
+    }
+};
+
+QTEST_MAIN(TestJournalWindow)
+#include "tst_journal_window.moc"

@@ -1,0 +1,295 @@
+// Roles of accounts, held by the store itself: each act beyond an account's
+// role is refused with a French reason and recorded, with no window involved.
+
+#include "journal.h"
+#include "mydatabase.h"
+#include "testsupport.h"
+
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+const QString motDePasse = QStringLiteral("secret");
+
+QString scalar(const QString& sql)
+{
+    QSqlQuery query(sql);
+    return query.next() ? query.value(0).toString() : QString();
+}
+
+Journal::Row lastJournalRow()
+{
+    bool ok = false;
+    const QList<Journal::Row> rows = Journal::read({}, &ok);
+    return ok && !rows.isEmpty() ? rows.last() : Journal::Row();
+}
+
+FieldMap draftMap(const QString& nom)
+{
+    return {{QStringLiteral("nom"), nom},
+            {QStringLiteral("prenom"), QStringLiteral("Léa")},
+            {QStringLiteral("type_contrat"), QStringLiteral("C.D.I")},
+            {QStringLiteral("date_entree"), QStringLiteral("02/03/2024")}};
+}
+
+// What each act needs, made by the installation before the account acts;
+// the act itself; and a statement whose value the act changes when it is done.
+struct Act
+{
+    const char* name;
+    std::function<bool(myDatabase*, const QVariantMap&)> run;
+    const char* effect;
+};
+
+const QList<Act>& acts()
+{
+    static const QList<Act> list{
+        {"créer une fiche",
+         [](myDatabase* db, const QVariantMap&) { return db->insertPersonne(draftMap("NOUVEAU")) > 0; },
+         "SELECT count(*) FROM personnes WHERE nom = 'NOUVEAU'"},
+        {"modifier une fiche en attente",
+         [](myDatabase* db, const QVariantMap& t) {
+             return db->updatePersonne(t.value("draft").toInt(), draftMap("CHANGE"));
+         },
+         "SELECT count(*) FROM personnes WHERE nom = 'CHANGE'"},
+        {"modifier une fiche du registre",
+         [](myDatabase* db, const QVariantMap& t) {
+             return db->updatePersonne(t.value("registered").toInt(), draftMap("CHANGE"));
+         },
+         "SELECT count(*) FROM personnes WHERE nom = 'CHANGE'"},
+        {"valider une fiche",
+         [](myDatabase* db, const QVariantMap& t) { return db->validatePersonne(t.value("draft").toInt()); },
+         "SELECT count(*) FROM personnes WHERE brouillon = 0"},
+        {"supprimer une fiche en attente",
+         [](myDatabase* db, const QVariantMap& t) { return db->deletePersonne(t.value("draft").toInt()); },
+         "SELECT count(*) FROM personnes"},
+        {"ajouter une école",
+         [](myDatabase* db, const QVariantMap&) {
+             return db->insertEcole({{"nom", "IUT"}}) > 0;
+         },
+         "SELECT count(*) FROM ecoles"},
+        {"supprimer une école",
+         [](myDatabase* db, const QVariantMap& t) { return db->deleteEcole(t.value("ecole").toInt()); },
+         "SELECT count(*) FROM ecoles"},
+        {"joindre un fichier",
+         [](myDatabase* db, const QVariantMap& t) {
+             return db->insertAttachement(t.value("draft").toString(), QStringLiteral("contrat"),
+                                          QStringLiteral("contrat.pdf"))
+                 > 0;
+         },
+         "SELECT count(*) FROM attachement"},
+        {"créer une société",
+         [](myDatabase* db, const QVariantMap&) {
+             return db->insertSociete({{"nom", "Autre société"}}) > 0;
+         },
+         "SELECT count(*) FROM societe"},
+        {"créer un compte",
+         [](myDatabase* db, const QVariantMap&) {
+             return db->insertAcces({{"pseudo", "nouveau"}, {"password", "x"}, {"actif", "1"}, {"administrator", "0"}})
+                 > 0;
+         },
+         "SELECT count(*) FROM acces"},
+    };
+    return list;
+}
+
+} // namespace
+
+class TestRoles : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestSupport::TestRegisters registers;
+    myDatabase* db = myDatabase::getInstance();
+    int m_societe = 0;
+
+    int addAccount(const QString& pseudo, const QString& role)
+    {
+        db->currentUser.clear();
+        return db->insertAcces({{"pseudo", pseudo},
+                                {"password", motDePasse},
+                                {"actif", "1"},
+                                {"role", role},
+                                {"societe_acces", QString::number(m_societe)}});
+    }
+
+    // Made by the installation (nobody logged in): a draft, a registered
+    // entry, a school.
+    QVariantMap targets()
+    {
+        db->currentUser.clear();
+        db->currentSocieteId = m_societe;
+        const int draft = db->insertPersonne(draftMap(QStringLiteral("BROUILLON")));
+        const int registered = db->insertPersonne(draftMap(QStringLiteral("INSCRIT")));
+        db->validatePersonne(registered);
+        return {{"draft", draft}, {"registered", registered}, {"ecole", db->insertEcole({{"nom", "Lycée"}})}};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(registers.openNew());
+        m_societe = db->insertSociete({{"nom", "Boulangerie"}});
+        for (const char* role : {"Administrateur", "Validation", "Saisie", "Lecture"})
+            QVERIFY(addAccount(QString::fromUtf8(role).toLower(), QString::fromUtf8(role)) > 0);
+    }
+
+    void cleanup() { db->currentUser.clear(); }
+
+    void actsOfEachRole_data()
+    {
+        // What each role may do, from the accounts dialog's description.
+        const QMap<QString, QStringList> allowed{
+            {"Validation",
+             {"créer une fiche", "modifier une fiche en attente", "modifier une fiche du registre", "valider une fiche",
+              "supprimer une fiche en attente", "ajouter une école", "supprimer une école", "joindre un fichier"}},
+            {"Saisie",
+             {"créer une fiche", "modifier une fiche en attente", "modifier une fiche du registre", "ajouter une école",
+              "joindre un fichier"}},
+            {"Lecture", {}},
+        };
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<int>("act");
+        QTest::addColumn<bool>("permitted");
+        for (const char* role : {"Administrateur", "Validation", "Saisie", "Lecture"}) {
+            for (int i = 0; i < acts().size(); ++i) {
+                const bool permitted = qstrcmp(role, "Administrateur") == 0
+                    || allowed.value(QString::fromUtf8(role)).contains(QString::fromUtf8(acts().at(i).name));
+                QTest::addRow("%s: %s", role, acts().at(i).name) << QString::fromUtf8(role) << i << permitted;
+            }
+        }
+    }
+
+    void actsOfEachRole()
+    {
+        QFETCH(QString, role);
+        QFETCH(int, act);
+        QFETCH(bool, permitted);
+        const QVariantMap made = targets();
+        const QString effect = QLatin1String(acts().at(act).effect);
+        const QString before = scalar(effect);
+        const qint64 journalBefore = lastJournalRow().id;
+
+        Roles::Role expected = Roles::Role::Administrateur;
+        QVERIFY(Roles::fromName(role, &expected));
+        QVERIFY(!db->login(role.toLower(), motDePasse).isEmpty());
+        QCOMPARE(db->currentRole(), expected);
+        const bool done = acts().at(act).run(db, made);
+        QCOMPARE(done, permitted);
+        QCOMPARE(scalar(effect) != before, permitted);
+        const Journal::Row last = lastJournalRow();
+        if (permitted) {
+            QVERIFY(last.acte != QLatin1String("Refus"));
+            return;
+        }
+        // Refused with its reason, recorded under the account that tried.
+        QVERIFY2(db->lastError().startsWith(QStringLiteral("Votre rôle « %1 » ne permet pas de ").arg(role)),
+                 qPrintable(db->lastError()));
+        QVERIFY(last.id > journalBefore);
+        QCOMPARE(last.acte, QStringLiteral("Refus"));
+        QCOMPARE(last.compte, role.toLower());
+        QCOMPARE(last.detail, db->lastError());
+    }
+
+    // Accounts written by an older program have no role row: they keep the
+    // rights they had, an administrator's or a validating user's.
+    void accountsWithoutRoleKeepTheirRights()
+    {
+        QVERIFY(QSqlQuery().exec(QStringLiteral("INSERT INTO acces (pseudo, password, actif, administrator,"
+                                                " societe_acces) VALUES ('ancien', 'clair', 1, 0, '1'),"
+                                                " ('ancienadmin', 'clair', 1, 1, '')")));
+        const QVariantMap made = targets();
+        QVERIFY(!db->login(QStringLiteral("ancien"), QStringLiteral("clair")).isEmpty());
+        QCOMPARE(db->currentRole(), Roles::Role::Validation);
+        QVERIFY(db->validatePersonne(made.value("draft").toInt()));
+        QCOMPARE(db->insertSociete({{"nom", "Refusée"}}), -1);
+
+        QVERIFY(!db->login(QStringLiteral("ancienadmin"), QStringLiteral("clair")).isEmpty());
+        QCOMPARE(db->currentRole(), Roles::Role::Administrateur);
+        QVERIFY(db->insertSociete({{"nom", "Acceptée"}}) > 0);
+        // The accounts dialog shows the role they have.
+        QStringList shown;
+        for (const FieldMap& account : db->getAccesList(-1)) {
+            if (account.value("pseudo").startsWith(QLatin1String("ancien")))
+                shown << account.value("pseudo") + QLatin1Char(':') + account.value("role");
+        }
+        QCOMPARE(shown, QStringList({"ancien:Validation", "ancienadmin:Administrateur"}));
+    }
+
+    // "admin" stays an administrator whatever a row says, and cannot be
+    // demoted, deactivated or deleted.
+    void adminStaysAdministrator()
+    {
+        const int adminId = scalar(QStringLiteral("SELECT id FROM acces WHERE pseudo = 'admin'")).toInt();
+        QVERIFY(QSqlQuery().exec(
+            QStringLiteral("INSERT OR REPLACE INTO roles (acces_id, role) VALUES (%1, 'Lecture')").arg(adminId)));
+        QVERIFY(!db->login(QStringLiteral("admin"), TestSupport::testAdminPassword()).isEmpty());
+        QCOMPARE(db->currentRole(), Roles::Role::Administrateur);
+
+        const FieldMap demoted{{"pseudo", "admin"}, {"password", ""}, {"actif", "1"}, {"role", "Lecture"}};
+        QVERIFY(!db->updateAcces(adminId, demoted));
+        QVERIFY2(db->lastError().contains(QStringLiteral("« admin » reste")), qPrintable(db->lastError()));
+        QVERIFY(
+            !db->updateAcces(adminId, {{"pseudo", "admin"}, {"password", ""}, {"actif", "0"}, {"administrator", "1"}}));
+        QVERIFY(!db->deleteAcces(adminId));
+        QCOMPARE(scalar(QStringLiteral("SELECT actif || administrator FROM acces WHERE pseudo = 'admin'")),
+                 QStringLiteral("11"));
+        // Its password still changes.
+        QVERIFY(db->updateAcces(
+            adminId, {{"pseudo", "admin"}, {"password", "nouveau"}, {"actif", "1"}, {"administrator", "1"}}));
+        QVERIFY(!db->login(QStringLiteral("admin"), QStringLiteral("nouveau")).isEmpty());
+        QVERIFY(db->updateAcces(adminId,
+                                {{"pseudo", "admin"},
+                                 {"password", TestSupport::testAdminPassword()},
+                                 {"actif", "1"},
+                                 {"administrator", "1"}}));
+    }
+
+    // The role and the administrator flag go together; a caller that knows
+    // only the flag keeps the role it does not change. Each change of a right
+    // is in the journal.
+    void roleAndFlagGoTogether()
+    {
+        const int id = addAccount(QStringLiteral("marie"), QStringLiteral("Saisie"));
+        QCOMPARE(db->getAcces(id).value("administrator"), QStringLiteral("0"));
+        QCOMPARE(db->getAcces(id).value("role"), QStringLiteral("Saisie"));
+
+        QVERIFY(db->updateAcces(
+            id,
+            {{"pseudo", "marie"}, {"password", ""}, {"actif", "1"}, {"administrator", "0"}, {"societe_acces", "1"}}));
+        QCOMPARE(db->getAcces(id).value("role"), QStringLiteral("Saisie"));
+        QVERIFY(db->updateAcces(id, {{"pseudo", "marie"}, {"password", ""}, {"actif", "1"}, {"administrator", "1"}}));
+        QCOMPARE(db->getAcces(id).value("role"), QStringLiteral("Administrateur"));
+        Journal::Filter filter;
+        filter.compte = Journal::currentAccount();
+        bool ok = false;
+        const QList<Journal::Row> rows = Journal::read(filter, &ok);
+        QVERIFY(ok && rows.size() >= 2);
+        const Journal::Row role = rows.at(rows.size() - 2);
+        QCOMPARE(role.acte, QStringLiteral("Compte modifié"));
+        QCOMPARE(role.detail, QStringLiteral("« marie »"));
+        QCOMPARE(QStringList({role.champ, role.avant, role.apres}), QStringList({"role", "Saisie", "Administrateur"}));
+        // An administrator opens every company: the list goes.
+        QCOMPARE(QStringList({rows.last().champ, rows.last().avant, rows.last().apres}),
+                 QStringList({"societe_acces", "1", ""}));
+
+        QVERIFY(db->updateAcces(
+            id, {{"pseudo", "marie"}, {"password", ""}, {"actif", "1"}, {"role", "Lecture"}, {"societe_acces", "1"}}));
+        QCOMPARE(db->getAcces(id).value("administrator"), QStringLiteral("0"));
+        QVERIFY(!db->updateAcces(id, {{"pseudo", "marie"}, {"password", ""}, {"actif", "1"}, {"role", "Chef"}}));
+        QCOMPARE(db->getAcces(id).value("role"), QStringLiteral("Lecture"));
+
+        // A role written by a later program, unknown here, gives no right.
+        QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE roles SET role = 'Superviseur' WHERE acces_id = %1").arg(id)));
+        QVERIFY(!db->login(QStringLiteral("marie"), motDePasse).isEmpty());
+        QCOMPARE(db->currentRole(), Roles::Role::Lecture);
+        QCOMPARE(db->insertPersonne(draftMap(QStringLiteral("REFUS"))), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRoles)
+#include "tst_roles.moc"
