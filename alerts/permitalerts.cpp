@@ -28,20 +28,20 @@ bool alertPersonnesOf(myDatabase* db, const FieldMapList& considered, int societ
     QString sql = QStringLiteral("select personnes.*, societe.nom as nom_societe from personnes "
                                  "inner join societe on societe.id = personnes.societe_id "
                                  "where societe.active = 1 and personnes.societe_id in (%1) "
-                                 "and personnes.brouillon = 0 and ifnull(personnes.date_sortie, '') = ''")
+                                 "and personnes.brouillon = 0 and coalesce(personnes.date_sortie, '') = ''")
                       .arg(placeholders(societes.size()));
     QVariantList values = societes;
     QVariantList europe;
     for (const FieldMap& nationalite : qAsConst(db->nationalitesUE))
         europe << nationalite.value(QStringLiteral("label"));
     if (!europe.isEmpty()) {
-        sql += QStringLiteral(" and ifnull(personnes.nationalite, '') not in (%1)").arg(placeholders(europe.size()));
+        sql += QStringLiteral(" and coalesce(personnes.nationalite, '') not in (%1)").arg(placeholders(europe.size()));
         values << europe;
     }
     // The limit is today's local date plus the horizon, so that a permit ending
     // today is listed with "0 jours" whatever the time zone.
     const QDate limit = today.addMonths(Installation::alertHorizonMonths());
-    sql += QStringLiteral(" and ifnull(personnes.etr_date_fin, '') <> '' and personnes.etr_date_fin < ?"
+    sql += QStringLiteral(" and coalesce(personnes.etr_date_fin, '') <> '' and personnes.etr_date_fin < ?"
                           " order by personnes.etr_date_fin asc, personnes.num_ordre asc, personnes.id asc");
     values << limit.toString(QStringLiteral("yyyy-MM-dd"));
     bool read = false;

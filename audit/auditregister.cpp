@@ -5,6 +5,8 @@
 #include "journal.h"
 #include "seal.h"
 
+#include "sqldialect.h"
+
 #include <QDateTime>
 #include <QSqlQuery>
 
@@ -12,22 +14,23 @@ namespace AuditRegister {
 
 namespace {
 
-// The mark of a sealed file, in the file's header.
+// The mark of a sealed register (in a file, in its header).
 bool markSealed()
 {
-    QVariant mark;
-    if (!AuditSql::scalar(QStringLiteral("PRAGMA application_id"), {}, &mark))
+    qint64 mark = 0;
+    const QSqlDatabase db = QSqlDatabase::database();
+    if (!SqlDialect::readSealMark(db, &mark, &AuditSql::lastFailure()))
         return false;
-    if (mark.toLongLong() == Seal::sealedFileMark)
-        return true;
-    // The value is a constant of the program, never a user's.
-    return AuditSql::run(QStringLiteral("PRAGMA application_id = %1").arg(Seal::sealedFileMark));
+    return mark == Seal::sealedFileMark
+        || SqlDialect::writeSealMark(db, Seal::sealedFileMark, &AuditSql::lastFailure());
 }
 
 bool sealRows(Seal::Writer& writer, Seal::Nature nature, const QString& sql, int columns, qint64 bound, qint64* count)
 {
     QSqlQuery query;
-    query.setForwardOnly(true);
+    // Each row read is linked at once: on the server, a query read row by
+    // row would lose its rows to the link's statement.
+    query.setForwardOnly(!SqlDialect::onServer());
     if (!AuditSql::exec(query, sql))
         return false;
     QStringList values;

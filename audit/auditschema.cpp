@@ -1,6 +1,9 @@
 #include "auditschema.h"
 
 #include "auditsql.h"
+#include "sqldialect.h"
+
+#include <QSqlDatabase>
 
 namespace AuditSchema {
 
@@ -46,9 +49,19 @@ const QStringList& statements()
 
 bool ensure()
 {
+    // Only what is missing is created: on a server, an account that may read
+    // and write rows but not change the schema opens its register.
+    const QSqlDatabase db = QSqlDatabase::database();
+    QSet<QString> present;
+    if (!SqlDialect::objectNames(db, &present, &AuditSql::lastFailure()))
+        return false;
     for (const QString& statement : statements()) {
-        if (!AuditSql::run(statement))
-            return false;
+        if (present.contains(SqlDialect::createdObject(statement)))
+            continue;
+        for (const QString& translated : SqlDialect::translate(SqlDialect::engine(db), statement)) {
+            if (!AuditSql::run(translated))
+                return false;
+        }
     }
     return true;
 }

@@ -4,9 +4,9 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 
-#include <memory>
+#include "sqldialect.h"
 
-#include <sqlcipher/sqlite3.h>
+#include <memory>
 
 namespace AuditSql {
 
@@ -83,7 +83,13 @@ void forgetPrepared()
 bool run(const QString& sql, const QVariantList& values)
 {
     QSqlQuery query;
-    return exec(query, sql, values);
+    // Without values the statement is sent as it is: a server prepares
+    // neither CREATE nor SET.
+    if (values.isEmpty() && !query.exec(sql)) {
+        lastFailure() = query.lastError();
+        return false;
+    }
+    return values.isEmpty() || exec(query, sql, values);
 }
 
 bool scalar(const QString& sql, const QVariantList& values, QVariant* value)
@@ -112,11 +118,7 @@ QString text(const QVariant& value)
 
 bool inTransaction(const QSqlDatabase& db)
 {
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return false;
-    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
-    return connection && sqlite3_get_autocommit(connection) == 0;
+    return SqlDialect::inTransaction(db);
 }
 
 JoinedTransaction::JoinedTransaction()
@@ -126,7 +128,7 @@ JoinedTransaction::JoinedTransaction()
         return;
     }
     m_own = true;
-    m_active = run(QStringLiteral("BEGIN IMMEDIATE"));
+    m_active = SqlDialect::beginWrite(QSqlDatabase::database(), &lastFailure());
 }
 
 JoinedTransaction::~JoinedTransaction()

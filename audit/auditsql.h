@@ -35,11 +35,12 @@ bool scalar(const QString& sql, const QVariantList& values, QVariant* value);
 // are their digits.
 QString text(const QVariant& value);
 
-// Whether the connection is inside a transaction (SQLite's autocommit is off).
+// Whether the connection is inside a transaction.
 bool inTransaction(const QSqlDatabase& db);
 
 // The caller's transaction when there is one, else a write transaction of
-// its own (BEGIN IMMEDIATE) that commit() ends and the destructor rolls back.
+// its own (SqlDialect::beginWrite) that commit() ends and the destructor rolls
+// back.
 class JoinedTransaction
 {
 public:

@@ -1,6 +1,7 @@
 #include "roles.h"
 
 #include "auditsql.h"
+#include "sqldialect.h"
 
 namespace Roles {
 
@@ -145,7 +146,9 @@ bool roleOf(const QMap<QString, QString>& account, Role* role)
 
 bool store(qint64 accountId, Role role)
 {
-    return AuditSql::run(QStringLiteral("INSERT OR REPLACE INTO roles (acces_id, role) VALUES (?, ?)"),
+    return AuditSql::run(SqlDialect::upsert(QStringLiteral("roles"),
+                                            {QStringLiteral("acces_id"), QStringLiteral("role")},
+                                            {QStringLiteral("acces_id")}),
                          {accountId, name(role)});
 }
 

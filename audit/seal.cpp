@@ -1,6 +1,7 @@
 #include "seal.h"
 
 #include "auditsql.h"
+#include "sqldialect.h"
 
 #include <QSqlQuery>
 #include <QtEndian>
@@ -92,12 +93,12 @@ bool wasSealed(bool* sealed)
 {
     QVariant links;
     QVariant rows;
-    QVariant marker;
-    if (!AuditSql::scalar(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM sceau LIMIT 1)"), {}, &links)
-        || !AuditSql::scalar(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM journal LIMIT 1)"), {}, &rows)
-        || !AuditSql::scalar(QStringLiteral("PRAGMA application_id"), {}, &marker))
+    qint64 marker = 0;
+    if (!AuditSql::scalar(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM sceau LIMIT 1) AS lien"), {}, &links)
+        || !AuditSql::scalar(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM journal LIMIT 1) AS ligne"), {}, &rows)
+        || !SqlDialect::readSealMark(QSqlDatabase::database(), &marker, &AuditSql::lastFailure()))
         return false;
-    *sealed = links.toInt() > 0 || rows.toInt() > 0 || marker.toLongLong() == sealedFileMark;
+    *sealed = links.toInt() > 0 || rows.toInt() > 0 || marker == sealedFileMark;
     return true;
 }
 
@@ -392,9 +393,12 @@ bool Writer::finish()
         return false;
     if (m_off || m_added == 0)
         return true;
-    return AuditSql::execPrepared(AuditSql::prepared(QStringLiteral("INSERT OR REPLACE INTO sceau_tete (id, position,"
-                                                                    " maillon, controle) VALUES (1, ?, ?, ?)")),
-                                  {m_position, m_chain, headCheck(m_key, m_position, m_chain)});
+    return AuditSql::execPrepared(
+        AuditSql::prepared(SqlDialect::upsert(
+            QStringLiteral("sceau_tete"),
+            {QStringLiteral("id"), QStringLiteral("position"), QStringLiteral("maillon"), QStringLiteral("controle")},
+            {QStringLiteral("id")})),
+        {1, m_position, m_chain, headCheck(m_key, m_position, m_chain)});
 }
 
 bool sealEntry(qint64 personneId, const QString& event)

@@ -1,6 +1,7 @@
 #include "sealcheck.h"
 
 #include "auditsql.h"
+#include "sqldialect.h"
 
 #include <QHash>
 #include <QSet>
@@ -82,10 +83,11 @@ public:
             m_report.error = QStringLiteral("clé du sceau absente (installation sans clé de fichier de données)");
             return m_report;
         }
-        // One snapshot: a program writing meanwhile waits for its end.
-        QSqlQuery snapshot(m_db);
-        if (!snapshot.exec(QStringLiteral("BEGIN")))
-            return failed(snapshot.lastError());
+        // One snapshot: in a file, a program writing meanwhile waits for its
+        // end; on a server, it writes while this reads the instant it began.
+        QSqlError error;
+        if (!SqlDialect::beginSnapshot(m_db, &error))
+            return failed(error);
         const bool read = readSocietes() && readLinks() && readEntries() && readHistory() && readJournal();
         QSqlQuery(m_db).exec(QStringLiteral("COMMIT"));
         if (!read)
@@ -237,9 +239,13 @@ private:
 
     bool hasSealMark()
     {
-        QSqlQuery query(m_db);
-        return select(query, QStringLiteral("PRAGMA application_id")) && query.next()
-            && query.value(0).toLongLong() == Seal::sealedFileMark;
+        qint64 mark = 0;
+        QSqlError error;
+        if (!SqlDialect::readSealMark(m_db, &mark, &error)) {
+            failed(error);
+            return false;
+        }
+        return mark == Seal::sealedFileMark;
     }
 
     bool hasJournal()
@@ -529,15 +535,15 @@ Report verify(const QSqlDatabase& db, const QByteArray& key, const QString& fing
     return Verifier(db, key, fingerprint).run();
 }
 
-Report verifyFile(const QString& path, const QString& installationKey, const QString& connectionName)
+Report verifyCopy(const QString& source, const QString& installationKey, const QString& connectionName)
 {
     Report report;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("SQLITECIPHER"), connectionName);
-        db.setDatabaseName(path);
-        db.setPassword(installationKey);
-        // A program writing its change is waited for a moment, not longer.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(source, connectionName);
+        // A program writing its change in the file is waited for a moment,
+        // not longer.
+        if (SqlDialect::engine(db) == SqlDialect::Engine::File)
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
         if (db.open())
             report = verify(db, Seal::deriveKey(installationKey));
         else

@@ -44,7 +44,8 @@ struct Report
 // when given, is looked for among the chain's states (a printed footer).
 Report verify(const QSqlDatabase& db, const QByteArray& key, const QString& fingerprint = QString());
 
-// The same on a connection of its own, for a thread other than the store's.
-Report verifyFile(const QString& path, const QString& installationKey, const QString& connectionName);
+// The same on a connection of its own to the register of connection `source`
+// (the store's), for a thread other than the store's.
+Report verifyCopy(const QString& source, const QString& installationKey, const QString& connectionName);
 
 } // namespace SealCheck

@@ -1,5 +1,7 @@
 #include "legalmentions.h"
 
+#include "sqldialect.h"
+
 namespace LegalMentions {
 
 namespace {
@@ -86,7 +88,9 @@ bool isBlank(const QString& text)
 
 QString blankSql(const QString& column)
 {
-    return QStringLiteral("trim(ifnull(%1, ''), ' ' || char(9) || char(10) || char(13)) = ''").arg(column);
+    using SqlDialect::character;
+    return QStringLiteral("trim(coalesce(%1, ''), ' ' || %2 || %3 || %4) = ''")
+        .arg(column, character(9), character(10), character(13));
 }
 
 // Holds whenever the check finds the mention missing (for the details, also
@@ -96,19 +100,24 @@ QString blankSql(const QString& column)
 // there is no second line, or one that is empty or begins with a blank.
 QString lackingSql(const QString& column, Check check)
 {
-    const QString text = QStringLiteral("ifnull(%1, '')").arg(column);
+    using SqlDialect::character;
+    using SqlDialect::position;
+    const QString text = QStringLiteral("coalesce(%1, '')").arg(column);
+    const QString tab = character(9);
+    const QString lf = character(10);
+    const QString cr = character(13);
     switch (check) {
     case Check::Filled:
         return blankSql(column);
     case Check::DetailsName:
-        return QStringLiteral("substr(%1, 1, 1) IN ('', ' ', char(9), char(10), char(13))").arg(text);
+        return QStringLiteral("substr(%1, 1, 1) IN ('', ' ', %2, %3, %4)").arg(text, tab, lf, cr);
     case Check::DetailsAddress:
-        return QStringLiteral("(instr(%1, char(10)) = 0 OR substr(%1, -1) = char(10)"
-                              " OR instr(%1, char(10) || char(10)) > 0 OR instr(%1, char(10) || ' ') > 0"
-                              " OR instr(%1, char(10) || char(9)) > 0 OR instr(%1, char(10) || char(13)) > 0)")
-            .arg(text);
+        return QStringLiteral("(%1 = 0 OR %2 = %3 OR %4 > 0 OR %5 > 0 OR %6 > 0 OR %7 > 0)")
+            .arg(position(text, lf), SqlDialect::lastCharacter(text), lf,
+                 position(text, lf + QStringLiteral(" || ") + lf), position(text, lf + QStringLiteral(" || ' '")),
+                 position(text, lf + QStringLiteral(" || ") + tab), position(text, lf + QStringLiteral(" || ") + cr));
     }
-    return QStringLiteral("1");
+    return QStringLiteral("1 = 1");
 }
 
 bool detailsGiven(const QString& text, Check check)
@@ -156,16 +165,16 @@ QString concernedSql(Scope scope, const QSet<QString>& nationalitesUE, QVariantL
 {
     switch (scope) {
     case Scope::Everyone:
-        return QStringLiteral("1");
+        return QStringLiteral("1 = 1");
     case Scope::Employees:
         *values << stagiaire;
-        return QStringLiteral("ifnull(type_contrat, '') <> ?");
+        return QStringLiteral("coalesce(type_contrat, '') <> ?");
     case Scope::Foreign: {
         *values << stagiaire;
         QString sql
-            = QStringLiteral("(ifnull(type_contrat, '') <> ? AND NOT ") + blankSql(QStringLiteral("nationalite"));
+            = QStringLiteral("(coalesce(type_contrat, '') <> ? AND NOT ") + blankSql(QStringLiteral("nationalite"));
         if (!nationalitesUE.isEmpty()) {
-            sql += QStringLiteral(" AND ifnull(nationalite, '') NOT IN (%1)")
+            sql += QStringLiteral(" AND coalesce(nationalite, '') NOT IN (%1)")
                        .arg(QStringLiteral("?,").repeated(nationalitesUE.size()).chopped(1));
             for (const QString& label : nationalitesUE)
                 *values << label;
@@ -174,15 +183,15 @@ QString concernedSql(Scope scope, const QSet<QString>& nationalitesUE, QVariantL
     }
     case Scope::Temporary:
         *values << temporaire;
-        return QStringLiteral("ifnull(type_contrat, '') = ?");
+        return QStringLiteral("coalesce(type_contrat, '') = ?");
     case Scope::Group:
         *values << groupement;
-        return QStringLiteral("ifnull(type_contrat, '') = ?");
+        return QStringLiteral("coalesce(type_contrat, '') = ?");
     case Scope::Interns:
         *values << stagiaire;
-        return QStringLiteral("ifnull(type_contrat, '') = ?");
+        return QStringLiteral("coalesce(type_contrat, '') = ?");
     }
-    return QStringLiteral("0");
+    return QStringLiteral("1 = 0");
 }
 
 } // namespace

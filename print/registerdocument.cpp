@@ -404,7 +404,7 @@ FieldMapList registerRows(myDatabase* db, int societeId, RegisterKind kind, cons
     QString sql = QStringLiteral("SELECT * FROM personnes WHERE societe_id = ? AND brouillon = 0");
     QVariantList values{societeId};
     if (kind == RegisterKind::Salaries) {
-        sql += QStringLiteral(" AND ifnull(type_contrat, '') <> ?");
+        sql += QStringLiteral(" AND coalesce(type_contrat, '') <> ?");
         values << stagiaire;
     } else {
         // Former interns stay in the interns' register.
@@ -441,7 +441,7 @@ QString registerText(RegisterKind kind, const PrintPeriod& period)
 QString premiereEmbauche(myDatabase* db, int societeId, RegisterKind kind, bool* ok)
 {
     const QString sql = QStringLiteral("SELECT * FROM personnes WHERE societe_id = ? AND brouillon = 0"
-                                       " AND type_contrat %1 ? AND ifnull(date_entree, '') <> ''"
+                                       " AND type_contrat %1 ? AND coalesce(date_entree, '') <> ''"
                                        " ORDER BY date_entree ASC LIMIT 1")
                             .arg(kind == RegisterKind::Salaries ? QStringLiteral("<>") : QStringLiteral("="));
     const FieldMapList rows = db->getPersonnesFromSql(sql, History::None, {societeId, stagiaire}, ok);

@@ -1,5 +1,6 @@
 #include "retention.h"
 
+#include "addedtables.h"
 #include "attachmentfolder.h"
 #include "sqlrows.h"
 
@@ -9,17 +10,14 @@ namespace {
 
 const QString emptyMarker = QStringLiteral("[[empty]]"); // an empty former value in the history
 
-// Entries anonymised, with the day: a table of its own, which older copies
-// of the program do not know and leave alone.
-const QString createMarks = QStringLiteral("CREATE TABLE IF NOT EXISTS anonymisations ("
-                                           " personne_id integer PRIMARY KEY NOT NULL,"
-                                           " date datetime NOT NULL DEFAULT CURRENT_TIMESTAMP)");
-
+// Entries anonymised, with the day: a table of its own (AddedTables), which
+// older copies of the program do not know and leave alone.
 bool marksExist()
 {
-    return !selectMaps(
-                QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'anonymisations'"))
-                .isEmpty();
+    bool exists = false;
+    return SqlDialect::tableExists(QSqlDatabase::database(), QStringLiteral("anonymisations"), &exists,
+                                   &statementFailure())
+        && exists;
 }
 
 // "1984-05-17" keeps "1984-01-01": the year for the age statistics, nothing
@@ -64,7 +62,7 @@ FieldMapList dueEntries(int societeId, const QDate& today, bool* ok)
     QString sql = QStringLiteral(
         "SELECT p.id, p.societe_id, p.num_ordre, p.nom, p.prenom, p.type_contrat, p.poste, p.date_entree,"
         " p.date_sortie, s.nom AS societe FROM personnes p LEFT JOIN societe s ON s.id = p.societe_id"
-        " WHERE p.brouillon = 0 AND ifnull(p.date_sortie, '') <> '' AND p.date_sortie < ?");
+        " WHERE p.brouillon = 0 AND coalesce(p.date_sortie, '') <> '' AND p.date_sortie < ?");
     QVariantList values{limit(today).toString(QStringLiteral("yyyy-MM-dd"))};
     if (societeId > 0) {
         sql += QStringLiteral(" AND p.societe_id = ?");
@@ -146,8 +144,11 @@ bool anonymise(int personneId, const QDate& today, const AttachmentFolder& attac
                          {year.isEmpty() ? emptyMarker : year, row.value(QStringLiteral("id")).toLongLong()});
     }
     done = done && execBound(query, QStringLiteral("DELETE FROM attachement WHERE personne_id = ?"), {personneId})
-        && execBound(query, createMarks)
-        && execBound(query, QStringLiteral("INSERT OR REPLACE INTO anonymisations (personne_id, date) VALUES (?, ?)"),
+        && SqlDialect::ensure(QSqlDatabase::database(), AddedTables::anonymisations, &statementFailure())
+        && execBound(query,
+                     SqlDialect::upsert(QStringLiteral("anonymisations"),
+                                        {QStringLiteral("personne_id"), QStringLiteral("date")},
+                                        {QStringLiteral("personne_id")}),
                      {personneId, QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))});
     if (!done || !transaction.commit())
         return fail(error, myDatabase::failureReason(statementFailure()));

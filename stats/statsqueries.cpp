@@ -1,6 +1,7 @@
 #include "statsqueries.h"
 
 #include "failurereason.h"
+#include "sqldialect.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -42,28 +43,38 @@ struct Statement
 // after it.
 void addReference(Statement& s, const StatsFilter& filter)
 {
+    using SqlDialect::date;
     const QString today = todayText(filter);
-    QString r = QStringLiteral("date(?)");
+    const QString bound = QStringLiteral("?");
+    QString r = date(bound);
     QVariant rValue = today;
     if (filter.period == QLatin1String("month"))
-        r = QStringLiteral("date(?, '-1 month')");
+        r = date(bound, {QStringLiteral("-1 month")});
     else if (filter.period == QLatin1String("year"))
-        r = QStringLiteral("date(?, '-1 year')");
+        r = date(bound, {QStringLiteral("-1 year")});
     else if (filter.period != QLatin1String("now")) {
         // The last day of the month given as "yyyy-MM-01".
-        r = QStringLiteral("date(?, '+1 month', '-1 day')");
+        r = date(bound, {QStringLiteral("+1 month"), QStringLiteral("-1 day")});
         rValue = filter.period;
     }
+    // The first day of the month comes before the months are counted back:
+    // counted back from the 31st, a month of 30 days or less would run over
+    // into the month after it.
+    const QString startOfMonth = QStringLiteral("start of month");
     QStringList months;
     for (int t = 0; t <= 12; ++t) {
-        const QString back = t == 0 ? QString() : QStringLiteral("'-%1 month', ").arg(t);
-        months << QStringLiteral("date(day, %1'start of month') AS s%2").arg(back).arg(t)
-               << QStringLiteral("date(day, %1'start of month', '+1 month') AS e%2").arg(back).arg(t);
+        QStringList back{startOfMonth};
+        if (t > 0)
+            back << QStringLiteral("-%1 month").arg(t);
+        months << QStringLiteral("%1 AS s%2").arg(date(QStringLiteral("day"), back)).arg(t)
+               << QStringLiteral("%1 AS e%2")
+                      .arg(date(QStringLiteral("day"), back + QStringList{QStringLiteral("+1 month")}))
+                      .arg(t);
     }
     // LIMIT keeps the database from merging `ref` into the join, which would
     // compute its dates again for every row.
-    s.sql += QStringLiteral(" FROM personnes, (SELECT r, %1 FROM (SELECT date(?) AS day, %2 AS r) LIMIT 1) AS ref")
-                 .arg(months.join(QStringLiteral(", ")), r);
+    s.sql += QStringLiteral(" FROM personnes, (SELECT r, %1 FROM (SELECT %2 AS day, %3 AS r) AS today LIMIT 1) AS ref")
+                 .arg(months.join(QStringLiteral(", ")), date(bound), r);
     s.values << today << rValue;
 }
 
@@ -94,12 +105,13 @@ void addFilters(Statement& s, int societeId, const StatsFilter& filter)
 }
 
 const QString presentAtReference
-    = QStringLiteral(" AND date_entree <= ref.r AND (ifnull(date_sortie, '') = '' OR date_sortie >= ref.r)");
+    = QStringLiteral(" AND date_entree <= ref.r AND (coalesce(date_sortie, '') = '' OR date_sortie >= ref.r)");
 
 // Band of 5 years (365-day years) between `from` and the reference date.
 QString bandOf(const QString& from)
 {
-    return QStringLiteral("CAST((julianday(ref.r) - julianday(%1)) / 365 / 5 AS INTEGER) * 5").arg(from);
+    return QStringLiteral("CAST(%1 / 365 / 5 AS INTEGER) * 5")
+        .arg(SqlDialect::daysBetween(QStringLiteral("ref.r"), from));
 }
 
 // The reason of the first failure since StatsQueries::clearFailure().
@@ -189,9 +201,11 @@ FieldMapList monthly(QString (*condition)(int), int societeId, const QString& co
     addReference(s, filter);
     addFilters(s, societeId, filter);
     if (!column.isEmpty()) {
-        s.sql += QStringLiteral(" GROUP BY %1 HAVING %2 ORDER BY %1%3")
-                     .arg(column, nonZero.join(QStringLiteral(" OR ")),
-                          column == sexeColumn ? QStringLiteral(" DESC") : QString());
+        // The monthly counts are named in an outer query: a HAVING clause
+        // may not name them on every engine.
+        s.sql = QStringLiteral("SELECT * FROM (%1 GROUP BY %2) AS grouped WHERE %3 ORDER BY %2%4")
+                    .arg(s.sql, column, nonZero.join(QStringLiteral(" OR ")),
+                         column == sexeColumn ? QStringLiteral(" DESC") : QString());
     }
     return run(s);
 }
@@ -206,7 +220,8 @@ QString hiredIn(int t)
 // before its start.
 QString presentIn(int t)
 {
-    return QStringLiteral("date_entree < ref.e%1 AND (ifnull(date_sortie, '') = '' OR date_sortie >= ref.s%1)").arg(t);
+    return QStringLiteral("date_entree < ref.e%1 AND (coalesce(date_sortie, '') = '' OR date_sortie >= ref.s%1)")
+        .arg(t);
 }
 
 } // namespace
@@ -271,8 +286,9 @@ FieldMapList getStatsRepartition(int societeId, const QString& first, const QStr
 int firstEntryYear(int societeId)
 {
     Statement s;
-    s.sql = QStringLiteral("SELECT min(strftime('%Y', date_entree)) AS year FROM personnes"
-                           " WHERE brouillon = 0 AND societe_id = ? AND ifnull(date_entree, '') <> ''");
+    s.sql = QStringLiteral("SELECT min(%1) AS year FROM personnes"
+                           " WHERE brouillon = 0 AND societe_id = ? AND coalesce(date_entree, '') <> ''")
+                .arg(SqlDialect::year(QStringLiteral("date_entree")));
     s.values << societeId;
     const FieldMapList rows = run(s);
     bool ok = false;

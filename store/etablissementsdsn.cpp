@@ -1,25 +1,20 @@
+#include "addedtables.h"
 #include "mydatabase.h"
 #include "sqlrows.h"
 
 // The company of each establishment met in payroll declarations. The table
 // is the program's own addition: older programs ignore it.
 
-namespace {
-
-const QString createTable
-    = QStringLiteral("CREATE TABLE IF NOT EXISTS [dsn_etablissements] ( [siret] varchar(14) PRIMARY KEY NOT NULL,"
-                     " [societe_id] integer NOT NULL )");
-
-} // namespace
-
 QMap<QString, int> myDatabase::getEtablissementsDsn()
 {
     QMap<QString, int> companies;
-    bool read = false;
-    const FieldMapList table = readMaps(
-        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'dsn_etablissements'"), {},
-        &read);
-    if (!read || table.isEmpty())
+    bool exists = false;
+    if (!SqlDialect::tableExists(QSqlDatabase::database(), QStringLiteral("dsn_etablissements"), &exists,
+                                 &statementFailure())) {
+        failed();
+        return companies;
+    }
+    if (!exists)
         return companies;
     for (const FieldMap& row : readMaps(QStringLiteral("SELECT siret, societe_id FROM dsn_etablissements")))
         companies.insert(row.value(QStringLiteral("siret")), row.value(QStringLiteral("societe_id")).toInt());
@@ -30,9 +25,12 @@ bool myDatabase::rememberEtablissementDsn(const QString& siret, int societeId)
 {
     WriteTransaction transaction;
     QSqlQuery query;
-    if (!transaction.isActive() || !execPlain(createTable)
+    if (!transaction.isActive()
+        || !SqlDialect::ensure(QSqlDatabase::database(), AddedTables::dsnEtablissements, &statementFailure())
         || !execBound(query,
-                      QStringLiteral("INSERT OR REPLACE INTO dsn_etablissements (siret, societe_id) VALUES (?, ?)"),
+                      SqlDialect::upsert(QStringLiteral("dsn_etablissements"),
+                                         {QStringLiteral("siret"), QStringLiteral("societe_id")},
+                                         {QStringLiteral("siret")}),
                       {siret, societeId})
         || !transaction.commit())
         return failed();

@@ -1,11 +1,12 @@
 #include "mydatabase.h"
 
-#include "failurereason.h"
 #include "auditregister.h"
 #include "auditsql.h"
+#include "failurereason.h"
 #include "installation.h"
 #include "password.h"
 #include "schema.h"
+#include "serveraddress.h"
 #include "sqlrows.h"
 #include "userdatafolder.h"
 
@@ -321,7 +322,28 @@ bool myDatabase::isOpen() const
 QString myDatabase::dataFilePath() const
 {
     const QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
-    return db.isOpen() ? db.databaseName() : QString();
+    return db.isOpen() && !isServer() ? db.databaseName() : QString();
+}
+
+QString myDatabase::registerLocation() const
+{
+    return isServer() ? m_serverUrl : dataFilePath();
+}
+
+bool myDatabase::isServer() const
+{
+    const QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+    return db.isOpen() && SqlDialect::engine(db) == SqlDialect::Engine::Server;
+}
+
+bool myDatabase::isServerLocation(const QString& location)
+{
+    return ServerAddress::isUrl(location);
+}
+
+bool myDatabase::isRegisterLocation(const QString& location)
+{
+    return isServerLocation(location) || (!location.isEmpty() && QFileInfo(location).isFile());
 }
 
 QString myDatabase::failureReason(const QSqlError& error)
@@ -421,6 +443,7 @@ void myDatabase::closeConnection()
 {
     AuditSql::forgetPrepared();
     QSqlDatabase::database(QSqlDatabase::defaultConnection, false).close();
+    m_serverUrl.clear();
 }
 
 void myDatabase::closeDataFile()
@@ -428,8 +451,20 @@ void myDatabase::closeDataFile()
     closeConnection();
 }
 
+void myDatabase::reopen(const QString& location)
+{
+    if (location.isEmpty())
+        return;
+    if (isServerLocation(location))
+        connectServer(location, QSqlDatabase::defaultConnection);
+    else
+        openConnection(location, false);
+}
+
 bool myDatabase::openDataFile(const QString& path)
 {
+    if (isServerLocation(path))
+        return openServer(path);
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         m_lastError = QStringLiteral("Aucun fichier de données à cet emplacement.");
         return false;
@@ -495,19 +530,19 @@ bool myDatabase::isWritableRegister(const QString& path)
 
 bool myDatabase::createDataFile(const QString& path, const QString& adminPassword)
 {
+    const QString password = adminPassword.isEmpty() ? Installation::defaultAdminPassword() : adminPassword;
+    if (isServerLocation(path))
+        return !password.isEmpty() && createOnServer(path, password);
     if (path.isEmpty() || QFileInfo::exists(path))
         return false;
-    const QString password = adminPassword.isEmpty() ? Installation::defaultAdminPassword() : adminPassword;
     if (password.isEmpty())
         return false;
     // A register that cannot be created (folder missing or read-only) must not
     // leave the program without the file it was working on.
-    const QSqlDatabase previous = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
-    const QString previousPath = previous.isOpen() ? previous.databaseName() : QString();
+    const QString previousPath = registerLocation();
     if (!openConnection(path, true)) {
         const QString error = m_lastError;
-        if (!previousPath.isEmpty())
-            openConnection(previousPath, false);
+        reopen(previousPath);
         m_lastError = error;
         return false;
     }
@@ -530,8 +565,7 @@ bool myDatabase::createDataFile(const QString& path, const QString& adminPasswor
         closeConnection();
         for (const QString& file : {path, path + QStringLiteral("-journal")})
             QFile::remove(file);
-        if (!previousPath.isEmpty())
-            openConnection(previousPath, false);
+        reopen(previousPath);
         m_lastError = error;
         return false;
     }
@@ -586,6 +620,8 @@ QString myDatabase::saveCopyOfOpenFile()
     QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
     if (!db.isOpen())
         return failed(QStringLiteral("Aucun registre n'est ouvert.")), QString();
+    if (isServer())
+        return failed(serverKeepsBackups()), QString();
     // Under a shared lock: no other program is half-way through a write.
     QSqlQuery lock(db);
     if (!lock.exec(QStringLiteral("BEGIN")) || !lock.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))
@@ -615,6 +651,8 @@ QString myDatabase::backupStem(const QString& path)
 
 void myDatabase::backupDataFile(const QString& path)
 {
+    if (isServerLocation(path))
+        return; // the server's administrator keeps its backups
     backupFolder();
     if (!QFileInfo(path).isFile())
         return;
@@ -637,18 +675,13 @@ int myDatabase::schemaVersion()
 {
     // A file without table `config` is version 100; a version that cannot be
     // read is no version at all.
-    QSqlQuery query;
-    query.setForwardOnly(true);
-    if (!execBound(query, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='config'")))
+    bool hasConfig = false;
+    if (!SqlDialect::tableExists(QSqlDatabase::database(), QStringLiteral("config"), &hasConfig, &statementFailure()))
         return -1;
-    const bool hasConfig = query.next();
-    if (query.lastError().isValid()) {
-        statementFailure() = query.lastError();
-        return -1;
-    }
-    query.finish();
     if (!hasConfig)
         return 100;
+    QSqlQuery query;
+    query.setForwardOnly(true);
     if (!execBound(query, QStringLiteral("select value from config where name = 'version'")))
         return -1;
     int version = 100;
@@ -671,6 +704,10 @@ bool myDatabase::checkVersion()
     if (version < 0)
         return failed(QStringLiteral("La version du registre n'a pas pu être lue, aucune mise à jour n'a été faite. ")
                       + failureReason(statementFailure()));
+    // A register on a server is made at the current version; the steps are
+    // those of older data files.
+    if (isServer())
+        return true;
     // A step that fails leaves the file at its former version; the next ones
     // would assume a schema that is not there.
     if (version < 110)
@@ -684,7 +721,7 @@ bool myDatabase::checkVersion()
 
 void myDatabase::maintainCurrentSchema()
 {
-    if (schemaVersion() != 130)
+    if (isServer() || schemaVersion() != 130)
         return;
     // Extra indexes change nothing for other programs or older copies: one
     // for numbering at validation, one for reading the history of a few

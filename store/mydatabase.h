@@ -34,9 +34,32 @@ class myDatabase : public QObject
 public:
     static myDatabase* getInstance();
 
-    // Data file, schema and backups.
+    // Data file, schema and backups. A register lives in a data file, or in
+    // a database of a PostgreSQL server named by a URL
+    // "postgresql://compte@serveur:5432/base?sslmode=verify-full": every
+    // operation of the store works the same on both, except the file's own
+    // keeping (backups, restore, the file's key and checks).
     bool openDataFile(const QString& path);
     bool createDataFile(const QString& path, const QString& adminPassword);
+    static bool isServerLocation(const QString& location);
+    // An existing data file, or a server's URL (whether it answers is seen by opening).
+    static bool isRegisterLocation(const QString& location);
+    bool isServer() const;
+    // The open register: its data file, or its server's URL (never a password).
+    QString registerLocation() const;
+    // The password of the server's account for the next openings, kept in
+    // memory only; without one, libpq reads ~/.pgpass (or PGPASSWORD).
+    void setServerPassword(const QString& password);
+    // The last opening of a server failed for want of the right password:
+    // asking for it may let the user in.
+    bool serverPasswordWanted() const { return m_serverPasswordWanted; }
+    // Copies the register open from its data file, exactly (every table, id,
+    // number, history, account, journal and seal row), into the empty
+    // database at `url`, in one transaction; the server's ids then continue
+    // after the highest ones. `copied` gets "table : rows" lines. False with
+    // lastError(), and nothing written, when the database is not empty or
+    // the copy fails.
+    bool copyToServer(const QString& url, QStringList* copied);
     // Closes the data file; the store then has none open.
     void closeDataFile();
     static void backupDataFile(const QString& path);
@@ -63,7 +86,7 @@ public:
     void migrateTo130();
     QString dataFilePassword() const;
     bool isOpen() const;
-    // The data file the store has open (empty when none).
+    // The data file the store has open (empty when none, or on a server).
     QString dataFilePath() const;
     // Why the last operation that failed did so, in French for the user:
     // every write reports failure by its result (false, -1, or 0 for a
@@ -202,6 +225,14 @@ private:
 
     bool openConnection(const QString& path, bool create, QSqlError* error = nullptr);
     void closeConnection();
+    // Connects to the register where it was, after a creation that failed.
+    void reopen(const QString& location);
+    // The server side: serverregister.cpp.
+    bool openServer(const QString& url);
+    bool createOnServer(const QString& url, const QString& adminPassword);
+    bool connectServer(const QString& url, const QString& connectionName);
+    bool isServerRegister();
+    static QString serverKeepsBackups();
     bool isWritableRegister(const QString& path);
     bool writeFirstAccount(const QString& password);
     // Accounts: the role asked for, the journal's account lines.
@@ -241,4 +272,7 @@ private:
 
     QString m_lastError;
     bool m_inSnapshot = false;
+    QString m_serverUrl; // the server's register open, when it is one
+    QString m_serverPassword;
+    bool m_serverPasswordWanted = false;
 };

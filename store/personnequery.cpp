@@ -31,8 +31,9 @@ struct HistoryRow
 // failed, even half-way.
 bool readHistory(const QStringList& ids, const std::function<void(const HistoryRow&)>& take)
 {
-    const QString columns = QStringLiteral("SELECT id, personne_id, field_name, field_value,"
-                                           " strftime('%d-%m-%Y', date) AS sdate FROM personnes_updates");
+    const QString columns = QStringLiteral("SELECT id, personne_id, field_name, field_value, %1 AS sdate"
+                                           " FROM personnes_updates")
+                                .arg(SqlDialect::dayMonthYear(QStringLiteral("date")));
     QSqlQuery query;
     query.setForwardOnly(true);
     QSet<qlonglong> wanted;
@@ -74,8 +75,7 @@ void take(FieldMap& changes, qlonglong personne, const QString& day, const QStri
     changes.insert(field, value);
 }
 
-void take(PersonRows::FormerValues& changes, qlonglong, const QString& day, const QString& field,
-          const QString& value)
+void take(PersonRows::FormerValues& changes, qlonglong, const QString& day, const QString& field, const QString& value)
 {
     changes.day = day;
     changes.fields.append({field, value});

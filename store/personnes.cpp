@@ -258,6 +258,12 @@ bool myDatabase::validatePersonne(int id)
                                      " supprimée depuis un autre poste."));
     const QVariant societeId = query.value(0);
     query.finish();
+    // On the server every connection counts for itself: the company's row is
+    // locked until the number is written, so that no one counts meanwhile.
+    const QString lock = SqlDialect::lockSociete();
+    if (!lock.isEmpty() && !execBound(query, lock, {societeId}))
+        return failed();
+    query.finish();
     if (!execBound(query, QStringLiteral("SELECT count(*) FROM personnes WHERE societe_id = ? AND brouillon = 0"),
                    {societeId})
         || !query.next())
@@ -357,8 +363,9 @@ int myDatabase::getPremiereAnneeEntree(int societeId)
     bool ok = false;
     int year = 0;
     if (execBound(query,
-                  QStringLiteral("SELECT min(strftime('%Y', date_entree)) FROM personnes"
-                                 " WHERE societe_id = ? AND brouillon = 0 AND ifnull(date_entree, '') <> ''"),
+                  QStringLiteral("SELECT min(%1) FROM personnes"
+                                 " WHERE societe_id = ? AND brouillon = 0 AND coalesce(date_entree, '') <> ''")
+                      .arg(SqlDialect::year(QStringLiteral("date_entree"))),
                   {societeId})
         && query.next())
         year = query.value(0).toString().toInt(&ok);

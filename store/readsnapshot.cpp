@@ -7,9 +7,11 @@ bool myDatabase::readSnapshot(const std::function<bool()>& reads)
     // Inside another snapshot: its transaction already holds the instant.
     if (m_inSnapshot)
         return reads() || failed(m_lastError.isEmpty() ? failureReason(statementFailure()) : m_lastError);
-    // A deferred transaction takes its shared lock at the first read and
-    // keeps it to the end: no other program's change can land in between.
-    if (!execPlain(QStringLiteral("BEGIN")))
+    // In the file, a deferred transaction takes its shared lock at the first
+    // read and keeps it to the end: no other program's change can land in
+    // between. On the server, a repeatable-read transaction sees the one
+    // instant of its first read, while others go on writing.
+    if (!SqlDialect::beginSnapshot(QSqlDatabase::database(), &statementFailure()))
         return failed();
     m_inSnapshot = true;
     const bool read = reads();
@@ -31,7 +33,7 @@ bool myDatabase::headcount(int societeId, int* present, int* total)
 {
     bool read = false;
     const FieldMap counts = readMaps(QStringLiteral("SELECT count(*) AS total,"
-                                                    " count(CASE WHEN ifnull(date_sortie, '') = '' THEN 1 END)"
+                                                    " count(CASE WHEN coalesce(date_sortie, '') = '' THEN 1 END)"
                                                     " AS present FROM personnes"
                                                     " WHERE societe_id = ? AND brouillon = 0"),
                                      {societeId}, &read)

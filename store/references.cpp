@@ -50,7 +50,7 @@ int myDatabase::insertReference(const QString& table, const FieldMap& data)
     const bool ok = execBound(
         query,
         // Without `active` a row is in use, as the table's default says.
-        QStringLiteral("INSERT INTO %1 (nom, adresse, telephone, commentaire, active) VALUES (?,?,?,?,IFNULL(?, 1))")
+        QStringLiteral("INSERT INTO %1 (nom, adresse, telephone, commentaire, active) VALUES (?,?,?,?,COALESCE(?, 1))")
             .arg(table),
         {textValue(data, QStringLiteral("nom")), textValue(data, QStringLiteral("adresse")),
          textValue(data, QStringLiteral("telephone")), textValue(data, QStringLiteral("commentaire")),
@@ -65,8 +65,9 @@ bool myDatabase::updateReference(const QString& table, int id, const FieldMap& d
     QSqlQuery query;
     const bool ok = execBound(
         query,
-        QStringLiteral("UPDATE %1 SET nom = ?, adresse = ?, telephone = ?, commentaire = ?, active = IFNULL(?, active)"
-                       " WHERE id = ?")
+        QStringLiteral(
+            "UPDATE %1 SET nom = ?, adresse = ?, telephone = ?, commentaire = ?, active = COALESCE(?, active)"
+            " WHERE id = ?")
             .arg(table),
         {textValue(data, QStringLiteral("nom")), textValue(data, QStringLiteral("adresse")),
          textValue(data, QStringLiteral("telephone")), textValue(data, QStringLiteral("commentaire")),
@@ -84,8 +85,8 @@ bool myDatabase::deleteReference(const QString& table, int id)
 FieldMapList myDatabase::getReferences(const QString& table, int active)
 {
     if (active < 0)
-        return readMaps(QStringLiteral("SELECT * FROM %1 ORDER BY nom ASC").arg(table));
-    return readMaps(QStringLiteral("SELECT * FROM %1 WHERE active = ? ORDER BY nom ASC").arg(table), {active});
+        return readMaps(QStringLiteral("SELECT * FROM %1 ORDER BY nom ASC, id ASC").arg(table));
+    return readMaps(QStringLiteral("SELECT * FROM %1 WHERE active = ? ORDER BY nom ASC, id ASC").arg(table), {active});
 }
 
 FieldMap myDatabase::getReference(const QString& table, int id)
@@ -408,8 +409,8 @@ bool myDatabase::journalAccountChanges(const FieldMap& before, const FieldMap& a
 FieldMapList myDatabase::getAccesList(int actif)
 {
     FieldMapList accounts = actif < 0
-        ? readMaps(QStringLiteral("SELECT * FROM acces ORDER BY pseudo ASC"))
-        : readMaps(QStringLiteral("SELECT * FROM acces WHERE actif = ? ORDER BY pseudo ASC"), {actif});
+        ? readMaps(QStringLiteral("SELECT * FROM acces ORDER BY pseudo ASC, id ASC"))
+        : readMaps(QStringLiteral("SELECT * FROM acces WHERE actif = ? ORDER BY pseudo ASC, id ASC"), {actif});
     for (FieldMap& account : accounts)
         withRole(account);
     return accounts;
@@ -448,7 +449,8 @@ FieldMap myDatabase::login(const QString& pseudo, const QString& password)
     // account is unknown, inactive, legacy or given a wrong password: the time
     // taken tells nothing about which accounts exist.
     bool hashedWorkDone = false;
-    for (const FieldMap& account : readMaps(QStringLiteral("SELECT * FROM acces WHERE pseudo = ?"), {pseudo})) {
+    for (const FieldMap& account :
+         readMaps(QStringLiteral("SELECT * FROM acces WHERE pseudo = ? ORDER BY id"), {pseudo})) {
         const QString stored = account.value(QStringLiteral("password"));
         hashedWorkDone = hashedWorkDone || Password::isHashed(stored);
         if (Password::verify(stored, password) && account.value(QStringLiteral("actif")) == QLatin1String("1"))
@@ -491,13 +493,15 @@ bool myDatabase::updateSession(const QString& societe)
 {
     if (currentSessionId <= 0)
         return succeeded();
+    const QString now = SqlDialect::nowUtc();
     const bool beat = societe.isEmpty()
-        ? execWrite(QStringLiteral("UPDATE sessions SET last_action_date = DateTime('now') WHERE id = ?"),
+        ? execWrite(QStringLiteral("UPDATE sessions SET last_action_date = %1 WHERE id = ?").arg(now),
                     {currentSessionId})
-        : execWrite(QStringLiteral("UPDATE sessions SET last_action_date = DateTime('now'), societe = ? WHERE id = ?"),
+        : execWrite(QStringLiteral("UPDATE sessions SET last_action_date = %1, societe = ? WHERE id = ?").arg(now),
                     {societe, currentSessionId});
     return beat
-        && execWrite(QStringLiteral("delete from sessions where last_action_date < DateTime('now','-2 minute')"));
+        && execWrite(
+               QStringLiteral("delete from sessions where last_action_date < %1").arg(SqlDialect::nowUtcMinutesAgo(2)));
 }
 
 bool myDatabase::deleteSession()
@@ -511,7 +515,7 @@ bool myDatabase::deleteSession()
 
 FieldMapList myDatabase::getSessions()
 {
-    return readMaps(QStringLiteral("SELECT * FROM sessions"));
+    return readMaps(QStringLiteral("SELECT * FROM sessions ORDER BY id"));
 }
 
 // Attachment records; the files themselves live in the attachments folder.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mydatabase.h"
+#include "sqldialect.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -141,10 +142,10 @@ inline int& openWriteTransactions()
     return depth;
 }
 
-// A write transaction taken at once (BEGIN IMMEDIATE): another program that
-// writes waits for it, and a read-then-write inside it cannot interleave with
-// theirs. Rolled back unless committed. Opened inside another one, it is a
-// savepoint of it: its writes join the outer transaction, and leave it
+// A write transaction taken at once (SqlDialect::beginWrite): another program
+// that writes waits for it, and a read-then-write inside it cannot interleave
+// with theirs. Rolled back unless committed. Opened inside another one, it is
+// a savepoint of it: its writes join the outer transaction, and leave it
 // untouched when rolled back.
 class WriteTransaction
 {
@@ -154,8 +155,8 @@ public:
         const int depth = openWriteTransactions();
         if (depth > 0)
             m_savepoint = QStringLiteral("ecriture%1").arg(depth);
-        m_active = execPlain(m_savepoint.isEmpty() ? QStringLiteral("BEGIN IMMEDIATE")
-                                                   : QStringLiteral("SAVEPOINT ") + m_savepoint);
+        m_active = m_savepoint.isEmpty() ? SqlDialect::beginWrite(QSqlDatabase::database(), &statementFailure())
+                                         : execPlain(QStringLiteral("SAVEPOINT ") + m_savepoint);
         if (m_active)
             ++openWriteTransactions();
     }

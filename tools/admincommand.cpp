@@ -29,7 +29,7 @@ int fail(int code, const QString& message)
 
 int openRegister(const QString& path)
 {
-    if (!QFileInfo(path).isFile())
+    if (!myDatabase::isRegisterLocation(path))
         return fail(Missing, u8("fichier introuvable : ") + path);
     myDatabase* db = myDatabase::getInstance();
     myDatabase::setSecondBackupFolder(Settings::value(Settings::secondBackupDirPath).toString());
@@ -39,6 +39,16 @@ int openRegister(const QString& path)
     if (!myDatabase::secondBackupProblem().isEmpty())
         err() << u8("Avertissement : ") << myDatabase::secondBackupProblem() << u8("\n");
     return Ok;
+}
+
+int refuseOnServer(const QString& path, const QString& what)
+{
+    if (!myDatabase::isServerLocation(path))
+        return Ok;
+    return fail(Refused,
+                what + u8(" : le registre ") + path
+                    + u8(" est sur un serveur PostgreSQL, dont les sauvegardes sont celles du serveur (pg_dump),"
+                         " faites par son administrateur."));
 }
 
 } // namespace Admin

@@ -45,8 +45,13 @@ QTextStream& err();
 // Writes "Erreur : message" on standard error and returns `code`.
 int fail(int code, const QString& message);
 
-// Opens `path` as the program does, or says why not: exit 2 when there is no
-// such file, 3 when it does not open. Returns Ok when open.
+// Opens the register at `path` (a data file, or a server's URL) as the
+// program does, or says why not: exit 2 when there is no such file, 3 when it
+// does not open (a server that does not answer, refuses the account or holds
+// no register). A server's password comes from ~/.pgpass or PGPASSWORD.
+// Returns Ok when open.
 int openRegister(const QString& path);
+// Refuses (exit 4) what only a data file has, for a register on a server.
+int refuseOnServer(const QString& path, const QString& what);
 
 } // namespace Admin

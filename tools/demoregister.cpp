@@ -1,10 +1,11 @@
 #include "demoregister.h"
 
-#include "failurereason.h"
 #include "auditregister.h"
 #include "auditsql.h"
+#include "failurereason.h"
 #include "journal.h"
 #include "mydatabase.h"
+#include "sqldialect.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -15,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
@@ -433,9 +435,9 @@ void Generator::applyChange(const Change& change)
 
 bool Generator::write(Summary* summary)
 {
-    QSqlQuery begin;
-    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        m_error = begin.lastError().text();
+    QSqlError beginError;
+    if (!SqlDialect::beginWrite(QSqlDatabase::database(), &beginError)) {
+        m_error = beginError.text();
         return false;
     }
     const QStringList fields = myDatabase::personneFields();
@@ -581,7 +583,8 @@ int command(const QString& path, const QString& entriesText, QTextStream& out, Q
         err << u8("Erreur : --entries attend un nombre de personnes entre 1 et 1000000.\n");
         return Usage;
     }
-    if (QFileInfo::exists(path)) {
+    const bool server = myDatabase::isServerLocation(path);
+    if (!server && QFileInfo::exists(path)) {
         err << u8("Erreur : un fichier existe déjà à cet emplacement : ") << path << u8("\n");
         return Refused;
     }
@@ -592,8 +595,11 @@ int command(const QString& path, const QString& entriesText, QTextStream& out, Q
         return Refused;
     }
     // A run that fails or is stopped half-way leaves no half-filled register
-    // under the name asked for, and nothing in the way of the next run.
-    const QString partial = partialName(path);
+    // under the name asked for, and nothing in the way of the next run. A
+    // server's register is built in a file first, then copied in one
+    // transaction.
+    QTemporaryDir building;
+    const QString partial = server ? building.filePath(QStringLiteral("demo.ldg")) : partialName(path);
     myDatabase* db = myDatabase::getInstance();
     if (!db->createDataFile(partial, password) || !db->openDataFile(partial)) {
         err << u8("Erreur : impossible de créer le registre ") << path << u8(" : ") << db->lastError() << u8("\n");
@@ -607,10 +613,19 @@ int command(const QString& path, const QString& entriesText, QTextStream& out, Q
         removePartial(partial);
         return Unreadable;
     }
+    QStringList copied;
+    if (server && !db->copyToServer(path, &copied)) {
+        err << u8("Erreur : le registre de démonstration n'a pas pu être copié vers ") << path << u8(" : ")
+            << db->lastError() << u8("\n");
+        removePartial(partial);
+        return Unreadable;
+    }
     db->closeDataFile();
     // rename() never replaces: a file that appeared meanwhile is kept.
     errno = 0;
-    if (!QFile::rename(partial, path)) {
+    if (server) {
+        removePartial(partial);
+    } else if (!QFile::rename(partial, path)) {
         err << u8("Erreur : le registre de démonstration n'a pas pu prendre le nom ") << path << u8(" : ")
             << (QFileInfo::exists(path) ? u8("un fichier existe déjà à cet emplacement")
                                         : FailureReason::ofSystem(errno))

@@ -24,6 +24,8 @@ int backups(const QStringList& args)
         return fail(Usage, u8("backups attend un seul fichier"));
     // Listing opens only the copies: the register itself is left as it is.
     const QString file = args.first();
+    if (const int refused = refuseOnServer(file, u8("pas de sauvegardes sur ce poste")); refused != Ok)
+        return refused;
     const QList<BackupCatalog::Copy> copies = BackupCatalog::copiesOf(file);
     for (const BackupCatalog::Copy& copy : copies) {
         const BackupCatalog::Check check = BackupCatalog::inspect(copy.path, false);
@@ -41,6 +43,8 @@ int restore(const QStringList& args)
 {
     if (args.size() != 2)
         return fail(Usage, u8("restore attend FICHIER SAUVEGARDE"));
+    if (const int refused = refuseOnServer(args.at(0), u8("restauration impossible")); refused != Ok)
+        return refused;
     if (!QFileInfo(args.at(1)).isFile())
         return fail(Missing, u8("sauvegarde introuvable : ") + args.at(1));
     if (const int opened = openRegister(args.at(0)); opened != Ok)

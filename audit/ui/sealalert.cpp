@@ -25,11 +25,11 @@ void SealAlert::check()
 {
     if (m_thread)
         return;
-    const QString path = QSqlDatabase::database().databaseName();
     const QString key = Installation::dataFileKey();
     const QString connection = QStringLiteral("ledgora_sceau_%1").arg(++m_runs);
-    m_thread
-        = QThread::create([this, path, key, connection] { m_report = SealCheck::verifyFile(path, key, connection); });
+    m_thread = QThread::create([this, key, connection] {
+        m_report = SealCheck::verifyCopy(QLatin1String(QSqlDatabase::defaultConnection), key, connection);
+    });
     connect(m_thread, &QThread::finished, this, &SealAlert::finished);
     m_thread->start(QThread::LowPriority);
 }

@@ -1,5 +1,7 @@
 #include "personsearch.h"
 
+#include "sqldialect.h"
+
 namespace {
 
 QString current(const QString& folded)
@@ -47,9 +49,10 @@ PersonSearchQuery personSearchQuery(const QString& name, const SocieteAccess& ac
         for (int id : access.ids)
             query.values << id;
     }
-    where += QStringLiteral(" AND (p.nom LIKE ? OR p.prenom LIKE ? OR p.nom_naissance LIKE ?"
+    where += QStringLiteral(" AND (p.nom %1 ? OR p.prenom %1 ? OR p.nom_naissance %1 ?"
                             " OR p.id IN (SELECT personne_id FROM personnes_updates"
-                            " WHERE field_name IN ('nom','prenom','nom_naissance') AND field_value LIKE ?))");
+                            " WHERE field_name IN ('nom','prenom','nom_naissance') AND field_value %1 ?))")
+                 .arg(SqlDialect::likeIgnoringCase());
     const QString pattern = name + QLatin1Char('%');
     query.values << pattern << pattern << pattern << pattern;
     query.sql = QStringLiteral("SELECT p.*, s.nom AS nom_societe FROM personnes p JOIN societe s ON s.id = p.societe_id"

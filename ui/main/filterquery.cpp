@@ -1,5 +1,7 @@
 #include "filterquery.h"
 
+#include "sqldialect.h"
+
 #include <QStringList>
 
 namespace {
@@ -69,9 +71,9 @@ FilterQuery buildFilterQuery(const FilterState& state, int societeId)
             values << contract;
     }
     if (state.cadre)
-        conditions << QStringLiteral("cadre = 1");
+        conditions << QStringLiteral("cadre = '1'");
     if (state.tempsPartiel)
-        conditions << QStringLiteral("temps_partiel = 1");
+        conditions << QStringLiteral("temps_partiel = '1'");
     if (state.byDate) {
         // A date field left empty (or holding no whole date) bounds nothing.
         const QString column = state.onExitDate ? QStringLiteral("date_sortie") : QStringLiteral("date_entree");
@@ -84,20 +86,22 @@ FilterQuery buildFilterQuery(const FilterState& state, int societeId)
             conditions << column + QStringLiteral(" >= ?");
             values << from;
         } else if (state.to.isValid()) {
-            conditions << QStringLiteral("ifnull(%1, '') <> '' AND %1 <= ?").arg(column);
+            conditions << QStringLiteral("coalesce(%1, '') <> '' AND %1 <= ?").arg(column);
             values << to;
         }
     }
     if (state.status == FilterState::Status::Present)
-        conditions << QStringLiteral("ifnull(date_sortie, '') = ''");
+        conditions << QStringLiteral("coalesce(date_sortie, '') = ''");
     else if (state.status == FilterState::Status::Sortie)
-        conditions << QStringLiteral("ifnull(date_sortie, '') <> ''");
+        conditions << QStringLiteral("coalesce(date_sortie, '') <> ''");
     if (!state.search.isEmpty()) {
         // A current name, birth name or first name, or a former one.
+        // Letters compared without their case (ASCII ones, as SQLite's LIKE does).
         conditions << QStringLiteral(
-            "(nom LIKE ? ESCAPE '\\' OR nom_naissance LIKE ? ESCAPE '\\' OR prenom LIKE ? ESCAPE '\\'"
-            " OR id IN (SELECT personne_id FROM personnes_updates"
-            " WHERE field_name IN ('nom', 'prenom', 'nom_naissance') AND field_value LIKE ? ESCAPE '\\'))");
+                          "(nom %1 ? ESCAPE '\\' OR nom_naissance %1 ? ESCAPE '\\' OR prenom %1 ? ESCAPE '\\'"
+                          " OR id IN (SELECT personne_id FROM personnes_updates"
+                          " WHERE field_name IN ('nom', 'prenom', 'nom_naissance') AND field_value %1 ? ESCAPE '\\'))")
+                          .arg(SqlDialect::likeIgnoringCase());
         const QString pattern = likePrefixPattern(state.search);
         values << pattern << pattern << pattern << pattern;
     }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Tables this program adds to a register beside those of the schema
+// versions; older programs ignore them. Created when first needed in a data
+// file, and with the register on a server.
+namespace AddedTables {
+
+// The company of each establishment (SIRET) met in payroll declarations.
+inline const QString dsnEtablissements
+    = QStringLiteral("CREATE TABLE IF NOT EXISTS [dsn_etablissements] ( [siret] varchar(14) PRIMARY KEY NOT NULL,"
+                     " [societe_id] integer NOT NULL )");
+
+// Entries anonymised, with the day.
+inline const QString anonymisations = QStringLiteral("CREATE TABLE IF NOT EXISTS anonymisations ("
+                                                     " personne_id integer PRIMARY KEY NOT NULL,"
+                                                     " date datetime NOT NULL DEFAULT CURRENT_TIMESTAMP)");
+
+inline QStringList all()
+{
+    return {dsnEtablissements, anonymisations};
+}
+
+} // namespace AddedTables
