@@ -4,8 +4,8 @@
 
 #include "admincommand.h"
 #include "attachmentscommand.h"
-#include "checkcommand.h"
 #include "auditcommands.h"
+#include "checkcommand.h"
 #include "demoregister.h"
 #include "exportcommand.h"
 #include "importcommand.h"
@@ -31,7 +31,7 @@ int create(const QStringList& args)
     if (args.size() != 1)
         return fail(Usage, u8("create attend un seul fichier"));
     const QString path = args.first();
-    if (QFileInfo::exists(path))
+    if (!myDatabase::isServerLocation(path) && QFileInfo::exists(path))
         return fail(Refused, u8("un fichier existe déjà à cet emplacement : ") + path);
     QTextStream in(stdin);
     const QString password = in.readLine();
@@ -52,7 +52,7 @@ int info(const QStringList& args)
     if (const int opened = openRegister(path); opened != Ok)
         return opened;
     myDatabase* db = myDatabase::getInstance();
-    out() << u8("Fichier : ") << path << u8("\n");
+    out() << (db->isServer() ? u8("Serveur : ") : u8("Fichier : ")) << db->registerLocation() << u8("\n");
     out() << u8("Version du schéma : ") << db->schemaVersion() << u8("\n");
     for (const char* table : {"societe", "personnes", "personnes_updates", "acces", "sessions", "attachement",
                               "interim", "group_employeur", "ecoles"}) {
@@ -61,6 +61,26 @@ int info(const QStringList& args)
         const bool ok = count.exec(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))) && count.next();
         out() << table << u8(" : ") << (ok ? count.value(0).toString() : QStringLiteral("?")) << u8("\n");
     }
+    return Ok;
+}
+
+// A register file copied whole into an empty database of a server.
+int migrate(const QStringList& args)
+{
+    if (args.size() != 2 || !myDatabase::isServerLocation(args.at(1)))
+        return fail(Usage, u8("migrate attend FICHIER.ldg postgresql://compte@serveur:port/base?sslmode=..."));
+    if (myDatabase::isServerLocation(args.at(0)))
+        return fail(Usage, u8("migrate copie un fichier de registre, pas un registre déjà sur un serveur"));
+    if (const int opened = openRegister(args.at(0)); opened != Ok)
+        return opened;
+    myDatabase* db = myDatabase::getInstance();
+    QStringList copied;
+    if (!db->copyToServer(args.at(1), &copied))
+        return fail(Refused,
+                    u8("copie vers ") + args.at(1) + u8(" impossible, rien n'a été écrit : ") + db->lastError());
+    out() << u8("Registre copié de ") << args.at(0) << u8(" vers ") << args.at(1) << u8("\n");
+    for (const QString& line : qAsConst(copied))
+        out() << u8("  ") << line << u8("\n");
     return Ok;
 }
 
@@ -81,6 +101,12 @@ const Command commands[] = {
      "    ouvre le registre comme le programme (sauvegarde, mise à jour du schéma) et affiche\n"
      "    sa version et le nombre de lignes de ses tables.",
      false, info},
+    {"migrate",
+     "migrate FICHIER.ldg postgresql://compte@serveur:5432/base?sslmode=verify-full\n"
+     "    copie exactement le registre du fichier (fiches, numéros, historique, comptes, journal et\n"
+     "    sceau) dans une base vide du serveur, en une seule transaction ; refuse une base qui n'est\n"
+     "    pas vide. Le mot de passe du compte est lu dans ~/.pgpass ou PGPASSWORD.",
+     false, migrate},
     {"demo",
      "demo FICHIER --entries N\n"
      "    crée un registre rempli de N personnes fictives, pour essayer le programme ; le mot de\n"
@@ -159,7 +185,10 @@ const Command* findCommand(const char* name)
 int usage()
 {
     err() << u8("Usage : ledgora-admin [--installation FICHIER.ini] COMMANDE ...\n"
-                "        ledgora-admin --version\n");
+                "        ledgora-admin --version\n"
+                "FICHIER est un fichier de registre (.ldg) ou l'adresse d'un registre sur un serveur\n"
+                "PostgreSQL : postgresql://compte@serveur:5432/base?sslmode=verify-full (mot de passe lu\n"
+                "dans ~/.pgpass ou PGPASSWORD, jamais sur la ligne de commande).\n");
     for (const Command& command : commands)
         err() << u8("  ") << u8(command.usage).replace(QLatin1Char('\n'), QStringLiteral("\n  ")) << u8("\n");
     err().flush();
