@@ -8,12 +8,14 @@
 #include "dialogsetup.h"
 #include "mydatabase.h"
 #include "recoverysheet.h"
+#include "serveraddress.h"
 #include "settings.h"
 #include "userprompt.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSignalBlocker>
 #include <QSqlDatabase>
 
 namespace {
@@ -40,11 +42,79 @@ Configuration::Configuration(QWidget* parent)
     if (attachmentDir.isEmpty())
         attachmentDir = defaultAttachmentDir();
     ui->tAttachementDir->setText(attachmentDir);
-    ui->tFilePath->setText(Settings::value(Settings::filePath).toString());
+    const QString location = Settings::value(Settings::filePath).toString();
+    on_tServeurHote_textChanged(QString());
+    if (myDatabase::isServerLocation(location)) {
+        showServer(location);
+        ui->rServeur->setChecked(true);
+    } else {
+        ui->tFilePath->setText(location);
+    }
     ui->tSecondeSauvegarde->setText(Settings::value(Settings::secondBackupDirPath).toString());
-    // The backups and the sheet are those of the register open now.
-    ui->bSauvegardes->setEnabled(m_db->isOpen());
+    // The backups and the sheet are those of the register open now; a
+    // server's backups are its administrator's.
+    ui->bSauvegardes->setEnabled(m_db->isOpen() && !m_db->isServer());
     ui->bFicheSecours->setEnabled(m_db->isOpen());
+}
+
+void Configuration::showServer(const QString& url)
+{
+    ServerAddress address;
+    if (!ServerAddress::parse(url, &address, nullptr))
+        return;
+    ui->tServeurHote->setText(address.host);
+    ui->sServeurPort->setValue(address.port);
+    ui->tServeurBase->setText(address.database);
+    ui->tServeurCompte->setText(address.account);
+    ui->cServeurTls->setCurrentText(address.sslMode);
+}
+
+void Configuration::on_rServeur_toggled(bool server)
+{
+    ui->stackRegistre->setCurrentWidget(server ? ui->pageServeur : ui->pageFichier);
+    ui->lNoteFichier->setText(
+        server ? QStringLiteral(
+            "Le registre est dans une base PostgreSQL, partagée par tous les postes.\n\nLe mot de passe"
+            " du compte est demandé au démarrage (ou lu dans ~/.pgpass).")
+               : QStringLiteral("Choisissez ou créer un fichier de donnée pour votre registre unique du personnel."
+                                "\n\nPensez à sauvegarder ce fichier régulierement !"));
+}
+
+// Off this machine, the connection is encrypted and the server's certificate
+// checked: the only mode offered is verify-full.
+void Configuration::on_tServeurHote_textChanged(const QString& host)
+{
+    ServerAddress address;
+    address.host = host.trimmed();
+    const QStringList modes = ServerAddress::tlsModes(address.isLocal());
+    const QString current = ui->cServeurTls->currentText();
+    const QSignalBlocker blocker(ui->cServeurTls);
+    ui->cServeurTls->clear();
+    ui->cServeurTls->addItems(modes);
+    if (modes.contains(current))
+        ui->cServeurTls->setCurrentText(current);
+}
+
+QString Configuration::serverUrl()
+{
+    ServerAddress address;
+    address.host = ui->tServeurHote->text().trimmed();
+    address.port = ui->sServeurPort->value();
+    address.database = ui->tServeurBase->text().trimmed();
+    address.account = ui->tServeurCompte->text().trimmed();
+    address.sslMode = ui->cServeurTls->currentText();
+    QString reason;
+    ServerAddress checked;
+    if (address.host.isEmpty() || address.database.isEmpty() || address.account.isEmpty()) {
+        reason = QStringLiteral("Indiquez le serveur, la base et le compte du registre.");
+    } else if (!ServerAddress::parse(address.url(), &checked, &reason)) {
+        checked = ServerAddress();
+    }
+    if (!reason.isEmpty()) {
+        UserPrompt::error(this, reason);
+        return QString();
+    }
+    return checked.url();
 }
 
 Configuration::~Configuration() = default;
@@ -112,10 +182,36 @@ void Configuration::on_bFicheSecours_clicked()
     RecoverySheet::saveWithPrompt(this, QSqlDatabase::database(QSqlDatabase::defaultConnection, false).databaseName());
 }
 
+void Configuration::on_bNouveauServeur_clicked()
+{
+    const QString url = serverUrl();
+    if (url.isEmpty() || !createRegister(url))
+        return;
+    accept();
+    Settings::setValue(Settings::filePath, url);
+    if (restartProgram)
+        restartProgram();
+}
+
 void Configuration::on_bOK_clicked()
 {
     Settings::setValue(Settings::attachmentDirPath, ui->tAttachementDir->text());
     Settings::setValue(Settings::secondBackupDirPath, ui->tSecondeSauvegarde->text().trimmed());
+
+    if (ui->rServeur->isChecked()) {
+        // Whether the server answers is seen at the start that follows: it
+        // says why when it does not, and offers this dialog again.
+        const QString url = serverUrl();
+        if (url.isEmpty())
+            return;
+        accept();
+        if (url == Settings::value(Settings::filePath).toString())
+            return;
+        Settings::setValue(Settings::filePath, url);
+        if (restartProgram)
+            restartProgram();
+        return;
+    }
 
     const QString path = ui->tFilePath->text();
     const bool fileExists = QFileInfo(path).isFile();
@@ -153,12 +249,17 @@ bool Configuration::createRegister(const QString& path)
         return false;
     }
 
-    // The store leaves its connection open on the new file, so that the first
-    // company goes into it.
-    if (!m_db->createDataFile(path, password)) {
-        QString text = QStringLiteral("Impossible de créer le fichier de donnée à cet emplacement :\n%1\n\n"
-                                      "Vérifiez que le dossier existe et que vous avez le droit d'y écrire.")
-                           .arg(QDir::toNativeSeparators(path));
+    // The store leaves its connection open on the new register, so that the
+    // first company goes into it.
+    const bool server = myDatabase::isServerLocation(path);
+    bool created = m_db->createDataFile(path, password);
+    while (!created && server && askServerPassword(this, m_db))
+        created = m_db->createDataFile(path, password);
+    if (!created) {
+        QString text = server ? QStringLiteral("Impossible de créer le registre sur le serveur :\n%1").arg(path)
+                              : QStringLiteral("Impossible de créer le fichier de donnée à cet emplacement :\n%1\n\n"
+                                               "Vérifiez que le dossier existe et que vous avez le droit d'y écrire.")
+                                    .arg(QDir::toNativeSeparators(path));
         if (!m_db->lastError().isEmpty())
             text += QStringLiteral("\n\nDétail : ") + m_db->lastError();
         UserPrompt::error(this, text);
@@ -196,4 +297,30 @@ void Configuration::offerRecoverySheet(const QString& path)
         UserPrompt::inform(this, QMessageBox::Information, QStringLiteral("Fiche de secours"),
                            QStringLiteral("La fiche de secours n'a pas été enregistrée. Vous pourrez l'écrire à tout"
                                           " moment depuis Configuration → « Fiche de secours… »."));
+}
+
+bool Configuration::askServerPassword(QWidget* parent, myDatabase* db)
+{
+    if (!db->serverPasswordWanted())
+        return false;
+    bool confirmed = false;
+    const QString password
+        = UserPrompt::text(parent, QStringLiteral("Serveur du registre"),
+                           db->lastError() + QStringLiteral("\n\nMot de passe du compte du serveur :"),
+                           QStringLiteral("Se connecter"), QStringLiteral("Annuler"), true, &confirmed);
+    if (!confirmed)
+        return false;
+    db->setServerPassword(password);
+    return true;
+}
+
+bool Configuration::openRegister(QWidget* parent, myDatabase* db, const QString& location)
+{
+    if (db->openDataFile(location))
+        return true;
+    while (askServerPassword(parent, db)) {
+        if (db->openDataFile(location))
+            return true;
+    }
+    return false;
 }

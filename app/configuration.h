@@ -11,10 +11,12 @@ namespace Ui {
 class Configuration;
 }
 
-// Which data file the installation works with, where attachment files are
-// kept and where a second backup goes; the backups of the open register and
-// its recovery sheet. Choosing another file, creating one or restoring a
-// backup restarts the program on it.
+// Where the installation's register lives (a data file, or a database of a
+// PostgreSQL server), where attachment files are kept and where a second
+// backup goes; the backups of the open register and its recovery sheet.
+// Choosing another register, creating one or restoring a backup restarts the
+// program on it. A server is saved in the settings as its URL, never with a
+// password.
 class Configuration : public QDialog
 {
     Q_OBJECT
@@ -29,9 +31,20 @@ public:
 
     static QString defaultAttachmentDir();
 
+    // Opens the register at `location` in the store; on a server that wants
+    // the account's password, asks for it (again after a refusal) until it
+    // opens or the user gives up. False with the store's lastError().
+    static bool openRegister(QWidget* parent, myDatabase* db, const QString& location);
+    // Asks for the server account's password the store's last opening
+    // lacked; false when the user gave up.
+    static bool askServerPassword(QWidget* parent, myDatabase* db);
+
 private slots:
     void on_bFile_clicked();
     void on_bNouveauFichier_clicked();
+    void on_bNouveauServeur_clicked();
+    void on_rServeur_toggled(bool server);
+    void on_tServeurHote_textChanged(const QString& host);
     void on_bPieceJointe_clicked();
     void on_bSecondeSauvegarde_clicked();
     void on_bSauvegardes_clicked();
@@ -40,6 +53,9 @@ private slots:
 
 private:
     bool createRegister(const QString& path);
+    // The server's URL the fields give, or empty with the reason shown.
+    QString serverUrl();
+    void showServer(const QString& url);
     // Invites the employer to keep the key of a new register on paper.
     void offerRecoverySheet(const QString& path);
 

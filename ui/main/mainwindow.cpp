@@ -12,8 +12,8 @@
 #include "gestioninterim.h"
 #include "gestionsociete.h"
 #include "importflow.h"
-#include "mentionsdialog.h"
 #include "journaldialog.h"
+#include "mentionsdialog.h"
 #include "openeditor.h"
 #include "permitalerts.h"
 #include "personlists.h"
@@ -145,10 +145,10 @@ void MainWindow::initWindow()
     if (!lastLogin.isEmpty())
         ui->tPseudo->setText(lastLogin);
 
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+    if (!myDatabase::isRegisterLocation(path)) {
         on_openConfig();
         path = Settings::value(Settings::filePath).toString();
-        if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        if (!myDatabase::isRegisterLocation(path)) {
             UserPrompt::inform(this, QMessageBox::Information, QStringLiteral("Quitter"),
                                QStringLiteral("Pas de registre... L'application va se terminer"));
             endApplication();
@@ -242,12 +242,14 @@ void MainWindow::initWindow()
 // fails: say so, and offer to choose another file.
 bool MainWindow::openDataFileOrOfferConfiguration(const QString& path)
 {
-    if (db->openDataFile(path))
+    if (Configuration::openRegister(this, db, path))
         return true;
 
-    QString text = QStringLiteral("Le fichier de données ne peut pas être ouvert :\n") + path
-        + QStringLiteral("\n\nIl a peut-être été créé par une autre installation de Ledgora (clé différente), "
-                         "il est endommagé, ou ce n'est pas un registre Ledgora.");
+    QString text = myDatabase::isServerLocation(path)
+        ? QStringLiteral("Le registre du serveur ne peut pas être ouvert :\n") + path
+        : QStringLiteral("Le fichier de données ne peut pas être ouvert :\n") + path
+            + QStringLiteral("\n\nIl a peut-être été créé par une autre installation de Ledgora (clé différente), "
+                             "il est endommagé, ou ce n'est pas un registre Ledgora.");
     if (!db->lastError().isEmpty())
         text += QStringLiteral("\n\nDétail : ") + db->lastError();
     text += QStringLiteral("\n\nVoulez-vous ouvrir la configuration pour choisir un autre fichier ?");
@@ -258,7 +260,7 @@ bool MainWindow::openDataFileOrOfferConfiguration(const QString& path)
 
     on_openConfig();
     const QString chosen = Settings::value(Settings::filePath).toString();
-    if (chosen != path && QFileInfo(chosen).isFile() && db->openDataFile(chosen))
+    if (chosen != path && myDatabase::isRegisterLocation(chosen) && Configuration::openRegister(this, db, chosen))
         return true;
     UserPrompt::inform(this, QMessageBox::Information, QStringLiteral("Quitter"),
                        QStringLiteral("Pas de registre... L'application va se terminer"));
@@ -679,7 +681,7 @@ void MainWindow::refreshHomeSummary()
     // the first hire, and would otherwise sort before every dated one.
     const QString firstHire
         = QStringLiteral("select * from personnes where societe_id = ? and brouillon = 0 and type_contrat %1 ? "
-                         "and ifnull(date_entree, '') <> '' order by date_entree ASC limit 1");
+                         "and coalesce(date_entree, '') <> '' order by date_entree ASC limit 1");
     const QVariantList values{db->currentSocieteId, stagiaire};
 
     const auto firstDate = [&](const QString& comparison, QString* member) {
