@@ -72,8 +72,11 @@ private:
     }
 
 private slots:
+    void initTestCase_data() { TestSupport::addEngineRows(); }
+
     void init()
     {
+        registers.useEngineOfRow();
         QVERIFY(registers.openNew());
         db->currentSocieteId = db->insertSociete({{"nom", "Alpha"}});
     }
@@ -257,7 +260,8 @@ private slots:
             for (const char* statement :
                  {"ALTER TABLE personnes_updates RENAME TO history_rows",
                   "CREATE VIEW personnes_updates AS SELECT id, personne_id, field_name, date,"
-                  " CASE WHEN id = 3 THEN abs(-9223372036854775807 + (2 - id)) ELSE field_value END AS field_value"
+                  " CASE WHEN id = 3 THEN CAST(abs(-9223372036854775807 + (2 - id)) AS text) ELSE field_value END"
+                  " AS field_value"
                   " FROM history_rows"})
                 QVERIFY(QSqlQuery().exec(QString::fromLatin1(statement)));
         } else {

@@ -1,6 +1,7 @@
 // The journal of acts: one row per act with the account, the time (UTC and
 // local) and the machine, written by the store in the act's own transaction,
-// read back with filters and by `ledgora-admin journal`.
+// read back with filters and by `ledgora-admin journal`; on both engines (a
+// data file, a PostgreSQL server).
 
 #include "journal.h"
 #include "mydatabase.h"
@@ -58,6 +59,8 @@ private:
     myDatabase* db = myDatabase::getInstance();
 
 private slots:
+    void initTestCase_data() { TestSupport::addEngineRows(); }
+    void init() { registers.useEngineOfRow(); }
     void cleanup() { db->currentUser.clear(); }
 
     // Every act of the store leaves its row, in order, under the account
@@ -224,7 +227,7 @@ private slots:
     void commandLine()
     {
         const QString ini = registers.folder() + QStringLiteral("/ledgora.ini");
-        const QString file = registers.filePath(QStringLiteral("outil.ldg"));
+        const QString file = registers.newLocation();
         QCOMPARE(TestSupport::runAdmin(ini, {"demo", file, "--entries", "20"}, "pw\n").code, 0);
         const QString html = registers.filePath(QStringLiteral("registre.html"));
         QCOMPARE(

@@ -139,6 +139,7 @@ private slots:
     void missing_data();
     void missing();
     void everyRuleHasItsArticle();
+    void registerListAgreesWithRules_data();
     void registerListAgreesWithRules();
     void referencesAndCaption();
 };
@@ -171,11 +172,19 @@ void TestLegalMentions::everyRuleHasItsArticle()
     QCOMPARE(labels.size(), 19);
 }
 
+void TestLegalMentions::registerListAgreesWithRules_data()
+{
+    TestSupport::addEngineRows();
+}
+
 // Each case stored in a register, as a draft and validated: the company's list
-// holds exactly the incomplete ones, with what the rules say they lack.
+// holds exactly the incomplete ones, with what the rules say they lack; in a
+// data file and on a server alike.
 void TestLegalMentions::registerListAgreesWithRules()
 {
+    QFETCH(QString, engine);
     TestSupport::TestRegisters registers;
+    registers.setEngine(engine);
     QVERIFY(registers.openNew());
     myDatabase* db = myDatabase::getInstance();
     db->nationalitesUE.clear();

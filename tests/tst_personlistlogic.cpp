@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(
             query.sql,
             QStringLiteral("SELECT * FROM personnes WHERE societe_id = ? AND brouillon = 0 AND type_contrat IN (?,?,?)"
-                           " AND cadre = 1 AND date_entree BETWEEN ? AND ? AND ifnull(date_sortie, '') = ''"
+                           " AND cadre = '1' AND date_entree BETWEEN ? AND ? AND coalesce(date_sortie, '') = ''"
                            " AND (nom LIKE ? ESCAPE '\\' OR nom_naissance LIKE ? ESCAPE '\\' OR prenom LIKE ?"
                            " ESCAPE '\\' OR id IN (SELECT personne_id FROM personnes_updates WHERE field_name IN"
                            " ('nom', 'prenom', 'nom_naissance') AND field_value LIKE ? ESCAPE '\\'))"

@@ -1,4 +1,5 @@
-// Person entries: drafts, validation numbers, history of validated entries.
+// Person entries: drafts, validation numbers, history of validated entries,
+// on both engines (a data file, a PostgreSQL server).
 
 #include "mydatabase.h"
 #include "testsupport.h"
@@ -57,8 +58,18 @@ private:
         return id;
     }
 
+    static bool inChild() { return !qEnvironmentVariableIsEmpty("LEDGORA_CHILD_REGISTER"); }
+
 private slots:
-    void init() { freshRegister(); }
+    void initTestCase_data() { TestSupport::addEngineRows(); }
+
+    void init()
+    {
+        if (inChild())
+            return;
+        registers.useEngineOfRow();
+        freshRegister();
+    }
 
     void dateConversion_data()
     {
@@ -119,6 +130,8 @@ private slots:
     // NULLs written by older programs read as empty once the file is opened.
     void existingNullsBecomeEmptyAtOpening()
     {
+        if (registers.onServer())
+            QSKIP("Propre aux fichiers écrits par d'anciennes versions.");
         QVERIFY(QSqlQuery().exec(
             QStringLiteral("INSERT INTO personnes (societe_id, nom, brouillon) VALUES (1, 'Ancienne', 0)")));
         QVERIFY(QSqlQuery().exec(QStringLiteral("INSERT INTO interim (nom) VALUES ('Agence')")));
@@ -207,12 +220,12 @@ private slots:
     void failedChangeLeavesNoHistory()
     {
         const int id = validated(employee(QStringLiteral("Martin")));
-        QSqlQuery().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON personnes BEGIN"
-                                        " SELECT RAISE(ABORT, 'refusé'); END"));
+        QVERIFY(TestSupport::refuseUpdates(QStringLiteral("personnes"), true));
         QVERIFY(!db->updatePersonne(id, employee(QStringLiteral("Autre"))));
+        QVERIFY(!db->lastError().isEmpty());
         QCOMPARE(historyRows(id).size(), 0);
         QCOMPARE(db->getPersonne(id).value("nom"), QStringLiteral("Martin"));
-        QSqlQuery().exec(QStringLiteral("DROP TRIGGER refuse"));
+        QVERIFY(TestSupport::refuseUpdates(QStringLiteral("personnes"), false));
         QVERIFY(db->updatePersonne(id, employee(QStringLiteral("Autre"))));
         QCOMPARE(historyRows(id).size(), 1);
     }
@@ -237,50 +250,60 @@ private slots:
         QVERIFY(!db->validatePersonne(next + 1000));
     }
 
-    // Run in child processes by concurrentValidationsGetDistinctNumbers.
+    // Run in child processes by concurrentValidationsGetDistinctNumbers, on
+    // the engine of the row that started them.
     void validateChild()
     {
-        const QString file = qEnvironmentVariable("LEDGORA_CHILD_FILE");
-        if (file.isEmpty())
-            QSKIP("only in the child process");
-        QVERIFY(db->openDataFile(file));
+        if (!inChild())
+            QSKIP("Seulement dans les programmes lancés par concurrentValidationsGetDistinctNumbers.");
+        QFETCH_GLOBAL(QString, engine);
+        if (engine != qEnvironmentVariable("LEDGORA_CHILD_ENGINE"))
+            QSKIP("Autre moteur.");
+        QVERIFY2(db->openDataFile(qEnvironmentVariable("LEDGORA_CHILD_REGISTER")), qPrintable(db->lastError()));
         const QStringList ids = qEnvironmentVariable("LEDGORA_CHILD_IDS").split(QLatin1Char(','));
         for (const QString& id : ids)
-            QVERIFY(db->validatePersonne(id.toInt()));
+            QVERIFY2(db->validatePersonne(id.toInt()), qPrintable(db->lastError()));
     }
 
+    // Eight programs validate drafts of one company at once: each number is
+    // given once, and none is skipped.
     void concurrentValidationsGetDistinctNumbers()
     {
-        const QString file = registers.filePath(QStringLiteral("shared.ldg"));
-        QVERIFY(TestSupport::createAndOpenRegister(file));
+        constexpr int programs = 8;
+        constexpr int perProgram = 12;
+        const QString location = registers.newLocation();
+        QVERIFY(TestSupport::createAndOpenRegister(location));
         db->currentSocieteId = db->insertSociete({{"nom", "Partagée"}});
-        QStringList idsA, idsB;
-        for (int i = 0; i < 40; ++i)
-            (i % 2 ? idsA : idsB) << QString::number(db->insertPersonne(employee(QStringLiteral("N%1").arg(i))));
+        QVector<QStringList> ids(programs);
+        for (int i = 0; i < programs * perProgram; ++i)
+            ids[i % programs] << QString::number(db->insertPersonne(employee(QStringLiteral("N%1").arg(i))));
 
+        QFETCH_GLOBAL(QString, engine);
         QList<QProcess*> children;
-        for (const QStringList& ids : {idsA, idsB}) {
+        for (const QStringList& own : qAsConst(ids)) {
             auto* child = new QProcess(this);
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("LEDGORA_CHILD_FILE"), file);
-            env.insert(QStringLiteral("LEDGORA_CHILD_IDS"), ids.join(QLatin1Char(',')));
+            env.insert(QStringLiteral("LEDGORA_CHILD_REGISTER"), location);
+            env.insert(QStringLiteral("LEDGORA_CHILD_ENGINE"), engine);
+            env.insert(QStringLiteral("LEDGORA_CHILD_IDS"), own.join(QLatin1Char(',')));
             child->setProcessEnvironment(env);
             child->setProcessChannelMode(QProcess::ForwardedChannels);
-            child->start(QCoreApplication::applicationFilePath(), {QStringLiteral("validateChild")});
+            child->start(QCoreApplication::applicationFilePath(),
+                         {QStringLiteral("-silent"), QStringLiteral("validateChild")});
             children << child;
         }
         for (QProcess* child : children) {
-            QVERIFY(child->waitForFinished(120000));
+            QVERIFY(child->waitForFinished(180000));
             QCOMPARE(child->exitCode(), 0);
         }
 
-        QVERIFY(db->openDataFile(file));
+        QVERIFY(db->openDataFile(location));
         QSqlQuery numbers(QStringLiteral("SELECT num_ordre FROM personnes WHERE brouillon = 0 ORDER BY num_ordre"));
         QList<int> seen;
         while (numbers.next())
             seen << numbers.value(0).toInt();
         QList<int> expected;
-        for (int n = 1; n <= 40; ++n)
+        for (int n = 1; n <= programs * perProgram; ++n)
             expected << n;
         QCOMPARE(seen, expected);
     }

@@ -1,8 +1,10 @@
 // Companies, agencies, groups, schools, accounts, sessions, attachment
-// records and the nationality list.
+// records and the nationality list, on both engines (a data file, a
+// PostgreSQL server).
 
 #include "mydatabase.h"
 #include "password.h"
+#include "sqldialect.h"
 #include "testsupport.h"
 
 #include <QSqlQuery>
@@ -20,7 +22,13 @@ private:
     QString storedPassword(int id) { return db->getAcces(id).value(QStringLiteral("password")); }
 
 private slots:
-    void init() { QVERIFY(registers.openNew()); }
+    void initTestCase_data() { TestSupport::addEngineRows(); }
+
+    void init()
+    {
+        registers.useEngineOfRow();
+        QVERIFY(registers.openNew());
+    }
 
     void referenceFamily_data()
     {
@@ -201,9 +209,11 @@ private slots:
         db->updateSession(QString()); // no own row yet: nothing happens
         QSqlQuery stale;
         QVERIFY(stale.exec(QStringLiteral("INSERT INTO sessions (pseudo, societe, last_action_date)"
-                                          " VALUES ('ailleurs', 'Beta', DateTime('now','-3 minute'))")));
+                                          " VALUES ('ailleurs', 'Beta', %1)")
+                               .arg(SqlDialect::nowUtcMinutesAgo(3))));
         QVERIFY(stale.exec(QStringLiteral("INSERT INTO sessions (pseudo, societe, last_action_date)"
-                                          " VALUES ('récent', 'Beta', DateTime('now','-1 minute'))")));
+                                          " VALUES ('récent', 'Beta', %1)")
+                               .arg(SqlDialect::nowUtcMinutesAgo(1))));
         QCOMPARE(db->getSessions().size(), 2);
 
         db->insertSession(QStringLiteral("admin"), QStringLiteral("Alpha"));

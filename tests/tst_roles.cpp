@@ -3,6 +3,7 @@
 
 #include "journal.h"
 #include "mydatabase.h"
+#include "sqldialect.h"
 #include "testsupport.h"
 
 #include <QSqlQuery>
@@ -106,6 +107,10 @@ private:
     TestSupport::TestRegisters registers;
     myDatabase* db = myDatabase::getInstance();
     int m_societe = 0;
+    // One register per engine, made with its accounts by the first test of
+    // that engine and opened again by the next ones.
+    QMap<QString, QString> m_registers;
+    QMap<QString, int> m_societes;
 
     int addAccount(const QString& pseudo, const QString& role)
     {
@@ -130,10 +135,24 @@ private:
     }
 
 private slots:
-    void initTestCase()
+    void initTestCase_data() { TestSupport::addEngineRows(); }
+
+    void init()
     {
-        QVERIFY(registers.openNew());
+        QFETCH_GLOBAL(QString, engine);
+        db->currentUser.clear();
+        if (m_registers.contains(engine)) {
+            m_societe = m_societes.value(engine);
+            if (db->registerLocation() != m_registers.value(engine))
+                QVERIFY2(db->openDataFile(m_registers.value(engine)), qPrintable(db->lastError()));
+            return;
+        }
+        registers.setEngine(engine);
+        const QString location = registers.newLocation();
+        QVERIFY(TestSupport::createAndOpenRegister(location));
+        m_registers.insert(engine, db->registerLocation());
         m_societe = db->insertSociete({{"nom", "Boulangerie"}});
+        m_societes.insert(engine, m_societe);
         for (const char* role : {"Administrateur", "Validation", "Saisie", "Lecture"})
             QVERIFY(addAccount(QString::fromUtf8(role).toLower(), QString::fromUtf8(role)) > 0);
     }
@@ -225,8 +244,13 @@ private slots:
     void adminStaysAdministrator()
     {
         const int adminId = scalar(QStringLiteral("SELECT id FROM acces WHERE pseudo = 'admin'")).toInt();
-        QVERIFY(QSqlQuery().exec(
-            QStringLiteral("INSERT OR REPLACE INTO roles (acces_id, role) VALUES (%1, 'Lecture')").arg(adminId)));
+        QSqlQuery demote;
+        QVERIFY(demote.prepare(SqlDialect::upsert(QStringLiteral("roles"),
+                                                  {QStringLiteral("acces_id"), QStringLiteral("role")},
+                                                  {QStringLiteral("acces_id")})));
+        demote.addBindValue(adminId);
+        demote.addBindValue(QStringLiteral("Lecture"));
+        QVERIFY(demote.exec());
         QVERIFY(!db->login(QStringLiteral("admin"), TestSupport::testAdminPassword()).isEmpty());
         QCOMPARE(db->currentRole(), Roles::Role::Administrateur);
 
@@ -236,7 +260,8 @@ private slots:
         QVERIFY(
             !db->updateAcces(adminId, {{"pseudo", "admin"}, {"password", ""}, {"actif", "0"}, {"administrator", "1"}}));
         QVERIFY(!db->deleteAcces(adminId));
-        QCOMPARE(scalar(QStringLiteral("SELECT actif || administrator FROM acces WHERE pseudo = 'admin'")),
+        QCOMPARE(scalar(QStringLiteral(
+                     "SELECT CAST(actif AS text) || CAST(administrator AS text) FROM acces WHERE pseudo = 'admin'")),
                  QStringLiteral("11"));
         // Its password still changes.
         QVERIFY(db->updateAcces(

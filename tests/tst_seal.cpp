@@ -1,6 +1,7 @@
 // The seal of a register, as an administrator checks it: `ledgora-admin
 // verify` on registers changed with the stock sqlcipher shell, as anyone
-// holding the installation file could change them.
+// holding the installation file could change them, or on a server by its
+// superuser.
 
 #include "mydatabase.h"
 #include "testsupport.h"
@@ -15,25 +16,13 @@
 namespace {
 
 using TestSupport::ProgramResult;
-using TestSupport::runSqlcipherShell;
 
-// A value read from a register through a connection of the test's own.
-QString readValue(const QString& file, const QString& sql)
+// A statement written for the file, as the server reads it.
+QString forEngine(const QString& location, QString sql)
 {
-    QString value;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("SQLITECIPHER"), QStringLiteral("lecture"));
-        db.setDatabaseName(file);
-        db.setPassword(TestSupport::testDataFileKey());
-        if (db.open()) {
-            QSqlQuery query(sql, db);
-            if (query.next())
-                value = query.value(0).toString();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("lecture"));
-    return value;
+    if (!myDatabase::isServerLocation(location))
+        return sql;
+    return sql.replace(QStringLiteral("zeroblob(32)"), QStringLiteral("decode(repeat('00', 32), 'hex')"));
 }
 
 // The fingerprint printed in a register's footer ("Sceau 0123456789abcdef du …").
@@ -49,21 +38,47 @@ class TestSeal : public QObject
     Q_OBJECT
 
 private:
+    TestSupport::TestRegisters m_registers;
     QTemporaryDir m_dir;
     QString m_ini;
-    QString m_demo; // a demonstration register, never changed: each test works on a copy
+    // A demonstration register per engine, never changed: each test works on a copy.
+    QMap<QString, QString> m_demos;
     myDatabase* db = nullptr;
-    int m_copies = 0;
 
     ProgramResult admin(const QStringList& args, const QByteArray& input = QByteArray())
     {
         return TestSupport::runAdmin(m_ini, args, input);
     }
 
+    QString readValue(const QString& location, const QString& sql) { return m_registers.valueIn(location, sql); }
+
+    ProgramResult runSqlcipherShell(const QString& location, const QString& sql)
+    {
+        ProgramResult result;
+        result.err = m_registers.changeOutside(location, forEngine(location, sql));
+        result.code = result.err.isEmpty() ? 0 : 1;
+        return result;
+    }
+
+    QString demo()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        if (!m_demos.contains(engine)) {
+            m_registers.setEngine(engine);
+            const QString location
+                = m_registers.onServer() ? m_registers.newLocation() : m_dir.filePath(QStringLiteral("demo.ldg"));
+            const ProgramResult made = admin({"demo", location, "--entries", "80"}, "Mot de passe\n");
+            if (made.code != 0)
+                qFatal("demo: %s", qPrintable(made.err));
+            m_demos.insert(engine, location);
+        }
+        return m_demos.value(engine);
+    }
+
     QString copyOfDemo()
     {
-        const QString copy = m_dir.filePath(QStringLiteral("copie-%1.ldg").arg(++m_copies));
-        if (!QFile::copy(m_demo, copy))
+        const QString copy = m_registers.copyOf(demo());
+        if (copy.isEmpty())
             qFatal("cannot copy the demonstration register");
         return copy;
     }
@@ -73,6 +88,8 @@ private:
     QString olderProgramsFile()
     {
         const QString file = copyOfDemo();
+        if (myDatabase::isServerLocation(file))
+            return QString();
         const ProgramResult stripped = runSqlcipherShell(
             file,
             QStringLiteral("DROP TRIGGER sceau_validation; DROP TABLE sceau_validations; DROP TABLE sceau;"
@@ -89,15 +106,13 @@ private:
     }
 
 private slots:
+    void initTestCase_data() { TestSupport::addEngineRows(); }
+
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
         TestSupport::useTestInstallation(m_dir.path());
         m_ini = m_dir.filePath(QStringLiteral("ledgora.ini"));
         db = myDatabase::getInstance();
-        m_demo = m_dir.filePath(QStringLiteral("demo.ldg"));
-        const ProgramResult demo = admin({"demo", m_demo, "--entries", "80"}, "Mot de passe\n");
-        QVERIFY2(demo.code == 0, qPrintable(demo.err));
     }
 
     void demoRegisterVerifies()
@@ -107,8 +122,8 @@ private slots:
         QVERIFY2(verify.out.contains(QStringLiteral("Registre intact.")), qPrintable(verify.out));
         QVERIFY(verify.err.isEmpty());
         // Every registered entry and history row of the demonstration is sealed.
-        const QString entries = readValue(m_demo, QStringLiteral("SELECT count(*) FROM personnes WHERE brouillon = 0"));
-        const QString history = readValue(m_demo, QStringLiteral("SELECT count(*) FROM personnes_updates"));
+        const QString entries = readValue(demo(), QStringLiteral("SELECT count(*) FROM personnes WHERE brouillon = 0"));
+        const QString history = readValue(demo(), QStringLiteral("SELECT count(*) FROM personnes_updates"));
         QVERIFY(entries.toInt() > 0 && history.toInt() > 0);
         QVERIFY2(
             verify.out.contains(QStringLiteral("%1 fiches du registre, %2 lignes d'historique").arg(entries, history)),
@@ -250,6 +265,8 @@ private slots:
     void olderFileIsSealedOnceThenVerifies()
     {
         const QString file = olderProgramsFile();
+        if (file.isEmpty())
+            QSKIP("Aucune version antérieure du programme n'a tenu de registre sur un serveur.");
         QCOMPARE(readValue(file, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'sceau'")),
                  QStringLiteral("0"));
 
@@ -273,6 +290,7 @@ private slots:
     void removedSealIsNotSealedAgain()
     {
         const QString file = copyOfDemo();
+        QVERIFY(!file.isEmpty());
         QVERIFY(
             runSqlcipherShell(file, QStringLiteral("DROP TABLE sceau; DROP TABLE sceau_tete; DROP TABLE journal;")).code
             == 0);

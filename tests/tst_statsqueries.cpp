@@ -1,5 +1,6 @@
 // Statistics queries: age and seniority bands, periods, presence, monthly
-// hires and headcount, filters, grouping order and refused columns.
+// hires and headcount, filters, grouping order and refused columns; on both
+// engines (a data file, a PostgreSQL server), whose date arithmetic agrees.
 
 #include "mydatabase.h"
 #include "statsqueries.h"
@@ -40,6 +41,8 @@ private:
     myDatabase* db = myDatabase::getInstance();
     int societe = 0;
     int other = 0;
+    // One register per engine, opened again when the engine changes.
+    QMap<QString, QString> registersByEngine;
 
     // A validated entry of the current company; dates as typed, dd/MM/yyyy.
     int add(const QString& entree, FieldMap extra = {}, bool validate = true)
@@ -62,16 +65,22 @@ private:
     }
 
 private slots:
-    // One register for all: each test starts without any person.
-    void initTestCase()
-    {
-        QVERIFY(registers.openNew());
-        other = db->insertSociete({{"nom", "Autre"}});
-        societe = db->insertSociete({{"nom", "Dupont"}});
-    }
+    void initTestCase_data() { TestSupport::addEngineRows(); }
 
+    // One register per engine: each test starts without any person.
     void init()
     {
+        QFETCH_GLOBAL(QString, engine);
+        if (!registersByEngine.contains(engine)) {
+            registers.setEngine(engine);
+            QVERIFY(registers.openNew());
+            registersByEngine.insert(engine, db->registerLocation());
+            // The same ids on both engines.
+            other = db->insertSociete({{"nom", "Autre"}});
+            societe = db->insertSociete({{"nom", "Dupont"}});
+        } else if (db->registerLocation() != registersByEngine.value(engine)) {
+            QVERIFY(db->openDataFile(registersByEngine.value(engine)));
+        }
         QVERIFY(QSqlQuery().exec("DELETE FROM personnes"));
         db->currentSocieteId = societe;
     }
@@ -232,6 +241,34 @@ private slots:
                                                    << "28/02/2017"
                                                    << "0000000000000"
                                                    << "0000000000000";
+    }
+
+    // Months counted back from the last days of a month: the month three
+    // back from 31 May is February, though it has no 31st.
+    void monthsCountedBackFromAMonthsEnd_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QString>("entree");
+        QTest::addColumn<QString>("hires");
+        QTest::newRow("February from 31 May") << QDate(2018, 5, 31) << "15/02/2018"
+                                              << "0000000001000";
+        QTest::newRow("February from 31 March") << QDate(2018, 3, 31) << "15/02/2018"
+                                                << "0000000000010";
+        QTest::newRow("September from 31 December") << QDate(2018, 12, 31) << "10/09/2018"
+                                                    << "0000000001000";
+        QTest::newRow("February of a leap year from 30 April") << QDate(2020, 4, 30) << "29/02/2020"
+                                                               << "0000000000100";
+    }
+
+    void monthsCountedBackFromAMonthsEnd()
+    {
+        QFETCH(QDate, today);
+        QFETCH(QString, entree);
+        QFETCH(QString, hires);
+        add(entree);
+        const FieldMapList hired = StatsQueries::getStatsEmbauches(societe, QString(), on(today));
+        QCOMPARE(hired.size(), 1);
+        QCOMPARE(months(hired.first()), hires);
     }
 
     void monthlyCounts()

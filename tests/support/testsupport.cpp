@@ -2,9 +2,12 @@
 
 #include "installation.h"
 #include "mydatabase.h"
+#include "pgcluster.h"
+#include "sqldialect.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -13,6 +16,7 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTest>
+#include <QUrl>
 #include <QWidget>
 
 namespace TestSupport {
@@ -52,15 +56,130 @@ bool createAndOpenRegister(const QString& path)
     return db->createDataFile(path, testAdminPassword()) && db->openDataFile(path);
 }
 
+void addEngineRows()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::newRow(qPrintable(fileEngine)) << fileEngine;
+    QTest::newRow(qPrintable(serverEngine)) << serverEngine;
+}
+
 TestRegisters::TestRegisters()
 {
     QStandardPaths::setTestModeEnabled(true);
     useTestInstallation(m_dir.path());
 }
 
+TestRegisters::~TestRegisters()
+{
+    // The store lets go of the server before it stops.
+    if (m_cluster)
+        myDatabase::getInstance()->closeDataFile();
+}
+
+void TestRegisters::useEngineOfRow()
+{
+    QFETCH_GLOBAL(QString, engine);
+    m_engine = engine;
+}
+
+PgCluster* TestRegisters::cluster()
+{
+    if (!m_cluster)
+        m_cluster = std::make_unique<PgCluster>();
+    if (!m_cluster->start()) {
+        qWarning("Serveur PostgreSQL de test indisponible : %s", qUtf8Printable(m_cluster->error()));
+        return nullptr;
+    }
+    return m_cluster.get();
+}
+
+QString TestRegisters::newLocation()
+{
+    if (!onServer())
+        return m_dir.filePath(QStringLiteral("r%1.ldg").arg(++m_count));
+    PgCluster* server = cluster();
+    if (!server)
+        return QString();
+    const QString database = server->newDatabase();
+    return database.isEmpty() ? QString() : server->url(database);
+}
+
 bool TestRegisters::openNew()
 {
-    return createAndOpenRegister(m_dir.filePath(QStringLiteral("r%1.ldg").arg(++m_count)));
+    const QString location = newLocation();
+    return !location.isEmpty() && createAndOpenRegister(location);
+}
+
+namespace {
+
+QString databaseOf(const QString& url)
+{
+    return QUrl(url).path().mid(1);
+}
+
+} // namespace
+
+QString TestRegisters::valueIn(const QString& location, const QString& sql)
+{
+    QString value;
+    if (myDatabase::isServerLocation(location)) {
+        if (PgCluster* server = cluster())
+            server->superuser(sql, databaseOf(location), &value);
+        return value;
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("SQLITECIPHER"), QStringLiteral("lecture"));
+        db.setDatabaseName(location);
+        db.setPassword(testDataFileKey());
+        if (db.open()) {
+            QSqlQuery query(sql, db);
+            if (query.next())
+                value = query.value(0).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("lecture"));
+    return value;
+}
+
+QString TestRegisters::changeOutside(const QString& location, const QString& sql)
+{
+    if (!myDatabase::isServerLocation(location)) {
+        const ProgramResult shell = runSqlcipherShell(location, sql);
+        return shell.code == 0 ? QString() : shell.err + QStringLiteral(" (code %1)").arg(shell.code);
+    }
+    PgCluster* server = cluster();
+    if (!server)
+        return QStringLiteral("serveur indisponible");
+    return server->superuser(sql, databaseOf(location)) ? QString() : server->error();
+}
+
+QString TestRegisters::copyOf(const QString& location)
+{
+    if (!myDatabase::isServerLocation(location)) {
+        const QString copy = m_dir.filePath(QStringLiteral("copie-%1.ldg").arg(++m_count));
+        return QFile::copy(location, copy) ? copy : QString();
+    }
+    PgCluster* server = cluster();
+    const QString database = server ? server->copyDatabase(databaseOf(location)) : QString();
+    return database.isEmpty() ? QString() : server->url(database);
+}
+
+bool refuseUpdates(const QString& table, bool refused)
+{
+    QSqlQuery query;
+    if (!SqlDialect::onServer()) {
+        return refused ? query.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON %1 BEGIN"
+                                                   " SELECT RAISE(ABORT, 'refusé'); END")
+                                        .arg(table))
+                       : query.exec(QStringLiteral("DROP TRIGGER refuse"));
+    }
+    if (!refused)
+        return query.exec(QStringLiteral("DROP TRIGGER refuse ON %1").arg(table));
+    return query.exec(QStringLiteral("CREATE OR REPLACE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS"
+                                     " $$ BEGIN RAISE EXCEPTION 'refusé'; END $$"))
+        && query.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON %1 FOR EACH ROW EXECUTE FUNCTION refuse()")
+                          .arg(table));
 }
 
 namespace {

@@ -7,6 +7,9 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
+
+class PgCluster;
 
 // Shared set-up of the test programs.
 namespace TestSupport {
@@ -26,20 +29,57 @@ void useTestInstallation(const QString& folder);
 // then opens it as the program does, so that it is at the current version.
 bool createAndOpenRegister(const QString& path);
 
+// The engines a register runs on, as the global data column "engine" of the
+// store's contract tests names them: their initTestCase_data() calls
+// addEngineRows(), and each test runs once on a data file and once on a
+// private PostgreSQL server.
+inline const QString fileEngine = QStringLiteral("fichier");
+inline const QString serverEngine = QStringLiteral("serveur");
+void addEngineRows();
+
 // A temporary folder holding the test installation, with the standard paths
-// in test mode; each openNew() creates and opens a new register in it.
+// in test mode; each openNew() creates and opens a new register in it, or,
+// on the server engine, in a new database of a private PostgreSQL server
+// started on first use and stopped with this object.
 class TestRegisters
 {
 public:
     TestRegisters();
+    ~TestRegisters();
     QString filePath(const QString& name) const { return m_dir.filePath(name); }
     QString folder() const { return m_dir.path(); }
+    void setEngine(const QString& engine) { m_engine = engine; }
+    // The engine of the current global data row ("engine"), for init().
+    void useEngineOfRow();
+    bool onServer() const { return m_engine == serverEngine; }
     bool openNew();
+    // Where a new register goes, not created yet: a file of the folder, or
+    // a new empty database of the server.
+    QString newLocation();
+    // The private server (started on first use); null when it cannot start,
+    // with the reason in the test's failure.
+    PgCluster* cluster();
+    // The first value a statement reads from the register at `location`,
+    // through a connection of the test's own.
+    QString valueIn(const QString& location, const QString& sql);
+    // Changes the register at `location` as someone holding its keys can:
+    // the stock sqlcipher shell on a file, the server's superuser on a
+    // server. Empty when done, else the reason.
+    QString changeOutside(const QString& location, const QString& sql);
+    // A copy of the register at `location` (a file copy, or a database made
+    // from it on the same server); its location.
+    QString copyOf(const QString& location);
 
 private:
     QTemporaryDir m_dir;
     int m_count = 0;
+    QString m_engine = fileEngine;
+    std::unique_ptr<PgCluster> m_cluster;
 };
+
+// Makes every UPDATE of `table` fail while `refused` (a trigger of the
+// register's engine), to see that a change fails whole.
+bool refuseUpdates(const QString& table, bool refused);
 
 // Another connection to the register the store has open, holding its write
 // lock as another program does in the middle of a change. While it lives, the
