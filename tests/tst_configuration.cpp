@@ -8,9 +8,12 @@
 #include "userprompt.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -361,6 +364,70 @@ private slots:
         QCOMPARE(admin.value("administrator"), QStringLiteral("1"));
         QCOMPARE(admin.value("actif"), QStringLiteral("1"));
         QCOMPARE(db->getSocietesActives().size(), 1);
+    }
+
+    // "Serveur" saves the server's URL, never a password; off this machine
+    // only a verified TLS connection is offered.
+    void serverChoice_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QStringList>("modes");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("saved"); // empty: refused with an error box
+        QTest::newRow("distant") << "srv-rh.example.fr"
+                                 << "registre" << QStringList{"verify-full"} << "verify-full"
+                                 << "postgresql://rh@srv-rh.example.fr:5433/registre?sslmode=verify-full";
+        QTest::newRow("local sans TLS") << "localhost"
+                                        << "registre" << QStringList{"verify-full", "require", "prefer", "disable"}
+                                        << "disable"
+                                        << "postgresql://rh@localhost:5433/registre?sslmode=disable";
+        QTest::newRow("sans base") << "srv-rh.example.fr"
+                                   << "" << QStringList{"verify-full"} << "verify-full"
+                                   << "";
+    }
+
+    void serverChoice()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, database);
+        QFETCH(QStringList, modes);
+        QFETCH(QString, mode);
+        QFETCH(QString, saved);
+        Settings::setValue(Settings::filePath, path("avant.ldg"));
+        {
+            Configuration dialog;
+            prepare(dialog);
+            QTest::mouseClick(child<QRadioButton>(&dialog, "rServeur"), Qt::LeftButton);
+            QTest::keyClicks(child<QLineEdit>(&dialog, "tServeurHote"), host);
+            child<QSpinBox>(&dialog, "sServeurPort")->setValue(5433);
+            QTest::keyClicks(child<QLineEdit>(&dialog, "tServeurBase"), database);
+            QTest::keyClicks(child<QLineEdit>(&dialog, "tServeurCompte"), QStringLiteral("rh"));
+            auto* tls = child<QComboBox>(&dialog, "cServeurTls");
+            QStringList offered;
+            for (int i = 0; i < tls->count(); ++i)
+                offered << tls->itemText(i);
+            QCOMPARE(offered, modes);
+            tls->setCurrentText(mode);
+            clickOk(dialog);
+            const QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
+            if (saved.isEmpty()) {
+                QCOMPARE(titles(shown), QStringList{"message:Erreur"});
+                QVERIFY(dialog.isVisible());
+                QCOMPARE(Settings::value(Settings::filePath).toString(), path("avant.ldg"));
+                QCOMPARE(restarts, 0);
+                return;
+            }
+            QVERIFY(shown.isEmpty());
+            QCOMPARE(Settings::value(Settings::filePath).toString(), saved);
+            QCOMPARE(restarts, 1);
+        }
+        // Opened again, the dialog shows the server it saved.
+        Configuration again;
+        QVERIFY(child<QRadioButton>(&again, "rServeur")->isChecked());
+        QCOMPARE(child<QLineEdit>(&again, "tServeurHote")->text(), host);
+        QCOMPARE(child<QSpinBox>(&again, "sServeurPort")->value(), 5433);
+        QCOMPARE(child<QComboBox>(&again, "cServeurTls")->currentText(), mode);
     }
 
     // With a place chosen, the sheet of the new register is written there;
