@@ -14,6 +14,39 @@ int sqliteCode(const QSqlError& error)
     return coded ? code & 0xff : -1;
 }
 
+// The same reasons for a PostgreSQL server, read from the SQLSTATE its
+// driver gives; empty when the state has no reason of its own.
+QString ofServerState(const QString& state)
+{
+    // Lock wait too long, deadlock, conflicting transaction.
+    if (state == QLatin1String("55P03") || state == QLatin1String("40P01") || state == QLatin1String("40001"))
+        return QStringLiteral("Le registre est occupé par un autre poste depuis trop longtemps : l'opération n'a pas"
+                              " pu se faire. Réessayez dans quelques instants.");
+    if (state == QLatin1String("25006"))
+        return QStringLiteral("Le registre est en lecture seule (serveur en lecture seule) : aucune modification ne"
+                              " peut y être enregistrée.");
+    if (state == QLatin1String("42501"))
+        return QStringLiteral("Le compte du serveur n'a pas le droit de faire cette opération sur le registre :"
+                              " voyez avec l'administrateur du serveur.");
+    if (state == QLatin1String("53100"))
+        return QStringLiteral("Le disque du serveur du registre est plein : la modification n'a pas pu être"
+                              " enregistrée.");
+    if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")))
+        return QStringLiteral("Le serveur du registre ne répond plus (réseau coupé ou serveur arrêté) : l'opération"
+                              " n'a pas pu se faire.");
+    if (state.startsWith(QLatin1String("XX")))
+        return QStringLiteral("Le registre du serveur est endommagé : l'opération n'a pas pu se faire.");
+    if (state.startsWith(QLatin1String("23")))
+        return QStringLiteral("Le registre refuse cette modification : une valeur obligatoire manque ou existe"
+                              " déjà.");
+    return QString();
+}
+
+bool fromServer(const QSqlError& error)
+{
+    return error.driverText().startsWith(QLatin1String("QPSQL"));
+}
+
 } // namespace
 
 namespace FailureReason {
@@ -66,6 +99,14 @@ QString ofSystem(int errnoValue)
 
 QString ofStatement(const QSqlError& error)
 {
+    if (fromServer(error)) {
+        const QString reason = ofServerState(error.nativeErrorCode());
+        if (!reason.isEmpty())
+            return reason;
+        if (error.type() == QSqlError::ConnectionError)
+            return QStringLiteral("Aucun registre n'est ouvert : l'opération n'a pas pu se faire.");
+        return QStringLiteral("Erreur du registre : %1 (%2)").arg(error.driverText(), error.databaseText());
+    }
     switch (sqliteCode(error)) {
     case 5: // SQLITE_BUSY
     case 6: // SQLITE_LOCKED

@@ -217,6 +217,24 @@ private slots:
     }
 
     // History rows and the row change are stored together or not at all.
+    // Another program in the middle of a change for too long: the
+    // validation fails with the same French reason on both engines, gives no
+    // number, and succeeds once the other program is done.
+    void busyRegisterRefusesTheValidation()
+    {
+        const int id = db->insertPersonne(employee(QStringLiteral("Martin")));
+        {
+            TestSupport::OtherProgramLock lock;
+            QVERIFY(lock.isLocked());
+            QVERIFY(!db->validatePersonne(id));
+            QVERIFY2(db->lastError().startsWith(QStringLiteral("Le registre est occupé par un autre poste")),
+                     qPrintable(db->lastError()));
+            QCOMPARE(db->getPersonne(id).value("brouillon"), QStringLiteral("1"));
+        }
+        QVERIFY2(db->validatePersonne(id), qPrintable(db->lastError()));
+        QCOMPARE(db->getPersonne(id).value("num_ordre"), QStringLiteral("1"));
+    }
+
     void failedChangeLeavesNoHistory()
     {
         const int id = validated(employee(QStringLiteral("Martin")));

@@ -188,15 +188,27 @@ const QString otherProgram = QStringLiteral("other-program-lock");
 
 OtherProgramLock::OtherProgramLock(int waitMs)
 {
-    QSqlQuery wait(QStringLiteral("PRAGMA busy_timeout"));
-    m_previousWait = wait.next() ? wait.value(0).toInt() : 0;
+    const QSqlDatabase store = QSqlDatabase::database();
+    m_server = SqlDialect::engine(store) == SqlDialect::Engine::Server;
+    QSqlQuery wait(m_server ? QStringLiteral("SHOW lock_timeout") : QStringLiteral("PRAGMA busy_timeout"));
+    m_previousWait = wait.next() ? wait.value(0).toString() : QString();
     wait.finish();
-    QSqlQuery(QStringLiteral("PRAGMA busy_timeout = %1").arg(waitMs));
+    QSqlQuery(m_server ? QStringLiteral("SET lock_timeout = %1").arg(waitMs)
+                       : QStringLiteral("PRAGMA busy_timeout = %1").arg(waitMs));
 
-    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("SQLITECIPHER"), otherProgram);
-    other.setDatabaseName(QSqlDatabase::database().databaseName());
-    other.setPassword(testDataFileKey());
-    m_locked = other.open() && QSqlQuery(QStringLiteral("BEGIN IMMEDIATE"), other).isActive();
+    QSqlDatabase other = QSqlDatabase::addDatabase(store.driverName(), otherProgram);
+    other.setDatabaseName(store.databaseName());
+    if (m_server) {
+        // The same server, database and account; the password from libpq's file.
+        other.setHostName(store.hostName());
+        other.setPort(store.port());
+        other.setUserName(store.userName());
+        other.setPassword(store.password());
+        other.setConnectOptions(store.connectOptions());
+    } else {
+        other.setPassword(testDataFileKey());
+    }
+    m_locked = other.open() && SqlDialect::beginWrite(other, nullptr);
 }
 
 OtherProgramLock::~OtherProgramLock()
@@ -207,7 +219,8 @@ OtherProgramLock::~OtherProgramLock()
         other.close();
     }
     QSqlDatabase::removeDatabase(otherProgram);
-    QSqlQuery(QStringLiteral("PRAGMA busy_timeout = %1").arg(m_previousWait));
+    QSqlQuery(m_server ? QStringLiteral("SET lock_timeout = '%1'").arg(m_previousWait)
+                       : QStringLiteral("PRAGMA busy_timeout = %1").arg(m_previousWait));
 }
 
 namespace {

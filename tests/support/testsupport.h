@@ -83,7 +83,8 @@ bool refuseUpdates(const QString& table, bool refused);
 
 // Another connection to the register the store has open, holding its write
 // lock as another program does in the middle of a change. While it lives, the
-// store's writes wait `waitMs` and then fail; reads go on.
+// store's writes wait `waitMs` and then fail; reads go on. On a server, the
+// other connection holds the register's write lock in an open transaction.
 class OtherProgramLock
 {
 public:
@@ -93,7 +94,8 @@ public:
 
 private:
     bool m_locked = false;
-    int m_previousWait = 0;
+    bool m_server = false;
+    QString m_previousWait;
 };
 
 // Another connection to `file` holding the exclusive lock, as another program
