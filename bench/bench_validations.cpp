@@ -47,6 +47,7 @@ int writer(const QString& location, int seconds)
     while (running.elapsed() < seconds * 1000) {
         const int id = db->insertPersonne(draft(++n));
         if (id <= 0) {
+            std::fprintf(stderr, "brouillon refusé : %s\n", qUtf8Printable(db->lastError()));
             ++failures;
             continue;
         }
@@ -54,8 +55,10 @@ int writer(const QString& location, int seconds)
         one.start();
         if (db->validatePersonne(id))
             out << one.nsecsElapsed() / 1000 << '\n';
-        else
+        else {
+            std::fprintf(stderr, "validation refusée : %s\n", qUtf8Printable(db->lastError()));
             ++failures;
+        }
     }
     out << "echecs " << failures << '\n';
     return 0;
