@@ -50,6 +50,7 @@ class TestServer : public QObject
 private:
     TestSupport::TestRegisters registers;
     myDatabase* db = myDatabase::getInstance();
+    QString m_adminUrl;
 
     QString ini() const { return registers.filePath(QStringLiteral("ledgora.ini")); }
 
@@ -153,6 +154,38 @@ private slots:
         QVERIFY2(db->lastError().contains(reason), qPrintable(db->lastError()));
         QCOMPARE(db->serverPasswordWanted(), passwordWanted);
         QVERIFY(!db->isOpen());
+    }
+
+    // ledgora-admin takes the URL wherever it takes a file; what only a
+    // data file has (its backups, their restore) is refused with the reason.
+    void adminCommandsTakeTheUrl_data()
+    {
+        QTest::addColumn<QStringList>("args"); // "URL" stands for the register's address
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("info") << QStringList{"info", "URL"} << 0 << "Serveur : ";
+        QTest::newRow("journal") << QStringList{"journal", "URL"} << 0 << "Registre créé";
+        QTest::newRow("verify") << QStringList{"verify", "URL"} << 0 << "Registre intact.";
+        QTest::newRow("retention") << QStringList{"retention", "URL"} << 0 << "";
+        QTest::newRow("backups") << QStringList{"backups", "URL"} << 4 << "serveur PostgreSQL";
+        QTest::newRow("restore") << QStringList{"restore", "URL", "/tmp/copie.ldg"} << 4 << "serveur PostgreSQL";
+    }
+
+    void adminCommandsTakeTheUrl()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QString, said);
+        if (m_adminUrl.isEmpty()) {
+            m_adminUrl = registers.newLocation();
+            QVERIFY(TestSupport::createAndOpenRegister(m_adminUrl));
+            db->closeDataFile();
+        }
+        args.replaceInStrings(QStringLiteral("URL"), m_adminUrl);
+        const TestSupport::ProgramResult result = TestSupport::runAdmin(ini(), args);
+        QVERIFY2(result.code == code, qPrintable(result.err));
+        QVERIFY2((code == 0 ? result.out : result.err).contains(said), qPrintable(result.out + result.err));
+        QVERIFY(!result.out.contains(registers.cluster()->password()));
     }
 
     // A register file copied to the server reads the same there: the
