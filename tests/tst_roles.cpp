@@ -1,6 +1,7 @@
 // Roles of accounts, held by the store itself: each act beyond an account's
 // role is refused with a French reason and recorded, with no window involved.
 
+#include "importpreview.h"
 #include "journal.h"
 #include "mydatabase.h"
 #include "testsupport.h"
@@ -86,6 +87,16 @@ const QList<Act>& acts()
              return db->insertSociete({{"nom", "Autre société"}}) > 0;
          },
          "SELECT count(*) FROM societe"},
+        {"importer des fiches",
+         [](myDatabase* db, const QVariantMap& t) {
+             ImportPreview::Proposal proposal;
+             proposal.person = QStringLiteral("IMPORTE Léa");
+             proposal.values = draftMap(QStringLiteral("IMPORTE"));
+             QString error;
+             return ImportPreview::apply(db, t.value("societe").toInt(), {proposal}, {},
+                                         {QStringLiteral("personnel.csv")}, &error);
+         },
+         "SELECT count(*) FROM personnes WHERE nom = 'IMPORTE'"},
         {"créer un compte",
          [](myDatabase* db, const QVariantMap&) {
              return db->insertAcces({{"pseudo", "nouveau"}, {"password", "x"}, {"actif", "1"}, {"administrator", "0"}})
@@ -126,7 +137,10 @@ private:
         const int draft = db->insertPersonne(draftMap(QStringLiteral("BROUILLON")));
         const int registered = db->insertPersonne(draftMap(QStringLiteral("INSCRIT")));
         db->validatePersonne(registered);
-        return {{"draft", draft}, {"registered", registered}, {"ecole", db->insertEcole({{"nom", "Lycée"}})}};
+        return {{"draft", draft},
+                {"registered", registered},
+                {"ecole", db->insertEcole({{"nom", "Lycée"}})},
+                {"societe", m_societe}};
     }
 
 private slots:
@@ -146,7 +160,8 @@ private slots:
         const QMap<QString, QStringList> allowed{
             {"Validation",
              {"créer une fiche", "modifier une fiche en attente", "modifier une fiche du registre", "valider une fiche",
-              "supprimer une fiche en attente", "ajouter une école", "supprimer une école", "joindre un fichier"}},
+              "supprimer une fiche en attente", "ajouter une école", "supprimer une école", "joindre un fichier",
+              "importer des fiches"}},
             {"Saisie",
              {"créer une fiche", "modifier une fiche en attente", "modifier une fiche du registre", "ajouter une école",
               "joindre un fichier"}},
@@ -187,12 +202,35 @@ private slots:
             return;
         }
         // Refused with its reason, recorded under the account that tried.
-        QVERIFY2(db->lastError().startsWith(QStringLiteral("Votre rôle « %1 » ne permet pas de ").arg(role)),
+        QVERIFY2(db->lastError().startsWith(QStringLiteral("Votre rôle « %1 » ne permet pas ").arg(role)),
                  qPrintable(db->lastError()));
         QVERIFY(last.id > journalBefore);
         QCOMPARE(last.acte, QStringLiteral("Refus"));
         QCOMPARE(last.compte, role.toLower());
         QCOMPARE(last.detail, db->lastError());
+    }
+
+    // The reason reads as French: "de" before a consonant, "d'" before a vowel.
+    void refusalWording_data()
+    {
+        QTest::addColumn<int>("act");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("valider") << int(Roles::Act::Validate)
+                                 << QStringLiteral("Votre rôle « Saisie » ne permet pas de valider une fiche.");
+        QTest::newRow("importer") << int(Roles::Act::Import)
+                                  << QStringLiteral("Votre rôle « Saisie » ne permet pas d'importer des fiches.");
+        QTest::newRow("ajouter") << int(Roles::Act::EditAttachments)
+                                 << QStringLiteral("Votre rôle « Saisie » ne permet pas d'ajouter ou retirer une"
+                                                   " pièce jointe.");
+        QTest::newRow("anonymiser") << int(Roles::Act::Anonymise)
+                                    << QStringLiteral("Votre rôle « Saisie » ne permet pas d'anonymiser des fiches.");
+    }
+
+    void refusalWording()
+    {
+        QFETCH(int, act);
+        QFETCH(QString, reason);
+        QCOMPARE(Roles::refusal(Roles::Role::Saisie, Roles::Act(act)), reason);
     }
 
     // Accounts written by an older program have no role row: they keep the
