@@ -1,6 +1,7 @@
 #include "applicationsetup.h"
 #include "mainwindow.h"
 #include "messagehandler.h"
+#include "mydatabase.h"
 #include "openedcopies.h"
 #include "programfolder.h"
 #include "userdatafolder.h"
@@ -26,6 +27,9 @@ int main(int argc, char* argv[])
     QWebEngineProfile::defaultProfile()->setPersistentStoragePath(userDataFolder());
     // Clear copies of attachments left by runs that are over.
     OpenedCopies::removeLeftovers();
+    // People log into this program: what it offers before login that only an
+    // administrator may do (a restore) waits for one.
+    myDatabase::getInstance()->setLoginRequired(true);
 
     auto* window = new MainWindow(nullptr);
     window->show();

@@ -16,13 +16,21 @@
 
 namespace {
 
+// "yyyyMMddhhmmss.save.ldg", the end of every backup's name.
+const QString stampedEnd = QStringLiteral("\\.(\\d{14})\\.save\\.ldg$");
+
+QDateTime stampTime(const QString& stamp)
+{
+    return QDateTime::fromString(stamp, QStringLiteral("yyyyMMddhhmmss"));
+}
+
 QList<BackupCatalog::Copy> copiesIn(const QString& folder, const QString& dataFile, bool secondPlace)
 {
     QList<BackupCatalog::Copy> copies;
     if (folder.isEmpty())
         return copies;
     const QRegularExpression pattern(QLatin1Char('^') + QRegularExpression::escape(myDatabase::backupStem(dataFile))
-                                     + QStringLiteral("\\.(\\d{14})\\.save\\.ldg$"));
+                                     + stampedEnd);
     const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.save.ldg")}, QDir::Files);
     for (const QFileInfo& file : files) {
         const QRegularExpressionMatch match = pattern.match(file.fileName());
@@ -30,7 +38,7 @@ QList<BackupCatalog::Copy> copiesIn(const QString& folder, const QString& dataFi
             continue;
         BackupCatalog::Copy copy;
         copy.path = file.absoluteFilePath();
-        copy.made = QDateTime::fromString(match.captured(1), QStringLiteral("yyyyMMddhhmmss"));
+        copy.made = stampTime(match.captured(1));
         copy.size = file.size();
         copy.secondPlace = secondPlace;
         copies << copy;
@@ -54,6 +62,14 @@ QList<Copy> copiesOf(const QString& dataFile)
     copies += copiesIn(Settings::value(Settings::secondBackupDirPath).toString(), dataFile, true);
     std::stable_sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) { return a.made > b.made; });
     return copies;
+}
+
+QDateTime madeAt(const QString& copyPath)
+{
+    const QFileInfo file(copyPath);
+    const QRegularExpressionMatch match = QRegularExpression(stampedEnd).match(file.fileName());
+    const QDateTime stamped = match.hasMatch() ? stampTime(match.captured(1)) : QDateTime();
+    return stamped.isValid() ? stamped : file.lastModified();
 }
 
 Check inspect(const QString& copyPath, bool integrity)

@@ -94,6 +94,8 @@ void BackupsDialog::on_bRestaurer_clicked()
                        QStringLiteral("Le registre a été restauré depuis la sauvegarde du %1.\n\nLe registre d'avant"
                                       " la restauration est gardé sous le nom :\n%2\n\nL'application va redémarrer.")
                            .arg(dateText(copy.made), QFileInfo(outcome.safetyCopy).fileName()));
+    if (!outcome.warning.isEmpty())
+        UserPrompt::error(this, outcome.warning);
     accept();
 }
 

@@ -1,5 +1,6 @@
 #include "restore.h"
 
+#include "auditsql.h"
 #include "backupcatalog.h"
 #include "installation.h"
 #include "mydatabase.h"
@@ -81,6 +82,8 @@ Outcome fromCopy(const QString& copyPath)
     QSqlDatabase live = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
     if (!db->isOpen() || !handleOf(live))
         return refused(QStringLiteral("Aucun registre n'est ouvert."));
+    if (!db->allow(Roles::Act::Restore))
+        return refused(db->lastError());
     if (QFileInfo(copyPath).canonicalFilePath() == QFileInfo(live.databaseName()).canonicalFilePath())
         return refused(QStringLiteral("Cette copie est le registre lui-même."), true);
 
@@ -95,6 +98,9 @@ Outcome fromCopy(const QString& copyPath)
         return refused(QStringLiteral("La copie de sécurité du registre actuel n'a pas pu être faite, rien n'a été"
                                       " restauré : ")
                        + db->lastError());
+    // The journal's and the seal's statements stay prepared on the live
+    // connection: none may keep a read open while the copy goes in.
+    AuditSql::forgetPrepared();
     {
         QSqlDatabase source = QSqlDatabase::addDatabase(QStringLiteral("SQLITECIPHER"), sourceConnection);
         source.setDatabaseName(copyPath);
@@ -109,8 +115,20 @@ Outcome fromCopy(const QString& copyPath)
     if (!outcome.reason.isEmpty())
         return outcome;
     outcome.restored = true;
-    // A copy from before a schema step gets it now, as at any opening.
-    db->checkVersion();
+    // A copy from before a schema step, the journal or the seal gets them
+    // now, as at any opening; the restore is then the first act its journal
+    // records after what the copy held.
+    const QString made = BackupCatalog::madeAt(copyPath).toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    if (!db->adoptRestoredCopy())
+        outcome.warning = QStringLiteral("La copie est restaurée, mais le registre n'a pas pu être mis à jour : ")
+            + db->lastError();
+    else if (!db->journal(
+                 {Journal::Kind::Restauration,
+                  QStringLiteral("copie du %1 (%2) ; registre d'avant gardé dans %3")
+                      .arg(made, QDir::toNativeSeparators(copyPath), QDir::toNativeSeparators(outcome.safetyCopy))}))
+        outcome.warning = QStringLiteral("La copie est restaurée, mais la restauration n'a pas pu être inscrite au"
+                                         " journal : ")
+            + db->lastError();
     putBackSessions(sessions);
     return outcome;
 }

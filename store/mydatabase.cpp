@@ -1,8 +1,8 @@
 #include "mydatabase.h"
 
-#include "failurereason.h"
 #include "auditregister.h"
 #include "auditsql.h"
+#include "failurereason.h"
 #include "installation.h"
 #include "password.h"
 #include "schema.h"
@@ -177,9 +177,21 @@ QString copyToBackup(sqlite3_file* source, const QString& path, const QString& f
     const QString newest = newestBackup(folder, path);
     if (!newest.isEmpty() && sameContents(source, path, newest))
         return newest;
-    const QString target = folder + myDatabase::backupFileName(path, QDateTime::currentDateTime());
+    // A name is stamped to the second. One taken this very second by other
+    // contents (the file changed since: an opening that sealed it, then the
+    // safety copy of a restore) passes to the next second, so that the newer
+    // copy keeps the later name.
+    const QDateTime now = QDateTime::currentDateTime();
+    QString target;
+    for (int later = 0; later < 60; ++later) {
+        target = folder + myDatabase::backupFileName(path, now.addSecs(later));
+        if (!QFileInfo::exists(target))
+            break;
+        if (sameContents(source, path, target))
+            return target;
+    }
     if (QFileInfo::exists(target))
-        return sameContents(source, path, target) ? target : QString(); // taken this very second
+        return {};
     // Written under a temporary name: a copy cut short never takes a backup's name.
     const QString partial = target + QStringLiteral(".partiel");
     QFile copy(partial);
@@ -448,10 +460,17 @@ bool myDatabase::openDataFile(const QString& path)
     if (!opened)
         return false;
     currentSessionId = 0;
-    if (!isWritableRegister(path) || !checkVersion()) {
+    if (!isWritableRegister(path) || !prepareRegister()) {
         closeConnection();
         return false;
     }
+    return true;
+}
+
+bool myDatabase::prepareRegister()
+{
+    if (!checkVersion())
+        return false;
     maintainCurrentSchema();
     // The journal, the seal and the roles: an older file is sealed here,
     // once. A file left below the current version by a failed step gets them
@@ -460,10 +479,19 @@ bool myDatabase::openDataFile(const QString& path)
         auditFailed();
         m_lastError
             = QStringLiteral("Le journal et le sceau du registre n'ont pas pu être mis en place : ") + m_lastError;
-        closeConnection();
         return false;
     }
     return true;
+}
+
+bool myDatabase::adoptRestoredCopy()
+{
+    // Statements prepared for the register that was replaced might read
+    // tables the copy does not have (a copy older than the journal).
+    AuditSql::forgetPrepared();
+    if (!isOpen())
+        return failed(QStringLiteral("Aucun registre n'est ouvert."));
+    return prepareRegister() && succeeded();
 }
 
 bool myDatabase::isWritableRegister(const QString& path)

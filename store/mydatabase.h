@@ -39,6 +39,12 @@ public:
     bool createDataFile(const QString& path, const QString& adminPassword);
     // Closes the data file; the store then has none open.
     void closeDataFile();
+    // After a copy was written into the open register (a restore): the
+    // statements prepared on the connection for the register it replaced go,
+    // and the copy is brought to this version as at an opening (a copy older
+    // than the journal and the seal gets them, sealed as it stands). False
+    // with lastError().
+    bool adoptRestoredCopy();
     static void backupDataFile(const QString& path);
     static QString backupFileName(const QString& path, const QDateTime& when);
     static QString backupStem(const QString& path); // the file name without any ".ldg"
@@ -161,6 +167,11 @@ public:
     // tells, for the buttons.
     bool allow(Roles::Act act);
     bool mayDo(Roles::Act act);
+    // The program people log into sets this: restoring a copy, which its
+    // configuration offers before anyone has logged in, then needs a logged-in
+    // administrator, whom the journal names. ledgora-admin leaves it off:
+    // whoever runs it holds the installation file and acts as the installation.
+    void setLoginRequired(bool required) { m_loginRequired = required; }
     Roles::Role currentRole();
     // Records an act in the journal, in the current write transaction if
     // there is one; false with the reason in lastError().
@@ -203,6 +214,8 @@ private:
     bool openConnection(const QString& path, bool create, QSqlError* error = nullptr);
     void closeConnection();
     bool isWritableRegister(const QString& path);
+    // What every opening runs once the file is known to be a register.
+    bool prepareRegister();
     bool writeFirstAccount(const QString& password);
     // Accounts: the role asked for, the journal's account lines.
     bool accountRole(const FieldMap& data, const FieldMap& before, Roles::Role* role);
@@ -229,6 +242,7 @@ private:
     bool failed(const QString& reason);
     bool auditFailed(); // the failure the journal, the seal or the roles met
     bool refuse(Roles::Role role, Roles::Act act);
+    bool needsLogin(Roles::Act act) const;
     bool succeeded();
     static QString passwordNotHashed();
     static QString entryMissing();
@@ -241,4 +255,5 @@ private:
 
     QString m_lastError;
     bool m_inSnapshot = false;
+    bool m_loginRequired = false;
 };

@@ -4,6 +4,7 @@
 #include "importpreview.h"
 #include "journal.h"
 #include "mydatabase.h"
+#include "restore.h"
 #include "testsupport.h"
 
 #include <QSqlQuery>
@@ -97,6 +98,9 @@ const QList<Act>& acts()
                                          {QStringLiteral("personnel.csv")}, &error);
          },
          "SELECT count(*) FROM personnes WHERE nom = 'IMPORTE'"},
+        {"restaurer une sauvegarde",
+         [](myDatabase*, const QVariantMap& t) { return Restore::fromCopy(t.value("copy").toString()).restored; },
+         "SELECT count(*) FROM journal WHERE acte = 'Restauration'"},
         {"créer un compte",
          [](myDatabase* db, const QVariantMap&) {
              return db->insertAcces({{"pseudo", "nouveau"}, {"password", "x"}, {"actif", "1"}, {"administrator", "0"}})
@@ -140,7 +144,8 @@ private:
         return {{"draft", draft},
                 {"registered", registered},
                 {"ecole", db->insertEcole({{"nom", "Lycée"}})},
-                {"societe", m_societe}};
+                {"societe", m_societe},
+                {"copy", db->saveCopyOfOpenFile()}};
     }
 
 private slots:

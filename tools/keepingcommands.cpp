@@ -50,6 +50,10 @@ int restore(const QStringList& args)
         return fail(outcome.badCopy ? Unreadable : OutputFailed, outcome.reason);
     out() << u8("Registre restauré depuis ") << args.at(1) << u8("\n")
           << u8("Registre d'avant la restauration gardé dans ") << outcome.safetyCopy << u8("\n");
+    out().flush();
+    // Restored, but not as a whole act: said, and not reported as success.
+    if (!outcome.warning.isEmpty())
+        return fail(OutputFailed, outcome.warning);
     return Ok;
 }
 
