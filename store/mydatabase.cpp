@@ -381,14 +381,18 @@ FieldMap myDatabase::readMap(const QString& sql, const QVariantList& values)
     return rows.isEmpty() ? FieldMap() : rows.first();
 }
 
-bool myDatabase::auditFailed()
+QString myDatabase::auditFailureReason()
 {
     const QSqlError error = AuditSql::lastFailure();
-    // The audit's own reasons are French already; a statement's failure is
-    // told as every other one of the store.
+    // A statement's failure is told as every other one of the store.
     if (error.type() == QSqlError::UnknownError && error.nativeErrorCode().isEmpty())
-        return failed(error.driverText());
-    return failed(failureReason(error));
+        return error.driverText();
+    return failureReason(error);
+}
+
+bool myDatabase::auditFailed()
+{
+    return failed(auditFailureReason());
 }
 
 bool myDatabase::succeeded()

@@ -76,6 +76,9 @@ public:
     // person) and leaves its reason here.
     QString lastError() const { return m_lastError; }
     static QString failureReason(const QSqlError& error);
+    // The same for the last failure of the journal, the seal or the roles
+    // (AuditSql::lastFailure()), whose own reasons are French already.
+    static QString auditFailureReason();
     // Runs `reads` inside one read transaction, so that every statement it
     // runs sees the register as it stood at one instant whatever other
     // programs write meanwhile. Other programs cannot write while it lasts:

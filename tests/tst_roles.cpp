@@ -1,10 +1,12 @@
 // Roles of accounts, held by the store itself: each act beyond an account's
 // role is refused with a French reason and recorded, with no window involved.
 
+#include "attachmentfolder.h"
 #include "importpreview.h"
 #include "journal.h"
 #include "mydatabase.h"
 #include "restore.h"
+#include "retention.h"
 #include "testsupport.h"
 
 #include <QSqlQuery>
@@ -101,6 +103,13 @@ const QList<Act>& acts()
         {"restaurer une sauvegarde",
          [](myDatabase*, const QVariantMap& t) { return Restore::fromCopy(t.value("copy").toString()).restored; },
          "SELECT count(*) FROM journal WHERE acte = 'Restauration'"},
+        {"anonymiser une fiche",
+         [](myDatabase*, const QVariantMap& t) {
+             QString error;
+             return Retention::anonymise(t.value("departed").toInt(), QDate::currentDate(),
+                                         AttachmentFolder(t.value("attachments").toString()), &error);
+         },
+         "SELECT count(*) FROM personnes WHERE nom = 'ANONYME'"},
         {"créer un compte",
          [](myDatabase* db, const QVariantMap&) {
              return db->insertAcces({{"pseudo", "nouveau"}, {"password", "x"}, {"actif", "1"}, {"administrator", "0"}})
@@ -141,11 +150,18 @@ private:
         const int draft = db->insertPersonne(draftMap(QStringLiteral("BROUILLON")));
         const int registered = db->insertPersonne(draftMap(QStringLiteral("INSCRIT")));
         db->validatePersonne(registered);
+        FieldMap departure = draftMap(QStringLiteral("PARTI"));
+        departure.insert(QStringLiteral("date_entree"), QStringLiteral("02/03/2008"));
+        departure.insert(QStringLiteral("date_sortie"), QStringLiteral("31/12/2012"));
+        const int departed = db->insertPersonne(departure);
+        db->validatePersonne(departed);
         return {{"draft", draft},
                 {"registered", registered},
                 {"ecole", db->insertEcole({{"nom", "Lycée"}})},
                 {"societe", m_societe},
-                {"copy", db->saveCopyOfOpenFile()}};
+                {"copy", db->saveCopyOfOpenFile()},
+                {"departed", departed},
+                {"attachments", registers.filePath(QStringLiteral("pieces"))}};
     }
 
 private slots:
