@@ -42,8 +42,12 @@ Configuration::Configuration(QWidget* parent)
     ui->tAttachementDir->setText(attachmentDir);
     ui->tFilePath->setText(Settings::value(Settings::filePath).toString());
     ui->tSecondeSauvegarde->setText(Settings::value(Settings::secondBackupDirPath).toString());
-    // The backups and the sheet are those of the register open now.
-    ui->bSauvegardes->setEnabled(m_db->isOpen());
+    // The backups and the sheet are those of the register open now. The
+    // copies are for restoring, which only a logged-in administrator may do.
+    const bool mayRestore = m_db->mayDo(Roles::Act::Restore);
+    ui->bSauvegardes->setEnabled(m_db->isOpen() && mayRestore);
+    if (!mayRestore)
+        ui->bSauvegardes->setToolTip(BackupsDialog::restoreReserved());
     ui->bFicheSecours->setEnabled(m_db->isOpen());
 }
 

@@ -56,8 +56,9 @@ const QString noAccount
 const QString noRights = QStringLiteral("Vous n'avez pas les droits pour acceder à cette société.");
 const QString noRegister = QStringLiteral("Pas de registre... L'application va se terminer");
 const QStringList loggedOutMenu{QStringLiteral("Configuration"), QStringLiteral("Quitter")};
+// An account without a role row validates and imports; only an
+// administrator anonymises and reads the journal.
 const QStringList fixedEntries{QStringLiteral("Configuration"),
-                               QStringLiteral("Départs de plus de 5 ans"),
                                QStringLiteral("Importer une DSN…"),
                                QStringLiteral("Importer un tableau (CSV)…"),
                                QStringLiteral("Fermer la session"),
