@@ -1,14 +1,18 @@
 #include "attachmentfolder.h"
 
 #include "attachmentcipher.h"
+#include "failurereason.h"
+#include "mydatabase.h"
 #include "nofollowfile.h"
-#include "protectedpaths.h"
+#include "outputfile.h"
 #include "settings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <cerrno>
 
 namespace {
 
@@ -35,14 +39,16 @@ QString outsideRefused(const QString& path)
 
 // Copies the clear content of an attachment file: decrypted when it carries
 // the header, as it is when an older version attached it in clear.
-bool copyClear(QFile& in, QIODevice& out, QString* error)
+bool copyClear(QFile& in, QFileDevice& out, QString* error)
 {
     if (in.peek(AttachmentCipher::magic().size()) == AttachmentCipher::magic())
         return AttachmentCipher::decrypt(in, out, error);
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(1 << 20);
         if (chunk.isEmpty() || out.write(chunk) != chunk.size())
-            return refuse(error, QStringLiteral("La copie du fichier a échoué : %1").arg(out.errorString()));
+            return refuse(error,
+                          QStringLiteral("La copie du fichier a échoué : %1")
+                              .arg(FailureReason::ofFile(chunk.isEmpty() ? in : out)));
     }
     return true;
 }
@@ -177,9 +183,12 @@ bool AttachmentFolder::add(const QString& source, int personneId, const QString&
 {
     if (!isConfinedFileName(fileName))
         return refuse(error, QStringLiteral("Le nom du fichier « %1 » ne peut pas être utilisé.").arg(fileName));
+    errno = 0;
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return refuse(error, QStringLiteral("Le fichier %1 ne peut pas être lu : %2").arg(source, in.errorString()));
+        return refuse(error,
+                      QStringLiteral("Le fichier %1 ne peut pas être lu : %2")
+                          .arg(QDir::toNativeSeparators(source), FailureReason::ofFile(in)));
     const QString folder = checkedPersonFolder(personneId, true, error);
     if (folder.isEmpty())
         return false;
@@ -194,25 +203,32 @@ bool AttachmentFolder::add(const QString& source, int personneId, const QString&
     if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(ownerOnlyFile))
         return refuse(error,
                       QStringLiteral("Le fichier %1 ne peut pas être écrit : %2")
-                          .arg(QDir::toNativeSeparators(target), out.errorString()));
+                          .arg(QDir::toNativeSeparators(target), FailureReason::ofFile(out)));
     if (!AttachmentCipher::encrypt(in, out, error))
         return false;
     if (!out.commit())
         return refuse(error,
                       QStringLiteral("Le fichier %1 n'a pas pu être enregistré : %2")
-                          .arg(QDir::toNativeSeparators(target), out.errorString()));
+                          .arg(QDir::toNativeSeparators(target), FailureReason::ofFile(out)));
     return true;
 }
 
 bool AttachmentFolder::saveClearCopy(int personneId, const QString& fileName, const QString& target,
                                      QString* error) const
 {
-    const QString refusal = ProtectedPaths::refusal(target);
-    if (!refusal.isEmpty())
-        return refuse(error, refusal);
+    // Never over the register's own files; and a clear copy has no place
+    // among the encrypted files of the attachments.
+    QString why = OutputFile::problem(target, myDatabase::getInstance()->dataFilePath());
+    if (why.isEmpty() && holds(target))
+        why = QStringLiteral("c'est le dossier des pièces jointes, où chaque fichier est gardé chiffré");
+    if (!why.isEmpty())
+        return refuse(error,
+                      QStringLiteral("La copie ne peut pas être enregistrée dans %1 : %2.")
+                          .arg(QDir::toNativeSeparators(target), why));
     const QString path = existingFile(personneId, fileName, error);
     if (path.isEmpty())
         return false;
+    errno = 0;
     NoFollowFile in(path);
     if (!in.open())
         return refuse(error, QStringLiteral("Le fichier %1 ne peut pas être lu.").arg(QDir::toNativeSeparators(path)));
@@ -220,14 +236,21 @@ bool AttachmentFolder::saveClearCopy(int personneId, const QString& fileName, co
     if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(ownerOnlyFile))
         return refuse(error,
                       QStringLiteral("Le fichier %1 ne peut pas être écrit : %2")
-                          .arg(QDir::toNativeSeparators(target), out.errorString()));
+                          .arg(QDir::toNativeSeparators(target), FailureReason::ofFile(out)));
     if (!copyClear(in.file(), out, error))
         return false;
     if (!out.commit())
         return refuse(error,
                       QStringLiteral("Le fichier %1 n'a pas pu être enregistré : %2")
-                          .arg(QDir::toNativeSeparators(target), out.errorString()));
+                          .arg(QDir::toNativeSeparators(target), FailureReason::ofFile(out)));
     return true;
+}
+
+bool AttachmentFolder::holds(const QString& path) const
+{
+    const QString root = QFileInfo(m_root).canonicalFilePath();
+    const QString target = OutputFile::resolvedPath(path);
+    return !root.isEmpty() && (target == root || target.startsWith(root + QLatin1Char('/')));
 }
 
 bool AttachmentFolder::remove(int personneId, const QString& fileName, QString* error) const
@@ -243,12 +266,14 @@ bool AttachmentFolder::remove(int personneId, const QString& fileName, QString* 
         return refuse(error, linkRefused(path));
     if (!info.exists())
         return true; // already gone
+    errno = 0;
     QFile file(path);
     if (!info.isFile() || !file.remove())
         return refuse(
             error,
             QStringLiteral("Le fichier %1 n'a pas pu être supprimé : %2")
-                .arg(fileName, info.isFile() ? file.errorString() : QStringLiteral("ce n'est pas un fichier")));
+                .arg(fileName,
+                     info.isFile() ? FailureReason::ofFile(file) : QStringLiteral("ce n'est pas un fichier")));
     return true;
 }
 
@@ -285,6 +310,7 @@ bool AttachmentFolder::encryptInPlace(int personneId, const QString& fileName, b
     QFile::setPermissions(QFileInfo(path).path(), ownerOnlyFolder);
     if (AttachmentCipher::isEncrypted(path))
         return QFile::setPermissions(path, ownerOnlyFile) || refuse(error, QStringLiteral("Droits non modifiables"));
+    errno = 0;
     NoFollowFile in(path);
     if (!in.open())
         return refuse(error, QStringLiteral("Le fichier %1 ne peut pas être lu.").arg(QDir::toNativeSeparators(path)));
@@ -292,13 +318,13 @@ bool AttachmentFolder::encryptInPlace(int personneId, const QString& fileName, b
     if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(ownerOnlyFile))
         return refuse(error,
                       QStringLiteral("Le fichier %1 ne peut pas être écrit : %2")
-                          .arg(QDir::toNativeSeparators(path), out.errorString()));
+                          .arg(QDir::toNativeSeparators(path), FailureReason::ofFile(out)));
     if (!AttachmentCipher::encrypt(in.file(), out, error))
         return false;
     if (!out.commit())
         return refuse(error,
                       QStringLiteral("Le fichier %1 n'a pas pu être remplacé : %2")
-                          .arg(QDir::toNativeSeparators(path), out.errorString()));
+                          .arg(QDir::toNativeSeparators(path), FailureReason::ofFile(out)));
     *changed = true;
     return true;
 }

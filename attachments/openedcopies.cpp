@@ -1,6 +1,7 @@
 #include "openedcopies.h"
 
 #include "attachmentcipher.h"
+#include "failurereason.h"
 #include "nofollowfile.h"
 #include "userdatafolder.h"
 
@@ -10,6 +11,7 @@
 #include <QLockFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -86,6 +88,7 @@ QString open(const QString& encryptedPath, const QString& fileName, QString* err
                      .arg(QDir::toNativeSeparators(baseFolder()));
         return {};
     }
+    errno = 0;
     NoFollowFile in(encryptedPath);
     if (!in.open()) {
         *error = QStringLiteral("Le fichier %1 ne peut pas être lu.").arg(QDir::toNativeSeparators(encryptedPath));
@@ -95,7 +98,7 @@ QString open(const QString& encryptedPath, const QString& fileName, QString* err
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !out.setPermissions(ownerOnlyFile)) {
         *error = QStringLiteral("Le fichier temporaire %1 ne peut pas être écrit : %2")
-                     .arg(QDir::toNativeSeparators(target), out.errorString());
+                     .arg(QDir::toNativeSeparators(target), FailureReason::ofFile(out));
         return {};
     }
     bool copied = true;
@@ -108,9 +111,13 @@ QString open(const QString& encryptedPath, const QString& fileName, QString* err
             copied = !chunk.isEmpty() && out.write(chunk) == chunk.size();
         }
         if (!copied)
-            *error = QStringLiteral("La copie du fichier a échoué : %1").arg(out.errorString());
+            *error = QStringLiteral("La copie du fichier a échoué : %1").arg(FailureReason::ofFile(out));
     }
-    copied = out.flush() && copied;
+    // The last bytes reach the disk here: a full disk shows now.
+    if (copied && !out.flush()) {
+        copied = false;
+        *error = QStringLiteral("La copie du fichier a échoué : %1").arg(FailureReason::ofFile(out));
+    }
     out.close();
     if (!copied) {
         out.remove();

@@ -1,5 +1,6 @@
 #include "backupcatalog.h"
 
+#include "failurereason.h"
 #include "installation.h"
 #include "mydatabase.h"
 #include "settings.h"
@@ -84,20 +85,19 @@ Check inspect(const QString& copyPath, bool integrity)
         if (!QFileInfo(copyPath).isFile()) {
             check.reason = QStringLiteral("La copie est introuvable.");
         } else if (!db.open()) {
-            check.reason = QStringLiteral("La copie ne s'ouvre pas avec la clé de l'installation : %1")
-                               .arg(db.lastError().driverText());
+            check.reason = QStringLiteral("La copie ne s'ouvre pas avec la clé de l'installation : %1.")
+                               .arg(FailureReason::ofOpening(db.lastError()));
         } else if (integrity
                    && !(query.exec(QStringLiteral("PRAGMA integrity_check")) && query.next()
                         && query.value(0).toString() == QLatin1String("ok") && !query.next())) {
-            check.reason = QStringLiteral("La copie est endommagée (contrôle d'intégrité : %1).")
-                               .arg(query.lastError().isValid() ? query.lastError().text() : query.value(0).toString());
+            check.reason = QStringLiteral("La copie est endommagée : elle ne passe pas le contrôle d'intégrité.");
         } else if (!(query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"
                                                " AND name IN ('personnes', 'societe', 'acces')"))
                      && query.next() && query.value(0).toInt() == 3)) {
             check.reason = QStringLiteral("La copie n'est pas un registre Ledgora.");
         } else if (!(query.exec(QStringLiteral("SELECT count(*) FROM personnes")) && query.next())) {
-            check.reason
-                = QStringLiteral("Les fiches de la copie ne peuvent pas être lues : %1").arg(query.lastError().text());
+            check.reason = QStringLiteral("Les fiches de la copie ne peuvent pas être lues. ")
+                + FailureReason::ofStatement(query.lastError());
         } else {
             check.entries = query.value(0).toInt();
             check.usable = true;

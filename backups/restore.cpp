@@ -2,6 +2,7 @@
 
 #include "auditsql.h"
 #include "backupcatalog.h"
+#include "failurereason.h"
 #include "installation.h"
 #include "mydatabase.h"
 #include "sqlrows.h"
@@ -33,13 +34,21 @@ Restore::Outcome refused(const QString& reason, bool badCopy = false)
     return outcome;
 }
 
+// SQLite's result code as the store's reasons tell it.
+QString reasonOf(int code)
+{
+    return FailureReason::ofStatement(QSqlError(QString(), QString::fromUtf8(sqlite3_errstr(code)),
+                                                QSqlError::StatementError, QString::number(code)));
+}
+
 // Copies every page of `source` into the live register in one step, under
 // its write lock; SQLite rolls the register back if the step fails.
 QString writeIntoLive(sqlite3* source, sqlite3* live)
 {
     sqlite3_backup* backup = sqlite3_backup_init(live, "main", source, "main");
     if (!backup)
-        return QStringLiteral("La restauration n'a pas pu commencer : %1").arg(QString::fromUtf8(sqlite3_errmsg(live)));
+        return QStringLiteral("La restauration n'a pas pu commencer, rien n'a été changé. ")
+            + reasonOf(sqlite3_errcode(live));
     const int stepped = sqlite3_backup_step(backup, -1);
     sqlite3_backup_finish(backup);
     if (stepped == SQLITE_DONE)
@@ -47,8 +56,7 @@ QString writeIntoLive(sqlite3* source, sqlite3* live)
     if (stepped == SQLITE_BUSY || stepped == SQLITE_LOCKED)
         return QStringLiteral("Le registre est occupé par un autre poste : la restauration n'a pas pu se faire."
                               " Réessayez dans quelques instants.");
-    return QStringLiteral("La restauration a échoué (%1) : le registre est resté tel qu'il était.")
-        .arg(QString::fromUtf8(sqlite3_errstr(stepped)));
+    return QStringLiteral("La restauration a échoué, le registre est resté tel qu'il était. ") + reasonOf(stepped);
 }
 
 // The live sessions are the state of the programs running now, not part of
@@ -106,7 +114,8 @@ Outcome fromCopy(const QString& copyPath)
         source.setDatabaseName(copyPath);
         source.setPassword(Installation::dataFileKey());
         if (!source.open() || !handleOf(source))
-            outcome.reason = QStringLiteral("La copie ne s'ouvre plus : %1").arg(source.lastError().driverText());
+            outcome.reason
+                = QStringLiteral("La copie ne s'ouvre plus : %1.").arg(FailureReason::ofOpening(source.lastError()));
         else
             outcome.reason = writeIntoLive(handleOf(source), handleOf(live));
         source.close();

@@ -2,7 +2,7 @@
 
 #include "documentstyle.h"
 #include "installation.h"
-#include "protectedpaths.h"
+#include "outputfile.h"
 #include "userprompt.h"
 
 #include <QDir>
@@ -12,7 +12,6 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -146,6 +145,12 @@ QString html(const QString& key, const QString& iniLine, const QString& dataFile
 
 bool writePdf(const QString& target, const QString& dataFile, QString* error)
 {
+    // Checked before the page is rendered: nothing is made for nothing.
+    if (const QString why = OutputFile::problem(target, dataFile); !why.isEmpty()) {
+        *error = QStringLiteral("La fiche de secours ne peut pas être écrite dans %1 : %2.")
+                     .arg(QDir::toNativeSeparators(target), why);
+        return false;
+    }
     const QString key = Installation::dataFileKey();
     if (key.isEmpty()) {
         *error = QStringLiteral("La clé de l'installation est introuvable dans %1.")
@@ -156,11 +161,10 @@ bool writePdf(const QString& target, const QString& dataFile, QString* error)
         = renderPdf(html(key, installationLine(Installation::filePath(), key), dataFile, QDate::currentDate()), error);
     if (pdf.isEmpty())
         return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || out.write(pdf) != pdf.size() || !out.commit()) {
-        *error = QStringLiteral("La fiche de secours n'a pas pu être écrite dans %1 : %2")
-                     .arg(QDir::toNativeSeparators(target), out.errorString());
+    QString why;
+    if (!OutputFile::writeWhole(target, pdf, &why)) {
+        *error = QStringLiteral("La fiche de secours n'a pas pu être écrite dans %1 : %2.")
+                     .arg(QDir::toNativeSeparators(target), why);
         return false;
     }
     return true;
@@ -173,8 +177,8 @@ bool saveWithPrompt(QWidget* parent, const QString& dataFile)
         QDir::homePath() + QStringLiteral("/Documents/Ledgora - fiche de secours.pdf"), QStringLiteral("PDF (*.pdf)"));
     if (target.isEmpty())
         return false;
-    QString error = ProtectedPaths::refusal(target);
-    if (error.isEmpty() && writePdf(target, dataFile, &error))
+    QString error;
+    if (writePdf(target, dataFile, &error))
         return true;
     UserPrompt::error(parent, error);
     return false;

@@ -608,6 +608,11 @@ void myDatabase::setSecondBackupFolder(const QString& folder)
     secondFolder() = folder;
 }
 
+QString myDatabase::secondBackupFolder()
+{
+    return secondFolder();
+}
+
 QString myDatabase::secondBackupProblem()
 {
     return secondFolderProblem();

@@ -52,6 +52,7 @@ public:
     // A second folder that receives the same backups at each opening (a
     // removable drive, another share); empty for none. Read by every opening.
     static void setSecondBackupFolder(const QString& folder);
+    static QString secondBackupFolder();
     // Why the last opening made no copy in the second folder, in French;
     // empty when it did or when none is named.
     static QString secondBackupProblem();

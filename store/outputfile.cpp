@@ -17,13 +17,21 @@ constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDev
 // The files SQLite keeps beside a data file while it writes.
 const char* const journalSuffixes[] = {"-journal", "-wal", "-shm"};
 
-// A backup of `dataFile` in the program's backup folder.
+// A backup of `dataFile` in the program's backup folder or in the second
+// backup folder.
 bool isBackupOf(const QString& resolved, const QString& dataFile)
 {
-    const QString folder = OutputFile::resolvedPath(userDataFolder() + QStringLiteral("save"));
     const QFileInfo target(resolved);
-    return target.absolutePath() == folder
-        && target.fileName().startsWith(myDatabase::backupStem(dataFile) + QLatin1Char('.'));
+    if (!target.fileName().startsWith(myDatabase::backupStem(dataFile) + QLatin1Char('.')))
+        return false;
+    QStringList folders{userDataFolder() + QStringLiteral("save")};
+    if (!myDatabase::secondBackupFolder().isEmpty())
+        folders << myDatabase::secondBackupFolder();
+    for (const QString& folder : folders) {
+        if (target.absolutePath() == OutputFile::resolvedPath(QDir::cleanPath(folder)))
+            return true;
+    }
+    return false;
 }
 
 // Why a write failed when the system gave no code (Qt refuses some writes

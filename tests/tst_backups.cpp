@@ -397,19 +397,28 @@ private slots:
         QCOMPARE(journalRows().last().compte, QStringLiteral("admin"));
     }
 
+    // Refused with a reason in French, never the system's words.
     void damagedCopyRefused_data()
     {
         QTest::addColumn<QString>("damage");
-        QTest::newRow("a byte changed in a page") << "flip";
-        QTest::newRow("cut short") << "truncate";
-        QTest::newRow("another installation's key") << "key";
-        QTest::newRow("not a database") << "garbage";
-        QTest::newRow("missing") << "missing";
+        QTest::addColumn<QString>("reason");
+        const QString notOpened = QStringLiteral("La copie ne s'ouvre pas avec la clé de l'installation : ");
+        QTest::newRow("a byte changed in a page")
+            << "flip"
+            << "La copie est endommagée : elle ne passe pas le contrôle d'intégrité.";
+        QTest::newRow("cut short") << "truncate" << notOpened + "fichier endommagé.";
+        QTest::newRow("another installation's key")
+            << "key" << notOpened + "Clé incorrecte ou fichier qui n'est pas une base de données.";
+        QTest::newRow("not a database") << "garbage"
+                                        << notOpened + "Clé incorrecte ou fichier qui n'est pas une base de données.";
+        QTest::newRow("missing") << "missing"
+                                 << "La copie est introuvable.";
     }
 
     void damagedCopyRefused()
     {
         QFETCH(QString, damage);
+        QFETCH(QString, reason);
         addEntries(30);
         QString copy = copyNamed("20240101120000");
         QByteArray bytes = readAll(copy);
@@ -441,7 +450,7 @@ private slots:
         const Restore::Outcome outcome = Restore::fromCopy(copy);
         QVERIFY(!outcome.restored);
         QVERIFY(outcome.badCopy);
-        QVERIFY(!outcome.reason.isEmpty());
+        QCOMPARE(outcome.reason, reason);
         QCOMPARE(readAll(m_file), before);
         QCOMPARE(count(), 31);
         QCOMPARE(backupsIn(myDatabase::backupFolderPath()), backupsBefore); // not even a safety copy
@@ -452,7 +461,7 @@ private slots:
             QCOMPARE(refused.code, 2);
         } else {
             QCOMPARE(refused.code, 3);
-            QVERIFY(refused.err.startsWith(QStringLiteral("Erreur : ")));
+            QCOMPARE(refused.err.trimmed(), QStringLiteral("Erreur : ") + reason);
         }
         QCOMPARE(count(), 31);
     }
