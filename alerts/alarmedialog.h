@@ -11,7 +11,7 @@
 #include <memory>
 
 class QPrinter;
-class QWebEngineView;
+class WebPage;
 
 namespace Ui {
 class AlarmeDialog;
@@ -58,7 +58,7 @@ private:
 
     Ui::AlarmeDialog* ui;
     myDatabase* db;
-    QWebEngineView* printView = nullptr;
+    WebPage* reportPage = nullptr; // made for the first report
     std::unique_ptr<QPrinter> printer;
     bool printing = false;
 };

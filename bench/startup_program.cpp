@@ -11,7 +11,6 @@
 #include "mainwindow.h"
 #include "processprobe.h"
 #include "settings.h"
-#include "userdatafolder.h"
 #include "userprompt.h"
 
 #include <QApplication>
@@ -21,7 +20,6 @@
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QWebEngineProfile>
 
 #include <cstdio>
 
@@ -63,7 +61,6 @@ int main(int argc, char* argv[])
     QCoreApplication::addLibraryPath(QStringLiteral(LEDGORA_BIN_DIR)); // the SQL driver built beside the program
     QApplication app(argc, argv);
     ApplicationSetup::apply(&app);
-    QWebEngineProfile::defaultProfile()->setPersistentStoragePath(userDataFolder());
 
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 4) {

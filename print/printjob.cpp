@@ -3,6 +3,7 @@
 #include "dialogsetup.h"
 #include "printsetup.h"
 #include "userprompt.h"
+#include "webpages.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -11,8 +12,7 @@
 #include <QProgressDialog>
 #include <QTemporaryFile>
 #include <QUrl>
-#include <QWebEnginePage>
-#include <QWebEngineView>
+#include <QWidget>
 
 namespace {
 
@@ -41,16 +41,25 @@ void showError(QWidget* parent, const QString& text)
 PrintJob::PrintJob(QWidget* window)
     : QObject(window)
     , m_window(window)
-    , m_view(new QWebEngineView(window))
 {
     initPrintResources();
-    m_view->setObjectName(QStringLiteral("printView"));
-    m_view->hide();
-    connect(m_view->page(), &QWebEnginePage::loadFinished, this, &PrintJob::printWebViewFinishLoading);
-    connect(m_view->page(), &QWebEnginePage::pdfPrintingFinished, this, &PrintJob::pdfPrintingFinished);
 }
 
 PrintJob::~PrintJob() = default;
+
+// The hidden page, and with it the web engine, comes with the first document.
+WebPage* PrintJob::page(QString* error)
+{
+    if (!m_page) {
+        m_page = WebPages::create(m_window, error);
+        if (!m_page)
+            return nullptr;
+        m_page->view()->setObjectName(QStringLiteral("printView"));
+        m_page->whenLoaded(this, [this](bool) { printWebViewFinishLoading(); });
+        m_page->whenPdfWritten(this, [this](const QString& file, bool ok) { pdfPrintingFinished(file, ok); });
+    }
+    return m_page;
+}
 
 void PrintJob::setPrintDialogRunner(PrintDialogRunner runner)
 {
@@ -112,7 +121,13 @@ bool PrintJob::loadDocument(const DocumentBuilder& build)
         showError(m_window, QStringLiteral("Le document à imprimer n'a pas pu être écrit : ") + error);
         return false;
     }
-    m_view->load(url);
+    WebPage* renderer = page(&error);
+    if (!renderer) {
+        endJob(false);
+        showError(m_window, QStringLiteral("Le document ne peut pas être mis en page : ") + error);
+        return false;
+    }
+    renderer->load(url);
     return true;
 }
 
@@ -121,7 +136,7 @@ void PrintJob::printWebViewFinishLoading()
 {
     if (!m_running)
         return;
-    m_view->page()->runJavaScript(pageCountScript(), [this](const QVariant& pages) {
+    m_page->runJavaScript(pageCountScript(), [this](const QVariant& pages) {
         m_pageCount = pages.toInt();
         sendToOutput();
     });
@@ -130,10 +145,10 @@ void PrintJob::printWebViewFinishLoading()
 void PrintJob::sendToOutput()
 {
     if (m_output == Output::Pdf) {
-        m_view->page()->printToPdf(m_printer->outputFileName(), pdfPageLayout());
+        m_page->printToPdf(m_printer->outputFileName(), pdfPageLayout());
         return;
     }
-    m_view->page()->print(m_printer.data(), [this](bool success) { endJob(success); });
+    m_page->print(m_printer.data(), [this](bool success) { endJob(success); });
 }
 
 void PrintJob::pdfPrintingFinished(const QString& filename, bool success)

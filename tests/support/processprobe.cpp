@@ -54,4 +54,41 @@ QStringList threadNames()
     return names;
 }
 
+bool knowsLoadedLibraries()
+{
+#if defined(Q_OS_LINUX) || defined(Q_OS_WIN)
+    return true;
+#else
+    return false;
+#endif
+}
+
+QStringList loadedLibraries()
+{
+    QStringList files;
+#if defined(Q_OS_LINUX)
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly | QIODevice::Text))
+        return files;
+    for (QByteArray line = maps.readLine(); !line.isEmpty(); line = maps.readLine()) {
+        const int path = line.indexOf('/');
+        const QString file = path < 0 ? QString() : QString::fromLocal8Bit(line.mid(path).trimmed());
+        if (!file.isEmpty() && !files.contains(file))
+            files << file;
+    }
+#elif defined(Q_OS_WIN)
+    HMODULE modules[1024];
+    DWORD bytes = 0;
+    if (!EnumProcessModules(GetCurrentProcess(), modules, sizeof modules, &bytes))
+        return files;
+    for (DWORD i = 0; i < qMin<DWORD>(bytes / sizeof(HMODULE), 1024); ++i) {
+        wchar_t name[MAX_PATH];
+        const DWORD length = GetModuleFileNameW(modules[i], name, MAX_PATH);
+        if (length > 0)
+            files << QString::fromWCharArray(name, int(length));
+    }
+#endif
+    return files;
+}
+
 } // namespace ProcessProbe

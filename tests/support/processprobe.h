@@ -13,4 +13,8 @@ qint64 residentKiB();
 QStringList threadNames();
 bool knowsThreadNames();
 
+// The files of the libraries this process has loaded (Linux and Windows).
+QStringList loadedLibraries();
+bool knowsLoadedLibraries();
+
 } // namespace ProcessProbe
