@@ -124,6 +124,12 @@ const QList<QPair<QString, QString>>& extraIndexes()
         {QStringLiteral("idx_personnes_updates_personne"),
          QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_personnes_updates_personne] ON [personnes_updates]"
                         " ([personne_id] ASC)")},
+        // The first hire of a company (login page, home tab, print and
+        // statistics years): read from the index in date order, without
+        // reading and decrypting every entry of the company.
+        {QStringLiteral("idx_personne_premiere_embauche"),
+         QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_personne_premiere_embauche] ON [personnes]"
+                        " ([societe_id] ASC, [brouillon] ASC, [date_entree] ASC, [type_contrat] ASC)")},
     };
     return indexes;
 }

@@ -8,6 +8,7 @@
 #include "userdatafolder.h"
 
 #include <QDir>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -204,6 +205,37 @@ private slots:
         // Date defaults are CURRENT_TIMESTAMP after the rebuild.
         exec(QStringLiteral("INSERT INTO personnes (societe_id, nom) VALUES (1, 'Neuf')"));
         QVERIFY(scalar(QStringLiteral("SELECT date_creation FROM personnes WHERE nom = 'Neuf'")).startsWith("20"));
+    }
+
+    // The first hire of a company is shown on the login page: its statement
+    // walks an index in date order and stops at the first match, instead of
+    // reading and sorting every entry of the company.
+    void firstHireReadsAnIndexInDateOrder_data()
+    {
+        QTest::addColumn<QString>("comparison");
+        QTest::newRow("employees") << "<>";
+        QTest::newRow("interns") << "=";
+    }
+
+    void firstHireReadsAnIndexInDateOrder()
+    {
+        QFETCH(QString, comparison);
+        QVERIFY(registers.openNew());
+        QSqlQuery plan;
+        plan.prepare(QStringLiteral("EXPLAIN QUERY PLAN select * from personnes where societe_id = ? and brouillon = 0 "
+                                    "and type_contrat %1 ? and ifnull(date_entree, '') <> '' order by date_entree ASC "
+                                    "limit 1")
+                         .arg(comparison));
+        plan.addBindValue(1);
+        plan.addBindValue(QStringLiteral("STAGIAIRE"));
+        QVERIFY2(plan.exec(), qPrintable(plan.lastError().text()));
+        QStringList steps;
+        while (plan.next())
+            steps << plan.value(plan.record().count() - 1).toString();
+        QVERIFY2(steps.join(QLatin1Char(' ')).contains(QStringLiteral("USING INDEX idx_personne_premiere_embauche")),
+                 qPrintable(steps.join(QLatin1Char('\n'))));
+        QVERIFY2(!steps.join(QLatin1Char(' ')).contains(QStringLiteral("TEMP B-TREE")),
+                 qPrintable(steps.join(QLatin1Char('\n'))));
     }
 
     void laterVersionsGetOnlyTheirSteps_data()
