@@ -356,7 +356,7 @@ bool myDatabase::openConnection(const QString& path, bool create, QSqlError* err
     db.setPassword(dataFilePassword());
     db.setConnectOptions(connectOptions(create));
     if (dataFilePassword().isEmpty()) {
-        m_lastError = QStringLiteral("Clé du fichier de données absente de l'installation (ledgora.ini).");
+        m_lastError = Installation::problem();
         return false;
     }
     if (!db.open()) {
