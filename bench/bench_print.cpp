@@ -23,7 +23,9 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -105,8 +107,10 @@ qint64 chromiumPdf(const QString& html, const QString& folder, int* pages)
                      QStringLiteral("--user-data-dir=") + folder + "/profile",
                      QStringLiteral("--print-to-pdf=") + pdf,
                      QUrl::fromLocalFile(page).toString()};
+#ifdef Q_OS_UNIX
     if (geteuid() == 0)
         args.prepend(QStringLiteral("--no-sandbox"));
+#endif
     QElapsedTimer timer;
     timer.start();
     QProcess process;

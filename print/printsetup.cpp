@@ -1,5 +1,6 @@
 #include "printsetup.h"
 
+#include "privatefiles.h"
 #include "userdatafolder.h"
 
 #include <QDir>
@@ -40,8 +41,7 @@ QUrl writeExportFile(const QString& html, QScopedPointer<QTemporaryFile>& file, 
     }
     file.reset(new QTemporaryFile(QDir(folder).filePath(QStringLiteral("impression-XXXXXX.html"))));
     const QByteArray bytes = html.toUtf8();
-    if (!file->open() || !file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || file->write(bytes) != bytes.size() || !file->flush()) {
+    if (!file->open() || !PrivateFiles::restrict(*file) || file->write(bytes) != bytes.size() || !file->flush()) {
         *error = file->errorString();
         file.reset();
         return QUrl();

@@ -2,6 +2,7 @@
 
 #include "installation.h"
 #include "password.h"
+#include "privatefiles.h"
 #include "schema.h"
 #include "sqlrows.h"
 #include "userdatafolder.h"
@@ -17,7 +18,7 @@
 #include <QSqlQuery>
 #include <QTemporaryFile>
 
-#include <sqlcipher/sqlite3.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -29,8 +30,6 @@ namespace {
 const QString driverName = QStringLiteral("SQLITECIPHER");
 const QString backupConnection = QStringLiteral("ledgora_backup");
 constexpr int pageCacheKiB = -65536; // negative: a size in KiB, here 64 MiB
-constexpr QFileDevice::Permissions ownerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr QFileDevice::Permissions ownerOnlyFolder = ownerOnlyFile | QFileDevice::ExeOwner;
 
 int& busyTimeoutMs()
 {
@@ -82,7 +81,7 @@ QString backupFolder()
     }
     for (const QString& path : qAsConst(missing)) {
         if (QDir().mkdir(path))
-            QFile::setPermissions(path, ownerOnlyFolder);
+            PrivateFiles::restrictFolder(path);
     }
     return save;
 }
@@ -168,7 +167,7 @@ void copyToBackup(sqlite3_file* source, const QString& path)
     // Written under a temporary name: a copy cut short never takes a backup's name.
     const QString partial = target + QStringLiteral(".partiel");
     QFile copy(partial);
-    const bool written = copy.open(QIODevice::WriteOnly | QIODevice::Truncate) && copy.setPermissions(ownerOnlyFile)
+    const bool written = copy.open(QIODevice::WriteOnly | QIODevice::Truncate) && PrivateFiles::restrict(copy)
         && readChunks(source, path, [&](const char* data, int size) { return copy.write(data, size) == size; })
         && copy.flush();
     copy.close();
@@ -452,7 +451,7 @@ bool myDatabase::createDataFile(const QString& path, const QString& adminPasswor
         m_lastError = error;
         return false;
     }
-    QFile::setPermissions(path, ownerOnlyFile);
+    PrivateFiles::restrictFile(path);
 
     // Each statement stands alone: one that fails does not stop the others.
     for (const QString& statement : Schema::creationScript()) {

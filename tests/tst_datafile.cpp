@@ -17,7 +17,9 @@
 #include <future>
 #include <thread>
 
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -68,13 +70,27 @@ bool readableByOthers(const QString& path)
 class OrdinaryUser
 {
 public:
-    OrdinaryUser() { m_switched = geteuid() == 0 && seteuid(65534) == 0; }
+#ifdef Q_OS_UNIX
+    OrdinaryUser()
+    {
+        m_switched = geteuid() == 0 && seteuid(65534) == 0;
+    }
     ~OrdinaryUser()
     {
         if (m_switched && seteuid(0) != 0)
             qFatal("cannot get back the test's own user");
     }
-    bool isOrdinary() const { return geteuid() != 0; }
+    bool isOrdinary() const
+    {
+        return geteuid() != 0;
+    }
+#else
+    // Windows: the tests' account is taken as it is.
+    bool isOrdinary() const
+    {
+        return true;
+    }
+#endif
 
 private:
     bool m_switched = false;
