@@ -4,7 +4,9 @@
 
 #include "admincommand.h"
 #include "demoregister.h"
+#ifdef LEDGORA_EXPORT
 #include "exportcommand.h"
+#endif
 #include "installation.h"
 #include "ledgoraversion.h"
 #include "mydatabase.h"
@@ -80,11 +82,13 @@ const Command commands[] = {
      "    crée un registre rempli de N personnes fictives, pour essayer le programme ; le mot de\n"
      "    passe du compte \"admin\" est lu sur l'entrée standard.",
      false, demo},
+#ifdef LEDGORA_EXPORT
     {"export",
      "export FICHIER --company ID --register employees|interns [--month AAAA-MM | --year AAAA]\n"
      "       (--pdf SORTIE.pdf | --html SORTIE.html | les deux)\n"
      "    écrit le registre d'une société comme le programme l'imprime.",
      true, ExportCommand::run},
+#endif
 };
 
 const Command* findCommand(const char* name)
