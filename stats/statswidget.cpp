@@ -91,12 +91,14 @@ void StatsWidget::ensurePage()
     QString error;
     page = WebPages::create(this, &error);
     if (!page) {
-        // Nothing can be drawn: the page says why instead.
+        // Nothing can be drawn: said once, and the page keeps saying why.
+        UserPrompt::error(this, error);
         unavailable = new QLabel(error, this);
         unavailable->setObjectName(QStringLiteral("statsUnavailable"));
         unavailable->setWordWrap(true);
         unavailable->setTextFormat(Qt::PlainText);
         ui->statsLayout->addWidget(unavailable);
+        unavailable->show();
         return;
     }
     page->view()->setObjectName(QStringLiteral("statsWebView"));
