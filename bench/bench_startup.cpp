@@ -10,7 +10,9 @@
 // - the resident memory at the login page (goal: at most 60 MB), beside the
 //   bare window's;
 // - the resident memory once logged in, the lists of the largest company of a
-//   10 000-entry demonstration register shown (goal: at most 120 MB).
+//   10 000-entry demonstration register shown (goal: at most 120 MB);
+// - for reference, `ledgora-admin info` on that register: a process without
+//   window that opens it as the program does (key derivation, backup copy).
 // The program opens that register in every run, as a user's program opens
 // theirs.
 
@@ -70,6 +72,19 @@ Sample run(const QString& program, const QStringList& arguments, const QProcessE
     if (!line.startsWith("ready "))
         fail(program + QStringLiteral(" did not reach its page: ") + QString::fromLocal8Bit(line.trimmed()));
     return {ms, line.mid(6).trimmed().toLongLong() / 1024.0};
+}
+
+// A fresh process until it ends; the time from its start.
+double runToEnd(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        fail(program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(process.readAllStandardError()));
+    return timer.nsecsElapsed() / 1e6;
 }
 
 double median(QList<double> values)
@@ -137,11 +152,13 @@ int main(int argc, char* argv[])
     const QString program = benchProgram("bench_startup_program");
     const QStringList loginPage{QStringLiteral("login"), installation, demo};
     const QStringList lists{QStringLiteral("lists"), installation, demo, password};
+    const QString admin = QStringLiteral(LEDGORA_BIN_DIR "/ledgora-admin");
+    const QStringList info{QStringLiteral("--installation"), installation, QStringLiteral("info"), demo};
     run(bare, {}, environment);
     run(program, loginPage, environment);
     run(program, lists, environment);
 
-    QList<double> bareMs, bareMB, loginMs, loginMB, listsMB;
+    QList<double> bareMs, bareMB, loginMs, loginMB, listsMB, openMs;
     for (int i = 0; i < runs; ++i) {
         const Sample window = run(bare, {}, environment);
         const Sample login = run(program, loginPage, environment);
@@ -151,6 +168,7 @@ int main(int argc, char* argv[])
         loginMs << login.ms;
         loginMB << login.residentMB;
         listsMB << loggedIn.residentMB;
+        openMs << runToEnd(admin, info, environment);
     }
 
     const double ratio = median(loginMs) / median(bareMs);
@@ -161,6 +179,8 @@ int main(int argc, char* argv[])
     out() << QStringLiteral("  login page shown           %1 ms   %2 MB\n")
                  .arg(median(loginMs), 7, 'f', 1)
                  .arg(median(loginMB), 6, 'f', 1);
+    out() << QStringLiteral("  ledgora-admin info          %1 ms   (opens the register, no window)\n")
+                 .arg(median(openMs), 7, 'f', 1);
     out() << QStringLiteral("  lists after login (%1)  %2 MB\n")
                  .arg(QStringLiteral("%1 entries").arg(demoEntries))
                  .arg(median(listsMB), 6, 'f', 1);
