@@ -1,6 +1,7 @@
 #include "printsetup.h"
 
 #include "failurereason.h"
+#include "privatefiles.h"
 #include "userdatafolder.h"
 
 #include <QDir>
@@ -65,8 +66,8 @@ QUrl writeExportFile(const QString& html, QScopedPointer<QTemporaryFile>& file, 
     // Kept open with a shared lock for the life of the job: another copy of
     // the program starting meanwhile knows the file is no leftover. The lock
     // goes with the process, however it ends.
-    if (!file->open() || !file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || ::flock(file->handle(), LOCK_SH | LOCK_NB) != 0 || file->write(bytes) != bytes.size() || !file->flush()) {
+    if (!file->open() || !PrivateFiles::restrict(*file) || ::flock(file->handle(), LOCK_SH | LOCK_NB) != 0
+        || file->write(bytes) != bytes.size() || !file->flush()) {
         *error = FailureReason::ofSystem(errno);
         file.reset();
         return QUrl();

@@ -8,6 +8,7 @@
 #include "userdatafolder.h"
 
 #include <QDir>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -16,7 +17,9 @@
 #include <future>
 #include <thread>
 
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -67,13 +70,27 @@ bool readableByOthers(const QString& path)
 class OrdinaryUser
 {
 public:
-    OrdinaryUser() { m_switched = geteuid() == 0 && seteuid(65534) == 0; }
+#ifdef Q_OS_UNIX
+    OrdinaryUser()
+    {
+        m_switched = geteuid() == 0 && seteuid(65534) == 0;
+    }
     ~OrdinaryUser()
     {
         if (m_switched && seteuid(0) != 0)
             qFatal("cannot get back the test's own user");
     }
-    bool isOrdinary() const { return geteuid() != 0; }
+    bool isOrdinary() const
+    {
+        return geteuid() != 0;
+    }
+#else
+    // Windows: the tests' account is taken as it is.
+    bool isOrdinary() const
+    {
+        return true;
+    }
+#endif
 
 private:
     bool m_switched = false;
@@ -223,10 +240,10 @@ private slots:
         QTest::newRow("first hire") << "SELECT * FROM personnes WHERE societe_id = 1 AND brouillon = 0"
                                        " AND type_contrat <> 'STAGIAIRE' AND ifnull(date_entree, '') <> ''"
                                        " ORDER BY date_entree ASC LIMIT 1"
-                                    << "USING INDEX idx_personne_societe_entree";
+                                    << "USING INDEX idx_personne_premiere_embauche";
         QTest::newRow("first year") << "SELECT min(strftime('%Y', date_entree)) FROM personnes WHERE societe_id = 1"
                                        " AND brouillon = 0 AND ifnull(date_entree, '') <> ''"
-                                    << "USING COVERING INDEX idx_personne_societe_entree";
+                                    << "USING COVERING INDEX idx_personne_premiere_embauche";
     }
 
     void loginStatementsUseIndexes()
@@ -240,6 +257,57 @@ private slots:
         while (plan.next())
             steps << plan.value(3).toString();
         QVERIFY2(steps.size() == 1 && steps.first().contains(index), qPrintable(steps.join(QLatin1String(" | "))));
+    }
+
+    // The first hire of a company is shown on the login page: its statement
+    // walks an index in date order and stops at the first match, instead of
+    // reading and sorting every entry of the company.
+    void firstHireReadsAnIndexInDateOrder_data()
+    {
+        QTest::addColumn<QString>("comparison");
+        QTest::newRow("employees") << "<>";
+        QTest::newRow("interns") << "=";
+    }
+
+    void firstHireReadsAnIndexInDateOrder()
+    {
+        QFETCH(QString, comparison);
+        QVERIFY(registers.openNew());
+        QSqlQuery plan;
+        plan.prepare(QStringLiteral("EXPLAIN QUERY PLAN select * from personnes where societe_id = ? and brouillon = 0 "
+                                    "and type_contrat %1 ? and ifnull(date_entree, '') <> '' order by date_entree ASC "
+                                    "limit 1")
+                         .arg(comparison));
+        plan.addBindValue(1);
+        plan.addBindValue(QStringLiteral("STAGIAIRE"));
+        QVERIFY2(plan.exec(), qPrintable(plan.lastError().text()));
+        QStringList steps;
+        while (plan.next())
+            steps << plan.value(plan.record().count() - 1).toString();
+        QVERIFY2(steps.join(QLatin1Char(' ')).contains(QStringLiteral("USING INDEX idx_personne_premiere_embauche")),
+                 qPrintable(steps.join(QLatin1Char('\n'))));
+        QVERIFY2(!steps.join(QLatin1Char(' ')).contains(QStringLiteral("TEMP B-TREE")),
+                 qPrintable(steps.join(QLatin1Char('\n'))));
+    }
+
+    // An earlier build added an index on the first columns of the first-hire
+    // index; SQLite would keep choosing it, so opening the file drops it.
+    void supersededIndexIsDropped()
+    {
+        const QString file = path(QStringLiteral("superseded.ldg"));
+        QVERIFY(TestSupport::createAndOpenRegister(file));
+        exec(QStringLiteral("CREATE INDEX [idx_personne_societe_entree] ON [personnes]"
+                            " ([societe_id] ASC, [brouillon] ASC, [date_entree] ASC)"));
+        QVERIFY(db->openDataFile(file));
+        const QStringList indexes = schemaObjects(QStringLiteral("index"));
+        QVERIFY(!indexes.contains(QStringLiteral("idx_personne_societe_entree")));
+        QVERIFY(indexes.contains(QStringLiteral("idx_personne_premiere_embauche")));
+        QSqlQuery plan(QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM personnes WHERE societe_id = 1"
+                                      " AND brouillon = 0 AND type_contrat = 'STAGIAIRE'"
+                                      " AND ifnull(date_entree, '') <> '' ORDER BY date_entree ASC LIMIT 1"));
+        QVERIFY(plan.next());
+        QVERIFY2(plan.value(3).toString().contains(QStringLiteral("USING INDEX idx_personne_premiere_embauche")),
+                 qPrintable(plan.value(3).toString()));
     }
 
     void laterVersionsGetOnlyTheirSteps_data()
