@@ -1,5 +1,6 @@
 // The web engine is loaded only when a page needs it: the program starts,
-// logs in and shows its lists and the permit alert list without it; the
+// logs in and shows its lists, the permit alert list, the list of missing
+// mentions and the journal without it; the
 // statistics page and the print views load it on first use. This program is
 // started as the real one is (same steps before the application object) and
 // is not linked with Qt WebEngine itself, so that what it loads is what the
@@ -7,7 +8,9 @@
 
 #include "alarmedialog.h"
 #include "applicationsetup.h"
+#include "journaldialog.h"
 #include "mainwindow.h"
+#include "mentionsdialog.h"
 #include "mydatabase.h"
 #include "mytableview.h"
 #include "printjob.h"
@@ -22,6 +25,7 @@
 #include <QCommandLinkButton>
 #include <QDesktopServices>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -126,7 +130,28 @@ private slots:
             [&](AlarmeDialog* dialog) { alerted = dialog->findChild<QTableWidget*>("listUserWidget")->rowCount(); },
             [this] { child<QPushButton>("statusButtonEtranger")->click(); }));
         QCOMPARE(alerted, 2);
-        verifyEngineNotLoaded("after the lists and the alert list");
+        // The lists with a printout of their own make its page only to print.
+        int incomplete = -1;
+        QVERIFY(TestSupport::whileModal<MentionsDialog>(
+            m_window.data(),
+            [&](MentionsDialog* dialog) {
+                incomplete = dialog->findChild<QTableWidget*>("listMentionsWidget")->rowCount();
+            },
+            [this] { child<QPushButton>("btnMentionsManquantes")->click(); }));
+        QCOMPARE(incomplete, 3); // no birth date nor sex for anyone
+        QAction* journal = nullptr;
+        for (QAction* action : child<QMenu>("generalMenu")->actions()) {
+            if (action->text() == QLatin1String("Journal"))
+                journal = action;
+        }
+        QVERIFY(journal);
+        int acts = -1;
+        QVERIFY(TestSupport::whileModal<JournalDialog>(
+            m_window.data(),
+            [&](JournalDialog* dialog) { acts = dialog->findChild<QTableWidget*>("tableJournal")->rowCount(); },
+            [journal] { journal->trigger(); }));
+        QVERIFY(acts > 0);
+        verifyEngineNotLoaded("after the lists, the alert list, the missing mentions and the journal");
         if (QTest::currentTestFailed())
             return;
 
