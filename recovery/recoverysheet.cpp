@@ -2,6 +2,7 @@
 
 #include "documentstyle.h"
 #include "installation.h"
+#include "privatefiles.h"
 #include "protectedpaths.h"
 #include "userprompt.h"
 #include "webpages.h"
@@ -167,8 +168,8 @@ bool writePdf(const QString& target, const QString& dataFile, QString* error)
     if (pdf.isEmpty())
         return false;
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || out.write(pdf) != pdf.size() || !out.commit()) {
+    if (!out.open(QIODevice::WriteOnly) || !PrivateFiles::restrict(out) || out.write(pdf) != pdf.size()
+        || !out.commit()) {
         *error = QStringLiteral("La fiche de secours n'a pas pu être écrite dans %1 : %2")
                      .arg(QDir::toNativeSeparators(target), out.errorString());
         return false;

@@ -4,9 +4,10 @@
 #include <QString>
 
 // Files holding personal data (the data file the program creates, its
-// backups, the documents rendered for printing) and the folders made for
-// them are for their owner only: the one place where the program sets file
-// permissions.
+// backups, the documents rendered for printing, the PDF and CSV outputs, the
+// recovery sheet, attachments and their opened copies) and the folders made
+// for them are for their owner only: the one place where the program sets
+// file permissions.
 //
 // On Linux and macOS this is the file's mode. On Windows Qt's permissions set
 // only the read-only attribute; there the files are private through the

@@ -2,6 +2,7 @@
 
 #include "installation.h"
 #include "mydatabase.h"
+#include "ordinaryuser.h"
 #include "password.h"
 #include "schema.h"
 #include "testsupport.h"
@@ -16,10 +17,6 @@
 
 #include <future>
 #include <thread>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -64,37 +61,6 @@ bool readableByOthers(const QString& path)
         | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     return (QFileInfo(path).permissions() & others) != 0;
 }
-
-// Runs as an ordinary user for its lifetime when the tests run as root,
-// whom file permissions do not stop.
-class OrdinaryUser
-{
-public:
-#ifdef Q_OS_UNIX
-    OrdinaryUser()
-    {
-        m_switched = geteuid() == 0 && seteuid(65534) == 0;
-    }
-    ~OrdinaryUser()
-    {
-        if (m_switched && seteuid(0) != 0)
-            qFatal("cannot get back the test's own user");
-    }
-    bool isOrdinary() const
-    {
-        return geteuid() != 0;
-    }
-#else
-    // Windows: the tests' account is taken as it is.
-    bool isOrdinary() const
-    {
-        return true;
-    }
-#endif
-
-private:
-    bool m_switched = false;
-};
 
 } // namespace
 

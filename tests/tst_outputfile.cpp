@@ -3,6 +3,7 @@
 
 #include "failurereason.h"
 #include "mydatabase.h"
+#include "ordinaryuser.h"
 #include "outputfile.h"
 #include "testsupport.h"
 #include "userdatafolder.h"
@@ -13,26 +14,8 @@
 #include <QtTest>
 
 #include <cerrno>
-#include <unistd.h>
 
 namespace {
-
-// Runs as an ordinary user for its lifetime when the tests run as root,
-// whom file permissions do not stop.
-class OrdinaryUser
-{
-public:
-    OrdinaryUser() { m_switched = geteuid() == 0 && seteuid(65534) == 0; }
-    ~OrdinaryUser()
-    {
-        if (m_switched && seteuid(0) != 0)
-            qFatal("cannot get back the test's own user");
-    }
-    bool isOrdinary() const { return geteuid() != 0; }
-
-private:
-    bool m_switched = false;
-};
 
 QSqlError coded(const char* code)
 {
@@ -148,8 +131,7 @@ private slots:
         QTest::newRow("another output") << path("a.pdf") << QStringList{path("sous/../a.pdf")}
                                         << "une autre sortie de la même commande va déjà dans ce fichier";
         QTest::newRow("a symlink to another file")
-            << path("autre-lien.pdf") << QStringList()
-            << "c'est un lien symbolique : choisissez un fichier ordinaire";
+            << path("autre-lien.pdf") << QStringList() << "c'est un lien symbolique : choisissez un fichier ordinaire";
         QTest::newRow("folder missing") << path("absent/a.pdf") << QStringList() << "dossier introuvable";
         QTest::newRow("a folder") << folder << QStringList() << "c'est un dossier";
     }

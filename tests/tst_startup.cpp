@@ -13,7 +13,9 @@
 #include <QtTest>
 
 #ifdef Q_OS_UNIX
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 #endif
 
 class TestStartup : public QObject

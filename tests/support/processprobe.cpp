@@ -10,22 +10,48 @@
 
 namespace ProcessProbe {
 
-qint64 residentKiB()
-{
+namespace {
+
 #if defined(Q_OS_LINUX)
+// A field of /proc/self/status given in kB ("VmRSS:", "VmHWM:").
+qint64 statusKiB(const char* field)
+{
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
         return -1;
     for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+#endif
+
+} // namespace
+
+qint64 residentKiB()
+{
+#if defined(Q_OS_LINUX)
+    return statusKiB("VmRSS:");
 #elif defined(Q_OS_WIN)
     PROCESS_MEMORY_COUNTERS counters;
     if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
         return -1;
     return qint64(counters.WorkingSetSize / 1024);
+#else
+    return -1;
+#endif
+}
+
+qint64 peakResidentKiB()
+{
+#if defined(Q_OS_LINUX)
+    return statusKiB("VmHWM:");
+#elif defined(Q_OS_WIN)
+    PROCESS_MEMORY_COUNTERS counters;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        return -1;
+    return qint64(counters.PeakWorkingSetSize / 1024);
 #else
     return -1;
 #endif

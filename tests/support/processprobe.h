@@ -8,6 +8,9 @@ namespace ProcessProbe {
 // Resident memory of this process in kibibytes; -1 when the system does not
 // say.
 qint64 residentKiB();
+// The most resident memory this process has held so far, in kibibytes; -1
+// when the system does not say.
+qint64 peakResidentKiB();
 
 // The names of this process's threads (Linux only; empty elsewhere).
 QStringList threadNames();
