@@ -4,6 +4,7 @@
 // the unpacked tree.
 
 #include "ledgoraversion.h"
+#include "testsupport.h"
 
 #include <QDirIterator>
 #include <QImage>
@@ -225,7 +226,8 @@ private slots:
     }
 
     // The commands of /usr/bin start the unpacked programs, which find their
-    // SQL driver and the installation file beside them.
+    // SQL driver, the web engine plug-in and the installation file beside
+    // them.
     void adminRunsFromTheUnpackedTree()
     {
         QTemporaryDir machine;
@@ -245,6 +247,12 @@ private slots:
         QVERIFY2(info.exitCode == 0, qPrintable(info.err));
         QVERIFY2(info.out.contains(QStringLiteral("Version du schéma : 130\n")), qPrintable(info.out));
         QVERIFY(info.out.contains(QStringLiteral("acces : 1\n")));
+        // The recovery sheet is rendered by the web engine plug-in installed
+        // beside the tool.
+        const QString sheet = m_dir.filePath(QStringLiteral("fiche.pdf"));
+        const Run written = run(admin, {QStringLiteral("recovery-sheet"), registre, QStringLiteral("--pdf"), sheet});
+        QVERIFY2(written.exitCode == 0, qPrintable(written.err));
+        QCOMPARE(TestSupport::pdfPageCount(sheet), 1);
 
         // Without it, the tool says where it looked: beside itself first.
         QVERIFY(QFile::remove(beside));
