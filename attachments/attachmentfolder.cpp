@@ -5,6 +5,7 @@
 #include "mydatabase.h"
 #include "nofollowfile.h"
 #include "outputfile.h"
+#include "privatefiles.h"
 #include "settings.h"
 
 #include <QDir>
@@ -15,9 +16,6 @@
 #include <cerrno>
 
 namespace {
-
-constexpr QFileDevice::Permissions ownerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr QFileDevice::Permissions ownerOnlyFolder = ownerOnlyFile | QFileDevice::ExeOwner;
 
 bool refuse(QString* error, const QString& reason)
 {
@@ -122,7 +120,7 @@ QString AttachmentFolder::checkedPersonFolder(int personneId, bool create, QStri
                        .arg(QDir::toNativeSeparators(m_root)));
             return {};
         }
-        QFile::setPermissions(m_root, ownerOnlyFolder);
+        PrivateFiles::restrictFolder(m_root);
     }
     // The attachments folder itself may be a link the user chose (a share):
     // what lies under it is compared with where it really is.
@@ -136,7 +134,7 @@ QString AttachmentFolder::checkedPersonFolder(int personneId, bool create, QStri
     if (!info.exists()) {
         if (!create)
             return path; // nothing attached yet
-        if (!QDir().mkdir(path) || !QFile::setPermissions(path, ownerOnlyFolder)) {
+        if (!QDir().mkdir(path) || !PrivateFiles::restrictFolder(path)) {
             refuse(error, QStringLiteral("Le dossier %1 ne peut pas être créé.").arg(QDir::toNativeSeparators(path)));
             return {};
         }
@@ -200,7 +198,7 @@ bool AttachmentFolder::add(const QString& source, int personneId, const QString&
     // Written under a temporary name and renamed: a link planted at the
     // target's name is replaced, never followed.
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(ownerOnlyFile))
+    if (!out.open(QIODevice::WriteOnly) || !PrivateFiles::restrict(out))
         return refuse(error,
                       QStringLiteral("Le fichier %1 ne peut pas être écrit : %2")
                           .arg(QDir::toNativeSeparators(target), FailureReason::ofFile(out)));
@@ -233,7 +231,7 @@ bool AttachmentFolder::saveClearCopy(int personneId, const QString& fileName, co
     if (!in.open())
         return refuse(error, QStringLiteral("Le fichier %1 ne peut pas être lu.").arg(QDir::toNativeSeparators(path)));
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(ownerOnlyFile))
+    if (!out.open(QIODevice::WriteOnly) || !PrivateFiles::restrict(out))
         return refuse(error,
                       QStringLiteral("Le fichier %1 ne peut pas être écrit : %2")
                           .arg(QDir::toNativeSeparators(target), FailureReason::ofFile(out)));
@@ -307,15 +305,15 @@ bool AttachmentFolder::encryptInPlace(int personneId, const QString& fileName, b
     const QString path = existingFile(personneId, fileName, error);
     if (path.isEmpty())
         return false;
-    QFile::setPermissions(QFileInfo(path).path(), ownerOnlyFolder);
+    PrivateFiles::restrictFolder(QFileInfo(path).path());
     if (AttachmentCipher::isEncrypted(path))
-        return QFile::setPermissions(path, ownerOnlyFile) || refuse(error, QStringLiteral("Droits non modifiables"));
+        return PrivateFiles::restrictFile(path) || refuse(error, QStringLiteral("Droits non modifiables"));
     errno = 0;
     NoFollowFile in(path);
     if (!in.open())
         return refuse(error, QStringLiteral("Le fichier %1 ne peut pas être lu.").arg(QDir::toNativeSeparators(path)));
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(ownerOnlyFile))
+    if (!out.open(QIODevice::WriteOnly) || !PrivateFiles::restrict(out))
         return refuse(error,
                       QStringLiteral("Le fichier %1 ne peut pas être écrit : %2")
                           .arg(QDir::toNativeSeparators(path), FailureReason::ofFile(out)));

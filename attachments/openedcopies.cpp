@@ -3,6 +3,7 @@
 #include "attachmentcipher.h"
 #include "failurereason.h"
 #include "nofollowfile.h"
+#include "privatefiles.h"
 #include "userdatafolder.h"
 
 #include <QDir>
@@ -16,8 +17,6 @@
 
 namespace {
 
-constexpr QFileDevice::Permissions ownerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr QFileDevice::Permissions ownerOnlyFolder = ownerOnlyFile | QFileDevice::ExeOwner;
 const QString lockName = QStringLiteral(".en-cours");
 
 QString baseFolder()
@@ -62,7 +61,7 @@ QString runFolder()
     if (!current.folder.isEmpty())
         return current.folder;
     const QString base = baseFolder();
-    if (!QDir().mkpath(base) || !QFile::setPermissions(base, ownerOnlyFolder))
+    if (!QDir().mkpath(base) || !PrivateFiles::restrictFolder(base))
         return {};
     QTemporaryDir folder(base + QStringLiteral("/run-XXXXXX")); // created 0700
     if (!folder.isValid())
@@ -83,7 +82,7 @@ QString open(const QString& encryptedPath, const QString& fileName, QString* err
     const QString folder = runFolder();
     // One sub-folder per opening: two persons may both have a "contrat.pdf".
     const QString sub = folder + QLatin1Char('/') + QString::number(++run().opened);
-    if (folder.isEmpty() || !QDir().mkdir(sub) || !QFile::setPermissions(sub, ownerOnlyFolder)) {
+    if (folder.isEmpty() || !QDir().mkdir(sub) || !PrivateFiles::restrictFolder(sub)) {
         *error = QStringLiteral("Le dossier temporaire privé des pièces ouvertes ne peut pas être créé sous %1.")
                      .arg(QDir::toNativeSeparators(baseFolder()));
         return {};
@@ -96,7 +95,7 @@ QString open(const QString& encryptedPath, const QString& fileName, QString* err
     }
     const QString target = sub + QLatin1Char('/') + fileName;
     QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !out.setPermissions(ownerOnlyFile)) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !PrivateFiles::restrict(out)) {
         *error = QStringLiteral("Le fichier temporaire %1 ne peut pas être écrit : %2")
                      .arg(QDir::toNativeSeparators(target), FailureReason::ofFile(out));
         return {};

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include <sqlcipher/sqlite3.h>
+#include <sqlite3.h>
 
 namespace AuditSql {
 

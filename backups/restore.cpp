@@ -12,7 +12,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 
-#include <sqlcipher/sqlite3.h>
+#include <sqlite3.h>
 
 namespace {
 

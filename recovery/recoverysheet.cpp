@@ -4,6 +4,7 @@
 #include "installation.h"
 #include "outputfile.h"
 #include "userprompt.h"
+#include "webpages.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -14,8 +15,9 @@
 #include <QRegularExpression>
 #include <QTextStream>
 #include <QTimer>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
+#include <QWidget>
+
+#include <memory>
 
 namespace {
 
@@ -35,34 +37,42 @@ QString escaped(const QString& text)
     return text.toHtmlEscaped();
 }
 
-// Renders `html` with an off-the-record web engine, from memory: the page,
-// which holds the key, is never written to a temporary file.
+// Renders `html` with an off-the-record page of the web engine, from memory:
+// the page, which holds the key, is never written to a temporary file.
 QByteArray renderPdf(const QString& html, QString* error)
 {
-    QWebEngineProfile profile;
-    QWebEnginePage page(&profile);
     QEventLoop loop;
     bool loaded = false;
-    QObject::connect(&page, &QWebEnginePage::loadFinished, &loop, [&](bool ok) {
+    QEventLoop printing;
+    QByteArray pdf;
+    QString why;
+    // A window of its own, never shown; it goes first when this function
+    // ends, with whatever the engine still had to answer.
+    WebPage* made = WebPages::create(nullptr, &why, WebStorage::None);
+    if (!made) {
+        *error = QStringLiteral("La fiche de secours ne peut pas être mise en page : ") + why;
+        return {};
+    }
+    const std::unique_ptr<QWidget> view(made->view());
+    made->whenLoaded(&loop, [&](bool ok) {
         loaded = ok;
         loop.quit();
     });
-    page.setHtml(html);
+    made->setHtml(html);
     if (!waitFor(loop) || !loaded) {
         *error = QStringLiteral("Le moteur web n'a pas pu préparer la fiche de secours.");
         return {};
     }
-    QByteArray pdf;
-    QEventLoop printing;
-    page.printToPdf(
-        [&](const QByteArray& bytes) {
-            pdf = bytes;
-            printing.quit();
-        },
-        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 18, 18, 18),
-                    QPageLayout::Millimeter));
-    if (!waitFor(printing) || pdf.isEmpty())
+    made->pdfData(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 18, 18, 18),
+                              QPageLayout::Millimeter),
+                  [&](const QByteArray& bytes) {
+                      pdf = bytes;
+                      printing.quit();
+                  });
+    if (!waitFor(printing) || pdf.isEmpty()) {
         *error = QStringLiteral("Le moteur web n'a pas pu écrire la fiche de secours.");
+        return {};
+    }
     return pdf;
 }
 

@@ -5,6 +5,7 @@
 #include "failurereason.h"
 #include "installation.h"
 #include "password.h"
+#include "privatefiles.h"
 #include "schema.h"
 #include "sqlrows.h"
 #include "userdatafolder.h"
@@ -20,7 +21,7 @@
 #include <QSqlQuery>
 #include <QTemporaryFile>
 
-#include <sqlcipher/sqlite3.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -32,8 +33,6 @@ namespace {
 const QString driverName = QStringLiteral("SQLITECIPHER");
 const QString backupConnection = QStringLiteral("ledgora_backup");
 constexpr int pageCacheKiB = -65536; // negative: a size in KiB, here 64 MiB
-constexpr QFileDevice::Permissions ownerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr QFileDevice::Permissions ownerOnlyFolder = ownerOnlyFile | QFileDevice::ExeOwner;
 
 int& busyTimeoutMs()
 {
@@ -85,7 +84,7 @@ QString backupFolder()
     }
     for (const QString& path : qAsConst(missing)) {
         if (QDir().mkdir(path))
-            QFile::setPermissions(path, ownerOnlyFolder);
+            PrivateFiles::restrictFolder(path);
     }
     return save;
 }
@@ -195,7 +194,7 @@ QString copyToBackup(sqlite3_file* source, const QString& path, const QString& f
     // Written under a temporary name: a copy cut short never takes a backup's name.
     const QString partial = target + QStringLiteral(".partiel");
     QFile copy(partial);
-    const bool written = copy.open(QIODevice::WriteOnly | QIODevice::Truncate) && copy.setPermissions(ownerOnlyFile)
+    const bool written = copy.open(QIODevice::WriteOnly | QIODevice::Truncate) && PrivateFiles::restrict(copy)
         && readChunks(source, path, [&](const char* data, int size) { return copy.write(data, size) == size; })
         && copy.flush();
     copy.close();
@@ -414,7 +413,7 @@ bool myDatabase::openConnection(const QString& path, bool create, QSqlError* err
     db.setPassword(dataFilePassword());
     db.setConnectOptions(connectOptions(create));
     if (dataFilePassword().isEmpty()) {
-        m_lastError = QStringLiteral("Clé du fichier de données absente de l'installation (ledgora.ini).");
+        m_lastError = Installation::problem();
         return false;
     }
     if (!db.open()) {
@@ -543,7 +542,7 @@ bool myDatabase::createDataFile(const QString& path, const QString& adminPasswor
         m_lastError = error;
         return false;
     }
-    QFile::setPermissions(path, ownerOnlyFile);
+    PrivateFiles::restrictFile(path);
 
     // Each statement stands alone: one that fails does not stop the others.
     for (const QString& statement : Schema::creationScript()) {
@@ -731,6 +730,10 @@ void myDatabase::maintainCurrentSchema()
     for (const auto& [name, statement] : Schema::extraIndexes()) {
         if (!present.contains(name) && !QSqlQuery().exec(statement))
             qWarning("Index %s non créé, nouvel essai à la prochaine ouverture", qUtf8Printable(name));
+    }
+    for (const QString& name : Schema::supersededIndexes()) {
+        if (present.contains(name) && !QSqlQuery().exec(QStringLiteral("DROP INDEX IF EXISTS [%1]").arg(name)))
+            qWarning("Index %s non supprimé, nouvel essai à la prochaine ouverture", qUtf8Printable(name));
     }
     // Files written by older programs may hold NULL where the register means
     // an empty text; every reader compares with ''. Done once per file (the

@@ -2,6 +2,7 @@
 
 #include "failurereason.h"
 #include "mydatabase.h"
+#include "privatefiles.h"
 #include "userdatafolder.h"
 
 #include <QDir>
@@ -11,8 +12,6 @@
 #include <cerrno>
 
 namespace {
-
-constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 // The files SQLite keeps beside a data file while it writes.
 const char* const journalSuffixes[] = {"-journal", "-wal", "-shm"};
@@ -107,7 +106,7 @@ bool writeWhole(const QString& path, const QByteArray& bytes, QString* error)
     QSaveFile file(target);
     // The temporary file takes its final permissions before any byte.
     errno = 0;
-    bool written = file.open(QIODevice::WriteOnly) && file.setPermissions(ownerOnly);
+    bool written = file.open(QIODevice::WriteOnly) && PrivateFiles::restrict(file);
     written = written && file.write(bytes) == bytes.size();
     written = written && file.commit();
     if (written)

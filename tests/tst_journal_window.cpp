@@ -248,8 +248,9 @@ private slots:
                 printed = done.first().first().toBool();
                 QCOMPARE(TestSupport::pdfPageCount(pdf), dialog->printJob()->lastPageCount());
                 // Printing draws the pages as pictures: the text is read from the page printed.
-                dialog->printJob()->printView()->page()->toPlainText(
-                    [&printedText](const QString& t) { printedText = t; });
+                auto* view = qobject_cast<QWebEngineView*>(dialog->printJob()->printView());
+                QVERIFY(view);
+                view->page()->toPlainText([&printedText](const QString& t) { printedText = t; });
                 QTRY_VERIFY(!printedText.isEmpty());
             },
             [&] { entry->trigger(); });

@@ -16,6 +16,7 @@
 #include "statswidget.h"
 #include "testsupport.h"
 #include "userprompt.h"
+#include "webpage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,8 +44,6 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTimer>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 #include <QtTest>
 
 #include <functional>
@@ -783,8 +782,8 @@ private slots:
         startWindow();
         auto* stats = m_window->findChild<StatsWidget*>();
         QVERIFY(stats);
-        QTRY_VERIFY_WITH_TIMEOUT(stats->isPageLoaded(), 30000);
         loginAdmin(QStringLiteral("Atelier"));
+        QVERIFY(!stats->webPage()); // made when the tab is first opened
 
         const int thisYear = QDate::currentDate().year();
         const auto years = [this] {
@@ -810,8 +809,8 @@ private slots:
         // answers may outlive this test, hence the shared text).
         const auto title = QSharedPointer<QString>::create();
         const auto askTitle = [stats, title] {
-            stats->webView()->page()->runJavaScript(QStringLiteral("$('#ptitle').text()"),
-                                                    [title](const QVariant& value) { *title = value.toString(); });
+            stats->webPage()->runJavaScript(QStringLiteral("$('#ptitle').text()"),
+                                            [title](const QVariant& value) { *title = value.toString(); });
             return *title;
         };
         QTRY_COMPARE_WITH_TIMEOUT(askTitle(), QStringLiteral("Atelier - Age"), 30000);

@@ -3,6 +3,7 @@
 
 #include "failurereason.h"
 #include "mydatabase.h"
+#include "ordinaryuser.h"
 #include "outputfile.h"
 #include "testsupport.h"
 #include "userdatafolder.h"
@@ -13,26 +14,8 @@
 #include <QtTest>
 
 #include <cerrno>
-#include <unistd.h>
 
 namespace {
-
-// Runs as an ordinary user for its lifetime when the tests run as root,
-// whom file permissions do not stop.
-class OrdinaryUser
-{
-public:
-    OrdinaryUser() { m_switched = geteuid() == 0 && seteuid(65534) == 0; }
-    ~OrdinaryUser()
-    {
-        if (m_switched && seteuid(0) != 0)
-            qFatal("cannot get back the test's own user");
-    }
-    bool isOrdinary() const { return geteuid() != 0; }
-
-private:
-    bool m_switched = false;
-};
 
 QSqlError coded(const char* code)
 {
