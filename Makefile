@@ -1,14 +1,18 @@
 # The two commands a newcomer needs: `make run` and `make test`.
+# `make package` makes the Debian package build/ledgora_<version>_<arch>.deb.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps format clean
+.PHONY: run test build package deps format clean
 
 run: build
 	scripts/run.sh
 
 test: build
 	cd $(BUILD_DIR) && QTWEBENGINE_DISABLE_SANDBOX=1 ctest --output-on-failure -j$(JOBS)
+
+package: build
+	cmake --build $(BUILD_DIR) --target package
 
 build: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -18,7 +22,7 @@ deps:
 	scripts/install-deps.sh
 
 format:
-	find app store sqldriver ui print alerts stats tools tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	find app store sqldriver ui print alerts stats tools tests bench webengine packaging -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -7,6 +7,7 @@
 #include "openeditor.h"
 #include "permitalerts.h"
 #include "userprompt.h"
+#include "webpages.h"
 
 #include <QColor>
 #include <QDesktopServices>
@@ -16,8 +17,6 @@
 #include <QProgressDialog>
 #include <QSignalBlocker>
 #include <QUrl>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 namespace {
 
@@ -55,18 +54,13 @@ AlarmeDialog::AlarmeDialog(QWidget* parent)
         connect(this, SIGNAL(updatePersonneIntoDb2(int, QMap<QString, QString>)), parent,
                 SLOT(updatePersonneIntoDb(int, QMap<QString, QString>)));
 
-    printView = new QWebEngineView(this);
-    printView->setObjectName(QStringLiteral("printView"));
-    printView->hide();
-    connect(printView->page(), &QWebEnginePage::loadFinished, this, &AlarmeDialog::printWebViewFinishLoading);
-
     loadList();
 }
 
 AlarmeDialog::~AlarmeDialog()
 {
     // The page may still be printing: it goes before the printer it uses.
-    delete printView;
+    delete reportPage;
     delete ui;
 }
 
@@ -198,13 +192,24 @@ void AlarmeDialog::on_printButton_clicked()
     }
     if (!accepted)
         return;
+    if (!reportPage) {
+        // The list opens without the web engine; the report's page starts it.
+        QString error;
+        reportPage = WebPages::create(this, &error);
+        if (!reportPage) {
+            UserPrompt::error(this, QStringLiteral("Le rapport ne peut pas être mis en page : ") + error);
+            return;
+        }
+        reportPage->view()->setObjectName(QStringLiteral("printView"));
+        reportPage->whenLoaded(this, [this](bool ok) { printWebViewFinishLoading(ok); });
+    }
 
     // One job at a time: the printer stays with the page until it is done.
     printer = std::move(chosen);
     printing = true;
     ui->printButton->setEnabled(false);
     busyWindow = openBusyDialog(this, QStringLiteral("Impression en cours..."));
-    printView->setHtml(AlarmeReport::build(ui->cSocieteList->currentText(), displayedRows()), QUrl());
+    reportPage->setHtml(AlarmeReport::build(ui->cSocieteList->currentText(), displayedRows()));
 }
 
 void AlarmeDialog::printWebViewFinishLoading(bool ok)
@@ -217,7 +222,7 @@ void AlarmeDialog::printWebViewFinishLoading(bool ok)
         return;
     }
     QPointer<AlarmeDialog> self(this);
-    printView->page()->print(printer.get(), [self](bool success) {
+    reportPage->print(printer.get(), [self](bool success) {
         if (self)
             self->printDone(success);
     });

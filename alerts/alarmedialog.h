@@ -14,7 +14,7 @@
 
 class QPrinter;
 class QProgressDialog;
-class QWebEngineView;
+class WebPage;
 
 namespace Ui {
 class AlarmeDialog;
@@ -68,7 +68,7 @@ private:
 
     Ui::AlarmeDialog* ui;
     myDatabase* db;
-    QWebEngineView* printView = nullptr;
+    WebPage* reportPage = nullptr; // made for the first report
     std::unique_ptr<QPrinter> printer;
     bool printing = false;
     // Whether the list was read whole: a report of a failed read would show

@@ -1,10 +1,27 @@
 #include "applicationsetup.h"
 
+#include "messagehandler.h"
+#include "programfolder.h"
+
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
 
 namespace ApplicationSetup {
+
+void prepareProcess(const char* argv0)
+{
+    MessageHandler::chooseDestinationFromEnvironment();
+    MessageHandler::install();
+
+    // Plug-ins shipped beside the program (the SQL driver) come first.
+    const QString qtPlugins = QLibraryInfo::location(QLibraryInfo::PluginsPath);
+    QCoreApplication::removeLibraryPath(qtPlugins);
+    QCoreApplication::addLibraryPath(qtPlugins);
+    QCoreApplication::addLibraryPath(programFolder(argv0 ? QString::fromLocal8Bit(argv0) : QString()));
+
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
 
 bool apply(QCoreApplication* app)
 {

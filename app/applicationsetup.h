@@ -2,8 +2,15 @@
 
 class QCoreApplication;
 
-// What the application object needs before the first window opens.
+// What the process and the application object need before the first window opens.
 namespace ApplicationSetup {
+
+// Before the application object: chooses where messages go and installs the
+// handler, puts the program's folder (from `argv0`) first among the plug-in
+// paths, and asks for the shared OpenGL contexts the web engine needs once it
+// starts. The web engine itself is not started here: the statistics page and
+// the print views start it when they are first used.
+void prepareProcess(const char* argv0);
 
 // Names the program "Ledgora" in windows that have no title of their own, and
 // loads the toolkit's French texts (file dialogs, text field menus, standard

@@ -51,9 +51,13 @@ Configuration::Configuration(QWidget* parent)
         ui->tFilePath->setText(location);
     }
     ui->tSecondeSauvegarde->setText(Settings::value(Settings::secondBackupDirPath).toString());
-    // The backups and the sheet are those of the register open now; a
-    // server's backups are its administrator's.
-    ui->bSauvegardes->setEnabled(m_db->isOpen() && !m_db->isServer());
+    // The backups and the sheet are those of the register open now. The
+    // copies are for restoring, which only a logged-in administrator may do;
+    // a server's backups are its administrator's.
+    const bool mayRestore = m_db->mayDo(Roles::Act::Restore);
+    ui->bSauvegardes->setEnabled(m_db->isOpen() && !m_db->isServer() && mayRestore);
+    if (!mayRestore)
+        ui->bSauvegardes->setToolTip(BackupsDialog::restoreReserved());
     ui->bFicheSecours->setEnabled(m_db->isOpen());
 }
 

@@ -2,7 +2,8 @@
 
 #include <QProcess>
 
-#ifdef Q_OS_UNIX
+// The only place where the program handles descriptors itself.
+#if defined(Q_OS_UNIX)
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,11 +11,18 @@
 
 namespace {
 
-// Marks every open descriptor above the standard streams close-on-exec.
+#if defined(Q_OS_UNIX)
+
+// Marks every open descriptor above the standard streams close-on-exec. The
+// process's own list of descriptors: /proc/self/fd on Linux, /dev/fd on the
+// BSDs and macOS.
 void closeOnExec()
 {
-#ifdef Q_OS_UNIX
+#if defined(Q_OS_LINUX)
     DIR* dir = opendir("/proc/self/fd");
+#else
+    DIR* dir = opendir("/dev/fd");
+#endif
     if (!dir)
         return;
     const int own = dirfd(dir);
@@ -28,8 +36,16 @@ void closeOnExec()
             fcntl(int(fd), F_SETFD, flags | FD_CLOEXEC);
     }
     closedir(dir);
-#endif
 }
+
+#else
+
+// Windows: QProcess::startDetached creates the process without letting it
+// inherit this one's handles (none of its channels is redirected), so there
+// is nothing to mark.
+void closeOnExec() { }
+
+#endif
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "attachmentcipher.h"
 
+#include "failurereason.h"
 #include "installation.h"
 
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <sodium.h>
 
 #include <array>
+#include <cerrno>
 
 namespace {
 
@@ -39,11 +41,20 @@ bool attachmentKey(Key* key, QString* error)
     return derived;
 }
 
+// Why a read or write of a file failed, in French; a device that is no file
+// says nothing more precise than a failed read or write.
+QString failureOf(QIODevice& device)
+{
+    if (const auto* file = qobject_cast<QFileDevice*>(&device))
+        return FailureReason::ofFile(*file);
+    return FailureReason::ofSystem(EIO);
+}
+
 bool writeAll(QIODevice& out, const unsigned char* data, qint64 size, QString* error)
 {
     if (out.write(reinterpret_cast<const char*>(data), size) == size)
         return true;
-    *error = QStringLiteral("Écriture impossible : %1").arg(out.errorString());
+    *error = QStringLiteral("Écriture impossible : %1").arg(failureOf(out));
     return false;
 }
 
@@ -69,6 +80,7 @@ bool isEncrypted(const QString& path)
 
 bool encrypt(QIODevice& in, QIODevice& out, QString* error)
 {
+    errno = 0;
     Key key;
     if (!attachmentKey(&key, error))
         return false;
@@ -89,7 +101,7 @@ bool encrypt(QIODevice& in, QIODevice& out, QString* error)
     for (;;) {
         const qint64 nextLength = length == chunkSize ? in.read(next.data(), chunkSize) : 0;
         if (length < 0 || nextLength < 0) {
-            *error = QStringLiteral("Lecture impossible : %1").arg(in.errorString());
+            *error = QStringLiteral("Lecture impossible : %1").arg(failureOf(in));
             return false;
         }
         const bool last = nextLength == 0;
@@ -109,6 +121,7 @@ bool encrypt(QIODevice& in, QIODevice& out, QString* error)
 
 bool decrypt(QIODevice& in, QIODevice& out, QString* error)
 {
+    errno = 0;
     if (in.read(headerSize) != magic()) {
         *error = QStringLiteral("Ce fichier n'est pas une pièce jointe chiffrée.");
         return false;

@@ -1,8 +1,11 @@
 #include "attachmentfolder.h"
 
 #include "attachmentcipher.h"
+#include "failurereason.h"
+#include "mydatabase.h"
 #include "nofollowfile.h"
-#include "protectedpaths.h"
+#include "outputfile.h"
+#include "privatefiles.h"
 #include "settings.h"
 
 #include <QDir>
@@ -10,10 +13,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-namespace {
+#include <cerrno>
 
-constexpr QFileDevice::Permissions ownerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr QFileDevice::Permissions ownerOnlyFolder = ownerOnlyFile | QFileDevice::ExeOwner;
+namespace {
 
 bool refuse(QString* error, const QString& reason)
 {
@@ -35,14 +37,16 @@ QString outsideRefused(const QString& path)
 
 // Copies the clear content of an attachment file: decrypted when it carries
 // the header, as it is when an older version attached it in clear.
-bool copyClear(QFile& in, QIODevice& out, QString* error)
+bool copyClear(QFile& in, QFileDevice& out, QString* error)
 {
     if (in.peek(AttachmentCipher::magic().size()) == AttachmentCipher::magic())
         return AttachmentCipher::decrypt(in, out, error);
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(1 << 20);
         if (chunk.isEmpty() || out.write(chunk) != chunk.size())
-            return refuse(error, QStringLiteral("La copie du fichier a échoué : %1").arg(out.errorString()));
+            return refuse(error,
+                          QStringLiteral("La copie du fichier a échoué : %1")
+                              .arg(FailureReason::ofFile(chunk.isEmpty() ? in : out)));
     }
     return true;
 }
@@ -116,7 +120,7 @@ QString AttachmentFolder::checkedPersonFolder(int personneId, bool create, QStri
                        .arg(QDir::toNativeSeparators(m_root)));
             return {};
         }
-        QFile::setPermissions(m_root, ownerOnlyFolder);
+        PrivateFiles::restrictFolder(m_root);
     }
     // The attachments folder itself may be a link the user chose (a share):
     // what lies under it is compared with where it really is.
@@ -130,7 +134,7 @@ QString AttachmentFolder::checkedPersonFolder(int personneId, bool create, QStri
     if (!info.exists()) {
         if (!create)
             return path; // nothing attached yet
-        if (!QDir().mkdir(path) || !QFile::setPermissions(path, ownerOnlyFolder)) {
+        if (!QDir().mkdir(path) || !PrivateFiles::restrictFolder(path)) {
             refuse(error, QStringLiteral("Le dossier %1 ne peut pas être créé.").arg(QDir::toNativeSeparators(path)));
             return {};
         }
@@ -177,9 +181,12 @@ bool AttachmentFolder::add(const QString& source, int personneId, const QString&
 {
     if (!isConfinedFileName(fileName))
         return refuse(error, QStringLiteral("Le nom du fichier « %1 » ne peut pas être utilisé.").arg(fileName));
+    errno = 0;
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return refuse(error, QStringLiteral("Le fichier %1 ne peut pas être lu : %2").arg(source, in.errorString()));
+        return refuse(error,
+                      QStringLiteral("Le fichier %1 ne peut pas être lu : %2")
+                          .arg(QDir::toNativeSeparators(source), FailureReason::ofFile(in)));
     const QString folder = checkedPersonFolder(personneId, true, error);
     if (folder.isEmpty())
         return false;
@@ -191,43 +198,57 @@ bool AttachmentFolder::add(const QString& source, int personneId, const QString&
     // Written under a temporary name and renamed: a link planted at the
     // target's name is replaced, never followed.
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(ownerOnlyFile))
+    if (!out.open(QIODevice::WriteOnly) || !PrivateFiles::restrict(out))
         return refuse(error,
                       QStringLiteral("Le fichier %1 ne peut pas être écrit : %2")
-                          .arg(QDir::toNativeSeparators(target), out.errorString()));
+                          .arg(QDir::toNativeSeparators(target), FailureReason::ofFile(out)));
     if (!AttachmentCipher::encrypt(in, out, error))
         return false;
     if (!out.commit())
         return refuse(error,
                       QStringLiteral("Le fichier %1 n'a pas pu être enregistré : %2")
-                          .arg(QDir::toNativeSeparators(target), out.errorString()));
+                          .arg(QDir::toNativeSeparators(target), FailureReason::ofFile(out)));
     return true;
 }
 
 bool AttachmentFolder::saveClearCopy(int personneId, const QString& fileName, const QString& target,
                                      QString* error) const
 {
-    const QString refusal = ProtectedPaths::refusal(target);
-    if (!refusal.isEmpty())
-        return refuse(error, refusal);
+    // Never over the register's own files; and a clear copy has no place
+    // among the encrypted files of the attachments.
+    QString why = OutputFile::problem(target, myDatabase::getInstance()->dataFilePath());
+    if (why.isEmpty() && holds(target))
+        why = QStringLiteral("c'est le dossier des pièces jointes, où chaque fichier est gardé chiffré");
+    if (!why.isEmpty())
+        return refuse(error,
+                      QStringLiteral("La copie ne peut pas être enregistrée dans %1 : %2.")
+                          .arg(QDir::toNativeSeparators(target), why));
     const QString path = existingFile(personneId, fileName, error);
     if (path.isEmpty())
         return false;
+    errno = 0;
     NoFollowFile in(path);
     if (!in.open())
         return refuse(error, QStringLiteral("Le fichier %1 ne peut pas être lu.").arg(QDir::toNativeSeparators(path)));
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(ownerOnlyFile))
+    if (!out.open(QIODevice::WriteOnly) || !PrivateFiles::restrict(out))
         return refuse(error,
                       QStringLiteral("Le fichier %1 ne peut pas être écrit : %2")
-                          .arg(QDir::toNativeSeparators(target), out.errorString()));
+                          .arg(QDir::toNativeSeparators(target), FailureReason::ofFile(out)));
     if (!copyClear(in.file(), out, error))
         return false;
     if (!out.commit())
         return refuse(error,
                       QStringLiteral("Le fichier %1 n'a pas pu être enregistré : %2")
-                          .arg(QDir::toNativeSeparators(target), out.errorString()));
+                          .arg(QDir::toNativeSeparators(target), FailureReason::ofFile(out)));
     return true;
+}
+
+bool AttachmentFolder::holds(const QString& path) const
+{
+    const QString root = QFileInfo(m_root).canonicalFilePath();
+    const QString target = OutputFile::resolvedPath(path);
+    return !root.isEmpty() && (target == root || target.startsWith(root + QLatin1Char('/')));
 }
 
 bool AttachmentFolder::remove(int personneId, const QString& fileName, QString* error) const
@@ -243,12 +264,14 @@ bool AttachmentFolder::remove(int personneId, const QString& fileName, QString* 
         return refuse(error, linkRefused(path));
     if (!info.exists())
         return true; // already gone
+    errno = 0;
     QFile file(path);
     if (!info.isFile() || !file.remove())
         return refuse(
             error,
             QStringLiteral("Le fichier %1 n'a pas pu être supprimé : %2")
-                .arg(fileName, info.isFile() ? file.errorString() : QStringLiteral("ce n'est pas un fichier")));
+                .arg(fileName,
+                     info.isFile() ? FailureReason::ofFile(file) : QStringLiteral("ce n'est pas un fichier")));
     return true;
 }
 
@@ -282,23 +305,24 @@ bool AttachmentFolder::encryptInPlace(int personneId, const QString& fileName, b
     const QString path = existingFile(personneId, fileName, error);
     if (path.isEmpty())
         return false;
-    QFile::setPermissions(QFileInfo(path).path(), ownerOnlyFolder);
+    PrivateFiles::restrictFolder(QFileInfo(path).path());
     if (AttachmentCipher::isEncrypted(path))
-        return QFile::setPermissions(path, ownerOnlyFile) || refuse(error, QStringLiteral("Droits non modifiables"));
+        return PrivateFiles::restrictFile(path) || refuse(error, QStringLiteral("Droits non modifiables"));
+    errno = 0;
     NoFollowFile in(path);
     if (!in.open())
         return refuse(error, QStringLiteral("Le fichier %1 ne peut pas être lu.").arg(QDir::toNativeSeparators(path)));
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(ownerOnlyFile))
+    if (!out.open(QIODevice::WriteOnly) || !PrivateFiles::restrict(out))
         return refuse(error,
                       QStringLiteral("Le fichier %1 ne peut pas être écrit : %2")
-                          .arg(QDir::toNativeSeparators(path), out.errorString()));
+                          .arg(QDir::toNativeSeparators(path), FailureReason::ofFile(out)));
     if (!AttachmentCipher::encrypt(in.file(), out, error))
         return false;
     if (!out.commit())
         return refuse(error,
                       QStringLiteral("Le fichier %1 n'a pas pu être remplacé : %2")
-                          .arg(QDir::toNativeSeparators(path), out.errorString()));
+                          .arg(QDir::toNativeSeparators(path), FailureReason::ofFile(out)));
     *changed = true;
     return true;
 }

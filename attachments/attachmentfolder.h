@@ -50,6 +50,10 @@ public:
     // renamed over it on success. `changed` tells whether it was in clear.
     bool encryptInPlace(int personneId, const QString& fileName, bool* changed, QString* error) const;
 
+    // Whether `path` would be written inside the attachments folder (links
+    // and ".." resolved).
+    bool holds(const QString& path) const;
+
     // The checked path of an existing attachment file, or empty with a reason.
     QString existingFile(int personneId, const QString& fileName, QString* error) const;
 

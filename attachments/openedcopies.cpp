@@ -1,7 +1,9 @@
 #include "openedcopies.h"
 
 #include "attachmentcipher.h"
+#include "failurereason.h"
 #include "nofollowfile.h"
+#include "privatefiles.h"
 #include "userdatafolder.h"
 
 #include <QDir>
@@ -10,12 +12,11 @@
 #include <QLockFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <memory>
 
 namespace {
 
-constexpr QFileDevice::Permissions ownerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr QFileDevice::Permissions ownerOnlyFolder = ownerOnlyFile | QFileDevice::ExeOwner;
 const QString lockName = QStringLiteral(".en-cours");
 
 QString baseFolder()
@@ -60,7 +61,7 @@ QString runFolder()
     if (!current.folder.isEmpty())
         return current.folder;
     const QString base = baseFolder();
-    if (!QDir().mkpath(base) || !QFile::setPermissions(base, ownerOnlyFolder))
+    if (!QDir().mkpath(base) || !PrivateFiles::restrictFolder(base))
         return {};
     QTemporaryDir folder(base + QStringLiteral("/run-XXXXXX")); // created 0700
     if (!folder.isValid())
@@ -81,11 +82,12 @@ QString open(const QString& encryptedPath, const QString& fileName, QString* err
     const QString folder = runFolder();
     // One sub-folder per opening: two persons may both have a "contrat.pdf".
     const QString sub = folder + QLatin1Char('/') + QString::number(++run().opened);
-    if (folder.isEmpty() || !QDir().mkdir(sub) || !QFile::setPermissions(sub, ownerOnlyFolder)) {
+    if (folder.isEmpty() || !QDir().mkdir(sub) || !PrivateFiles::restrictFolder(sub)) {
         *error = QStringLiteral("Le dossier temporaire privé des pièces ouvertes ne peut pas être créé sous %1.")
                      .arg(QDir::toNativeSeparators(baseFolder()));
         return {};
     }
+    errno = 0;
     NoFollowFile in(encryptedPath);
     if (!in.open()) {
         *error = QStringLiteral("Le fichier %1 ne peut pas être lu.").arg(QDir::toNativeSeparators(encryptedPath));
@@ -93,9 +95,9 @@ QString open(const QString& encryptedPath, const QString& fileName, QString* err
     }
     const QString target = sub + QLatin1Char('/') + fileName;
     QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !out.setPermissions(ownerOnlyFile)) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !PrivateFiles::restrict(out)) {
         *error = QStringLiteral("Le fichier temporaire %1 ne peut pas être écrit : %2")
-                     .arg(QDir::toNativeSeparators(target), out.errorString());
+                     .arg(QDir::toNativeSeparators(target), FailureReason::ofFile(out));
         return {};
     }
     bool copied = true;
@@ -108,9 +110,13 @@ QString open(const QString& encryptedPath, const QString& fileName, QString* err
             copied = !chunk.isEmpty() && out.write(chunk) == chunk.size();
         }
         if (!copied)
-            *error = QStringLiteral("La copie du fichier a échoué : %1").arg(out.errorString());
+            *error = QStringLiteral("La copie du fichier a échoué : %1").arg(FailureReason::ofFile(out));
     }
-    copied = out.flush() && copied;
+    // The last bytes reach the disk here: a full disk shows now.
+    if (copied && !out.flush()) {
+        copied = false;
+        *error = QStringLiteral("La copie du fichier a échoué : %1").arg(FailureReason::ofFile(out));
+    }
     out.close();
     if (!copied) {
         out.remove();

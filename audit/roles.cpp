@@ -117,7 +117,11 @@ QString actText(Act act)
 
 QString refusal(Role role, Act act)
 {
-    return QStringLiteral("Votre rôle « %1 » ne permet pas de %2.").arg(name(role), actText(act));
+    // "de créer", but "d'importer".
+    const QString what = actText(act);
+    const bool elided = !what.isEmpty() && QStringLiteral("aeiouéè").contains(what.front());
+    return QStringLiteral("Votre rôle « %1 » ne permet pas %2%3.")
+        .arg(name(role), elided ? QStringLiteral("d'") : QStringLiteral("de "), what);
 }
 
 Role defaultRole(const QMap<QString, QString>& account)

@@ -378,13 +378,13 @@ bool Writer::addEntry(qint64 personneId, const QString& event)
     return m_ready && readEntry(personneId, &values, &bound) && add(Nature::Fiche, personneId, event, bound, values);
 }
 
-bool Writer::addHistoryRow(qint64 id)
+bool Writer::addHistoryRow(qint64 id, const QString& event)
 {
     QStringList values;
     if (m_off)
         return true;
     return m_ready && readRow(Nature::Historique, id, &values)
-        && add(Nature::Historique, id, ajout, values.first().toLongLong(), values);
+        && add(Nature::Historique, id, event, values.first().toLongLong(), values);
 }
 
 bool Writer::finish()
@@ -407,10 +407,10 @@ bool sealEntry(qint64 personneId, const QString& event)
     return writer.addEntry(personneId, event) && writer.finish();
 }
 
-bool sealHistoryRow(qint64 id)
+bool sealHistoryRow(qint64 id, const QString& event)
 {
     Writer writer;
-    return writer.addHistoryRow(id) && writer.finish();
+    return writer.addHistoryRow(id, event) && writer.finish();
 }
 
 QString Fingerprint::footerText() const

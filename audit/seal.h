@@ -21,7 +21,8 @@ QString natureName(Nature nature); // "fiche", "historique", "journal": the stor
 
 // Events of an entry's link.
 extern const QString validation; // the entry entered the register
-extern const QString modification; // one of its sealed fields changed
+extern const QString modification; // one of its sealed fields changed; for a history row, rewritten in place
+                                   // (anonymisation)
 extern const QString scellement; // sealed as it stood: first opening of an older file, demo register
 extern const QString ajout; // history and journal rows
 
@@ -59,7 +60,7 @@ public:
     bool isReady() const { return m_ready; }
     // An entry as it stands now; `bound` is the newest history row then.
     bool addEntry(qint64 personneId, const QString& event);
-    bool addHistoryRow(qint64 id);
+    bool addHistoryRow(qint64 id, const QString& event = ajout);
     // Links an element whose stored values the caller already read. `bound`
     // is, for an entry, the newest history row when it is sealed (rows after
     // it are later changes); for a history row, its entry.
@@ -80,7 +81,7 @@ private:
 // transaction: for a writer of another act that changes an entry (an
 // anonymisation seals the entry it changed) or adds a history row.
 bool sealEntry(qint64 personneId, const QString& event);
-bool sealHistoryRow(qint64 id);
+bool sealHistoryRow(qint64 id, const QString& event = ajout);
 
 // The newest history row id (0 when there is none): the bound of an entry's link.
 bool newestHistoryRow(qint64* id);

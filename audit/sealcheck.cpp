@@ -195,7 +195,9 @@ private:
             } else if (nature == QLatin1String("historique")) {
                 registerChain = stored;
                 registerDate = link.dateUtc;
-                keep(m_historyLinks, element, std::move(link), true);
+                // A row the program rewrote (anonymised) is the same row.
+                const bool anotherRow = link.event != Seal::modification;
+                keep(m_historyLinks, element, std::move(link), anotherRow);
             } else {
                 keep(m_journalLinks, element, std::move(link), true);
             }

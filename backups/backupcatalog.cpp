@@ -1,5 +1,6 @@
 #include "backupcatalog.h"
 
+#include "failurereason.h"
 #include "installation.h"
 #include "mydatabase.h"
 #include "settings.h"
@@ -16,13 +17,21 @@
 
 namespace {
 
+// "yyyyMMddhhmmss.save.ldg", the end of every backup's name.
+const QString stampedEnd = QStringLiteral("\\.(\\d{14})\\.save\\.ldg$");
+
+QDateTime stampTime(const QString& stamp)
+{
+    return QDateTime::fromString(stamp, QStringLiteral("yyyyMMddhhmmss"));
+}
+
 QList<BackupCatalog::Copy> copiesIn(const QString& folder, const QString& dataFile, bool secondPlace)
 {
     QList<BackupCatalog::Copy> copies;
     if (folder.isEmpty())
         return copies;
     const QRegularExpression pattern(QLatin1Char('^') + QRegularExpression::escape(myDatabase::backupStem(dataFile))
-                                     + QStringLiteral("\\.(\\d{14})\\.save\\.ldg$"));
+                                     + stampedEnd);
     const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.save.ldg")}, QDir::Files);
     for (const QFileInfo& file : files) {
         const QRegularExpressionMatch match = pattern.match(file.fileName());
@@ -30,7 +39,7 @@ QList<BackupCatalog::Copy> copiesIn(const QString& folder, const QString& dataFi
             continue;
         BackupCatalog::Copy copy;
         copy.path = file.absoluteFilePath();
-        copy.made = QDateTime::fromString(match.captured(1), QStringLiteral("yyyyMMddhhmmss"));
+        copy.made = stampTime(match.captured(1));
         copy.size = file.size();
         copy.secondPlace = secondPlace;
         copies << copy;
@@ -56,6 +65,14 @@ QList<Copy> copiesOf(const QString& dataFile)
     return copies;
 }
 
+QDateTime madeAt(const QString& copyPath)
+{
+    const QFileInfo file(copyPath);
+    const QRegularExpressionMatch match = QRegularExpression(stampedEnd).match(file.fileName());
+    const QDateTime stamped = match.hasMatch() ? stampTime(match.captured(1)) : QDateTime();
+    return stamped.isValid() ? stamped : file.lastModified();
+}
+
 Check inspect(const QString& copyPath, bool integrity)
 {
     Check check;
@@ -68,20 +85,19 @@ Check inspect(const QString& copyPath, bool integrity)
         if (!QFileInfo(copyPath).isFile()) {
             check.reason = QStringLiteral("La copie est introuvable.");
         } else if (!db.open()) {
-            check.reason = QStringLiteral("La copie ne s'ouvre pas avec la clé de l'installation : %1")
-                               .arg(db.lastError().driverText());
+            check.reason = QStringLiteral("La copie ne s'ouvre pas avec la clé de l'installation : %1.")
+                               .arg(FailureReason::ofOpening(db.lastError()));
         } else if (integrity
                    && !(query.exec(QStringLiteral("PRAGMA integrity_check")) && query.next()
                         && query.value(0).toString() == QLatin1String("ok") && !query.next())) {
-            check.reason = QStringLiteral("La copie est endommagée (contrôle d'intégrité : %1).")
-                               .arg(query.lastError().isValid() ? query.lastError().text() : query.value(0).toString());
+            check.reason = QStringLiteral("La copie est endommagée : elle ne passe pas le contrôle d'intégrité.");
         } else if (!(query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"
                                                " AND name IN ('personnes', 'societe', 'acces')"))
                      && query.next() && query.value(0).toInt() == 3)) {
             check.reason = QStringLiteral("La copie n'est pas un registre Ledgora.");
         } else if (!(query.exec(QStringLiteral("SELECT count(*) FROM personnes")) && query.next())) {
-            check.reason
-                = QStringLiteral("Les fiches de la copie ne peuvent pas être lues : %1").arg(query.lastError().text());
+            check.reason = QStringLiteral("Les fiches de la copie ne peuvent pas être lues. ")
+                + FailureReason::ofStatement(query.lastError());
         } else {
             check.entries = query.value(0).toInt();
             check.usable = true;

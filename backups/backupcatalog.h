@@ -19,6 +19,10 @@ struct Copy
 // Every copy of the data file at `dataFile`, newest first.
 QList<Copy> copiesOf(const QString& dataFile);
 
+// When a copy was made: the time its backup name carries, else the time the
+// file was last written.
+QDateTime madeAt(const QString& copyPath);
+
 // What opening one copy tells.
 struct Check
 {

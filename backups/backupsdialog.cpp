@@ -1,6 +1,7 @@
 #include "backupsdialog.h"
 #include "ui_backupsdialog.h"
 
+#include "mydatabase.h"
 #include "restore.h"
 #include "userprompt.h"
 
@@ -19,6 +20,11 @@ QString dateText(const QDateTime& made)
 }
 
 } // namespace
+
+QString BackupsDialog::restoreReserved()
+{
+    return QStringLiteral("Réservé à un administrateur connecté.");
+}
 
 BackupsDialog::BackupsDialog(QWidget* parent)
     : QDialog(parent)
@@ -48,6 +54,8 @@ void BackupsDialog::fill()
         }
     }
     ui->tableSauvegardes->resizeColumnsToContents();
+    if (!myDatabase::getInstance()->mayDo(Roles::Act::Restore))
+        ui->bRestaurer->setToolTip(restoreReserved());
     m_nextToCount = 0;
     QTimer::singleShot(0, this, &BackupsDialog::countNextCopy);
 }
@@ -67,7 +75,9 @@ void BackupsDialog::countNextCopy()
 
 void BackupsDialog::on_tableSauvegardes_itemSelectionChanged()
 {
-    ui->bRestaurer->setEnabled(!ui->tableSauvegardes->selectedItems().isEmpty());
+    // The store refuses anyone but a logged-in administrator; the button says it first.
+    ui->bRestaurer->setEnabled(!ui->tableSauvegardes->selectedItems().isEmpty()
+                               && myDatabase::getInstance()->mayDo(Roles::Act::Restore));
 }
 
 void BackupsDialog::on_bRestaurer_clicked()
@@ -94,6 +104,8 @@ void BackupsDialog::on_bRestaurer_clicked()
                        QStringLiteral("Le registre a été restauré depuis la sauvegarde du %1.\n\nLe registre d'avant"
                                       " la restauration est gardé sous le nom :\n%2\n\nL'application va redémarrer.")
                            .arg(dateText(copy.made), QFileInfo(outcome.safetyCopy).fileName()));
+    if (!outcome.warning.isEmpty())
+        UserPrompt::error(this, outcome.warning);
     accept();
 }
 

@@ -22,6 +22,8 @@ public:
     // Whether a copy was written into the register: the program is to start
     // again on it.
     bool restored() const { return m_restored; }
+    // Why "Restaurer" is not offered to the account (or to nobody logged in).
+    static QString restoreReserved();
 
 private slots:
     void on_tableSauvegardes_itemSelectionChanged();

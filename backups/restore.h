@@ -11,15 +11,21 @@ struct Outcome
     bool badCopy = false; // the copy does not open or fails its check: nothing was changed
     QString safetyCopy; // the copy of the register as it was just before
     QString reason; // in French, when not restored
+    // In French, when the copy was restored but could not be brought to this
+    // version or its restore could not be recorded in the journal.
+    QString warning;
 };
 
-// The whole restore, in this order: the copy must open with the installation
-// key, be a register and pass PRAGMA integrity_check; the current file is then
-// copied into the backup folder; then the copy is written into the live
-// register through SQLite's online backup API, which takes the write lock.
-// The file is never replaced by a rename: other programs keep it open and
-// would go on writing into a file that no longer exists. Nothing is changed
-// when a step before the last fails.
+// The whole restore, in this order: only an administrator (or ledgora-admin,
+// acting as the installation) may restore; the copy must open with the
+// installation key, be a register and pass PRAGMA integrity_check; the current
+// file is then copied into the backup folder; then the copy is written into
+// the live register through SQLite's online backup API, which takes the write
+// lock. The file is never replaced by a rename: other programs keep it open
+// and would go on writing into a file that no longer exists. Nothing is
+// changed when a step before the last fails. Once in place, the copy is
+// brought to this version as at an opening (an older copy is sealed then) and
+// the restore is recorded in its journal.
 Outcome fromCopy(const QString& copyPath);
 
 } // namespace Restore

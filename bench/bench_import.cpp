@@ -191,7 +191,8 @@ int main(int argc, char* argv[])
     const double import = medianMs(
         importRuns,
         [&] {
-            if (!ImportPreview::apply(db, societe, proposals, {{QStringLiteral("12345678900012"), societe}}, &error))
+            if (!ImportPreview::apply(db, societe, proposals, {{QStringLiteral("12345678900012"), societe}},
+                                      {QStringLiteral("generee.dsn")}, &error))
                 qFatal("import failed: %s", qPrintable(error));
         },
         [&] {

@@ -15,6 +15,7 @@
 #include "mainwindow.h"
 #include "mydatabase.h"
 #include "personlists.h"
+#include "processprobe.h"
 #include "settings.h"
 #include "testsupport.h"
 #include "userprompt.h"
@@ -22,7 +23,6 @@
 #include <QAbstractItemView>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -52,17 +52,10 @@ double medianMs(const std::function<void()>& work, int count = runs)
     return times.at(count / 2);
 }
 
-// Resident memory of this process, in MB (Linux).
-double residentMb(const char* field = "VmRSS:")
+// Resident memory of this process, in MB; -1 when the system does not say.
+double residentMb(qint64 kib = ProcessProbe::residentKiB())
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
+    return kib < 0 ? -1 : kib / 1024.0;
 }
 
 } // namespace
@@ -146,7 +139,7 @@ private slots:
         const double login = loginTimer.nsecsElapsed() / 1e6;
         QCOMPARE(pages->currentIndex(), 2);
         const double memoryAfter = residentMb();
-        const double memoryPeak = residentMb("VmHWM:");
+        const double memoryPeak = residentMb(ProcessProbe::peakResidentKiB());
         const int rows = rowCount(table);
 
         // The store read, the password check and the list's own part of the login.

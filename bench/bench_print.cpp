@@ -27,7 +27,9 @@
 #include <algorithm>
 
 #include <time.h>
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -116,8 +118,10 @@ qint64 chromiumPdf(const QString& html, const QString& folder, int* pages)
                      QStringLiteral("--user-data-dir=") + folder + "/profile",
                      QStringLiteral("--print-to-pdf=") + pdf,
                      QUrl::fromLocalFile(page).toString()};
+#ifdef Q_OS_UNIX
     if (geteuid() == 0)
         args.prepend(QStringLiteral("--no-sandbox"));
+#endif
     QElapsedTimer timer;
     timer.start();
     QProcess process;

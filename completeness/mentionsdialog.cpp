@@ -6,6 +6,7 @@
 #include "mentionsreport.h"
 #include "openeditor.h"
 #include "userprompt.h"
+#include "webpages.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>
@@ -13,8 +14,6 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 namespace {
 
@@ -39,19 +38,13 @@ MentionsDialog::MentionsDialog(QWidget* parent)
     if (parent && parent->metaObject()->indexOfSlot("updatePersonneIntoDb(int,QMap<QString,QString>)") >= 0)
         connect(this, SIGNAL(updatePersonneIntoDb2(int, QMap<QString, QString>)), parent,
                 SLOT(updatePersonneIntoDb(int, QMap<QString, QString>)));
-    printView = new QWebEngineView(this);
-    printView->setObjectName(QStringLiteral("printView"));
-    printView->hide();
-    connect(printView->page(), &QWebEnginePage::loadFinished, this, &MentionsDialog::printLoaded);
-    connect(printView->page(), &QWebEnginePage::pdfPrintingFinished, this,
-            [this](const QString&, bool success) { printDone(success); });
     loadList();
 }
 
 MentionsDialog::~MentionsDialog()
 {
     // The page may still be printing: it goes before the printer it uses.
-    delete printView;
+    delete reportPage;
 }
 
 void MentionsDialog::execOver(QWidget* parent)
@@ -155,12 +148,23 @@ void MentionsDialog::on_printButton_clicked()
     }
     if (!accepted)
         return;
+    if (!reportPage) {
+        // The list opens without the web engine; the report's page starts it.
+        QString error;
+        reportPage = WebPages::create(this, &error);
+        if (!reportPage) {
+            UserPrompt::error(this, QStringLiteral("La liste ne peut pas être mise en page : ") + error);
+            return;
+        }
+        reportPage->view()->setObjectName(QStringLiteral("printView"));
+        reportPage->whenLoaded(this, [this](bool ok) { printLoaded(ok); });
+        reportPage->whenPdfWritten(this, [this](const QString&, bool success) { printDone(success); });
+    }
     // One job at a time: the printer stays with the page until it is done.
     printer = std::move(chosen);
     printing = true;
     ui->printButton->setEnabled(false);
-    printView->setHtml(MentionsReport::build(db->getSociete(db->currentSocieteId).value("nom"), displayedRows()),
-                       QUrl());
+    reportPage->setHtml(MentionsReport::build(db->getSociete(db->currentSocieteId).value("nom"), displayedRows()));
 }
 
 void MentionsDialog::printLoaded(bool ok)
@@ -174,11 +178,11 @@ void MentionsDialog::printLoaded(bool ok)
     // A PDF is written by the engine itself: its text can be searched and
     // copied, where a printer gets the pages as pictures.
     if (printer->outputFormat() == QPrinter::PdfFormat) {
-        printView->page()->printToPdf(printer->outputFileName(), printer->pageLayout());
+        reportPage->printToPdf(printer->outputFileName(), printer->pageLayout());
         return;
     }
     QPointer<MentionsDialog> self(this);
-    printView->page()->print(printer.get(), [self](bool success) {
+    reportPage->print(printer.get(), [self](bool success) {
         if (self)
             self->printDone(success);
     });

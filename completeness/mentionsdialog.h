@@ -12,7 +12,7 @@
 
 class QAbstractButton;
 class QPrinter;
-class QWebEngineView;
+class WebPage;
 
 namespace Ui {
 class MentionsDialog;
@@ -63,7 +63,7 @@ private:
 
     std::unique_ptr<Ui::MentionsDialog> ui;
     myDatabase* db;
-    QWebEngineView* printView = nullptr;
+    WebPage* reportPage = nullptr; // made for the first report
     std::unique_ptr<QPrinter> printer;
     bool printing = false;
 };

@@ -290,9 +290,26 @@ ImportEntries entriesFor(const ImportEntries& entries, const QMap<QString, int>&
     return kept;
 }
 
-bool apply(myDatabase* db, int societeId, const QList<Proposal>& proposals, const QMap<QString, int>& remember,
-           QString* error)
+QString journalText(const QStringList& sources, const Counts& written, int establishments)
 {
+    QString text = u8("%1 : %2 fiche(s) en attente créée(s), %3 modification(s), %4 date(s) de sortie")
+                       .arg(sources.isEmpty() ? u8("(source inconnue)") : sources.join(QStringLiteral(", ")))
+                       .arg(written.newEntries)
+                       .arg(written.changes)
+                       .arg(written.exits);
+    if (establishments > 0)
+        text += u8(", %1 établissement(s) rattaché(s)").arg(establishments);
+    return text;
+}
+
+bool apply(myDatabase* db, int societeId, const QList<Proposal>& proposals, const QMap<QString, int>& remember,
+           const QStringList& sources, QString* error)
+{
+    if (!db->allow(Roles::Act::Import)) {
+        if (error)
+            *error = db->lastError();
+        return false;
+    }
     // The changes of one entry are written by one update.
     QMap<int, FieldMap> changesByEntry;
     for (const Proposal& p : proposals) {
@@ -325,7 +342,9 @@ bool apply(myDatabase* db, int societeId, const QList<Proposal>& proposals, cons
             if (!db->updatePersonne(it.key(), map))
                 return reason = u8("%1 : %2").arg(personLabel(stored), db->lastError()), false;
         }
-        return true;
+        // The import as one act, beside the rows of each entry it wrote.
+        return db->journal(
+            {Journal::Kind::Import, journalText(sources, count(proposals, true), remember.size()), societeId});
     });
     if (!written && error)
         *error = reason.isEmpty() ? db->lastError() : reason;

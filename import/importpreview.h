@@ -76,11 +76,19 @@ QStringList establishments(const ImportEntries& entries);
 ImportEntries entriesFor(const ImportEntries& entries, const QMap<QString, int>& companyOfSiret, int societeId);
 
 // Writes the checked proposals into company `societeId` and remembers the
-// company of each establishment in `remember`, all in one transaction: on
-// failure nothing is written and `error` says why. New entries are drafts;
-// registered entries change through the store's update, with history.
+// company of each establishment in `remember`, all in one transaction with
+// the journal's row of the import, which names the files read (`sources`)
+// and what was written: on failure nothing is written and `error` says why.
+// Refused, before anything is written, to an account whose role may not
+// import. New entries are drafts; registered entries change through the
+// store's update, with history and seal.
 bool apply(myDatabase* db, int societeId, const QList<Proposal>& proposals, const QMap<QString, int>& remember,
-           QString* error);
+           const QStringList& sources, QString* error);
+
+// The journal's text of an import: "mensuelle.dsn : 9 fiche(s) en attente
+// créée(s), 1 modification(s), 1 date(s) de sortie, 2 établissement(s)
+// rattaché(s)".
+QString journalText(const QStringList& sources, const Counts& written, int establishments);
 
 // One line of text per proposal, for a terminal.
 QString describe(const Proposal& proposal);

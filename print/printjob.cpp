@@ -5,6 +5,7 @@
 #include "outputfile.h"
 #include "printsetup.h"
 #include "userprompt.h"
+#include "webpages.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -13,8 +14,7 @@
 #include <QProgressDialog>
 #include <QTemporaryFile>
 #include <QUrl>
-#include <QWebEnginePage>
-#include <QWebEngineView>
+#include <QWidget>
 
 namespace {
 
@@ -43,17 +43,31 @@ void showError(QWidget* parent, const QString& text)
 PrintJob::PrintJob(QWidget* window)
     : QObject(window)
     , m_window(window)
-    , m_view(new QWebEngineView(window))
 {
     initPrintResources();
     // What a job killed earlier left behind goes before any new job.
     removeLeftoverPrintFiles();
-    m_view->setObjectName(QStringLiteral("printView"));
-    m_view->hide();
-    connect(m_view->page(), &QWebEnginePage::loadFinished, this, &PrintJob::printWebViewFinishLoading);
 }
 
 PrintJob::~PrintJob() = default;
+
+// The hidden page, and with it the web engine, comes with the first document.
+WebPage* PrintJob::page(QString* error)
+{
+    if (!m_page) {
+        m_page = WebPages::create(m_window, error);
+        if (!m_page)
+            return nullptr;
+        m_page->view()->setObjectName(QStringLiteral("printView"));
+        m_page->whenLoaded(this, [this](bool) { printWebViewFinishLoading(); });
+    }
+    return m_page;
+}
+
+QWidget* PrintJob::printView() const
+{
+    return m_page ? m_page->view() : nullptr;
+}
 
 void PrintJob::setPrintDialogRunner(PrintDialogRunner runner)
 {
@@ -119,7 +133,13 @@ bool PrintJob::loadDocument(const DocumentBuilder& build)
         showError(m_window, QStringLiteral("Le document à imprimer n'a pas pu être écrit : ") + error);
         return false;
     }
-    m_view->load(url);
+    WebPage* renderer = page(&error);
+    if (!renderer) {
+        endJob(false);
+        showError(m_window, QStringLiteral("Le document ne peut pas être mis en page : ") + error);
+        return false;
+    }
+    renderer->load(url);
     return true;
 }
 
@@ -128,7 +148,7 @@ void PrintJob::printWebViewFinishLoading()
 {
     if (!m_running)
         return;
-    m_view->page()->runJavaScript(pageCountScript(), [this](const QVariant& pages) {
+    m_page->runJavaScript(pageCountScript(), [this](const QVariant& pages) {
         m_pageCount = pages.toInt();
         sendToOutput();
     });
@@ -141,13 +161,13 @@ void PrintJob::sendToOutput()
     if (m_output == Output::Pdf || m_printer->outputFormat() == QPrinter::PdfFormat) {
         const QString fileName = m_printer->outputFileName();
         const bool openWhenDone = m_output == Output::Pdf;
-        m_view->page()->printToPdf(
-            [this, fileName, openWhenDone](const QByteArray& pdf) { writePdf(fileName, pdf, openWhenDone); },
-            pdfPageLayout());
+        m_page->pdfData(pdfPageLayout(), [this, fileName, openWhenDone](const QByteArray& pdf) {
+            writePdf(fileName, pdf, openWhenDone);
+        });
         return;
     }
     // A real printer gets the pages drawn at its own resolution.
-    m_view->page()->print(m_printer.data(), [this](bool success) {
+    m_page->print(m_printer.data(), [this](bool success) {
         endJob(success);
         if (!success)
             showError(m_window, QStringLiteral("Le document n'a pas pu être imprimé."));

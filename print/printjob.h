@@ -11,13 +11,14 @@
 class QPrinter;
 class QProgressDialog;
 class QTemporaryFile;
-class QWebEngineView;
 class QWidget;
+class WebPage;
 
-// The print and PDF pipeline of the main window: a hidden web view renders a
+// The print and PDF pipeline of the main window: a hidden web page renders a
 // document from a private temporary file, print.js cuts it into pages, then
 // the page goes to the printer or to a PDF file. One job at a time; the
-// temporary file goes when the job ends, whatever its outcome.
+// temporary file goes when the job ends, whatever its outcome. The page, and
+// with it the web engine, is made for the first document.
 class PrintJob : public QObject
 {
     Q_OBJECT
@@ -41,7 +42,8 @@ public:
 
     bool isRunning() const { return m_running; }
     int lastPageCount() const { return m_pageCount; }
-    QWebEngineView* printView() const { return m_view; }
+    // The view of the page; null until the first document.
+    QWidget* printView() const;
 
     // Test seam: replaces the print dialog (nullptr restores it).
     static void setPrintDialogRunner(PrintDialogRunner runner);
@@ -55,6 +57,7 @@ private slots:
 private:
     enum class Output { Printer, Pdf };
 
+    WebPage* page(QString* error);
     void openBusyWindow(const QString& label);
     bool loadDocument(const DocumentBuilder& build);
     void sendToOutput();
@@ -62,7 +65,7 @@ private:
     void endJob(bool success);
 
     QWidget* m_window;
-    QWebEngineView* m_view;
+    WebPage* m_page = nullptr; // a child of the window, through its view
     QScopedPointer<QPrinter> m_printer;
     QPointer<QProgressDialog> m_progressDialog;
     QScopedPointer<QTemporaryFile> m_exportFile;

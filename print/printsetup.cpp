@@ -1,6 +1,8 @@
 #include "printsetup.h"
 
 #include "failurereason.h"
+#include "jobfiles.h"
+#include "privatefiles.h"
 #include "userdatafolder.h"
 
 #include <QDir>
@@ -9,9 +11,6 @@
 #include <QRegularExpression>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace {
 
@@ -62,11 +61,11 @@ QUrl writeExportFile(const QString& html, QScopedPointer<QTemporaryFile>& file, 
     file.reset(new QTemporaryFile(QDir(folder).filePath(printFilePattern)));
     const QByteArray bytes = html.toUtf8();
     errno = 0;
-    // Kept open with a shared lock for the life of the job: another copy of
-    // the program starting meanwhile knows the file is no leftover. The lock
+    // Kept open and marked in use for the life of the job: another copy of
+    // the program starting meanwhile knows the file is no leftover. The mark
     // goes with the process, however it ends.
-    if (!file->open() || !file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || ::flock(file->handle(), LOCK_SH | LOCK_NB) != 0 || file->write(bytes) != bytes.size() || !file->flush()) {
+    if (!file->open() || !PrivateFiles::restrict(*file) || !JobFiles::markInUse(*file)
+        || file->write(bytes) != bytes.size() || !file->flush()) {
         *error = FailureReason::ofSystem(errno);
         file.reset();
         return QUrl();
@@ -88,14 +87,8 @@ int removeLeftoverPrintFiles()
         // Only this program's own files, never through a link.
         if (file.isSymLink() || !file.isFile() || !name.match(file.fileName()).hasMatch())
             continue;
-        const QByteArray path = QFile::encodeName(file.absoluteFilePath());
-        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        // A job still running holds its shared lock: its file stays.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.constData()) == 0)
+        if (JobFiles::removeIfUnused(file.absoluteFilePath()))
             ++removed;
-        ::close(fd);
     }
     return removed;
 }

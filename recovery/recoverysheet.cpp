@@ -2,8 +2,9 @@
 
 #include "documentstyle.h"
 #include "installation.h"
-#include "protectedpaths.h"
+#include "outputfile.h"
 #include "userprompt.h"
+#include "webpages.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -12,11 +13,11 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QTimer>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
+#include <QWidget>
+
+#include <memory>
 
 namespace {
 
@@ -36,34 +37,42 @@ QString escaped(const QString& text)
     return text.toHtmlEscaped();
 }
 
-// Renders `html` with an off-the-record web engine, from memory: the page,
-// which holds the key, is never written to a temporary file.
+// Renders `html` with an off-the-record page of the web engine, from memory:
+// the page, which holds the key, is never written to a temporary file.
 QByteArray renderPdf(const QString& html, QString* error)
 {
-    QWebEngineProfile profile;
-    QWebEnginePage page(&profile);
     QEventLoop loop;
     bool loaded = false;
-    QObject::connect(&page, &QWebEnginePage::loadFinished, &loop, [&](bool ok) {
+    QEventLoop printing;
+    QByteArray pdf;
+    QString why;
+    // A window of its own, never shown; it goes first when this function
+    // ends, with whatever the engine still had to answer.
+    WebPage* made = WebPages::create(nullptr, &why, WebStorage::None);
+    if (!made) {
+        *error = QStringLiteral("La fiche de secours ne peut pas être mise en page : ") + why;
+        return {};
+    }
+    const std::unique_ptr<QWidget> view(made->view());
+    made->whenLoaded(&loop, [&](bool ok) {
         loaded = ok;
         loop.quit();
     });
-    page.setHtml(html);
+    made->setHtml(html);
     if (!waitFor(loop) || !loaded) {
         *error = QStringLiteral("Le moteur web n'a pas pu préparer la fiche de secours.");
         return {};
     }
-    QByteArray pdf;
-    QEventLoop printing;
-    page.printToPdf(
-        [&](const QByteArray& bytes) {
-            pdf = bytes;
-            printing.quit();
-        },
-        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 18, 18, 18),
-                    QPageLayout::Millimeter));
-    if (!waitFor(printing) || pdf.isEmpty())
+    made->pdfData(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 18, 18, 18),
+                              QPageLayout::Millimeter),
+                  [&](const QByteArray& bytes) {
+                      pdf = bytes;
+                      printing.quit();
+                  });
+    if (!waitFor(printing) || pdf.isEmpty()) {
         *error = QStringLiteral("Le moteur web n'a pas pu écrire la fiche de secours.");
+        return {};
+    }
     return pdf;
 }
 
@@ -146,6 +155,12 @@ QString html(const QString& key, const QString& iniLine, const QString& dataFile
 
 bool writePdf(const QString& target, const QString& dataFile, QString* error)
 {
+    // Checked before the page is rendered: nothing is made for nothing.
+    if (const QString why = OutputFile::problem(target, dataFile); !why.isEmpty()) {
+        *error = QStringLiteral("La fiche de secours ne peut pas être écrite dans %1 : %2.")
+                     .arg(QDir::toNativeSeparators(target), why);
+        return false;
+    }
     const QString key = Installation::dataFileKey();
     if (key.isEmpty()) {
         *error = QStringLiteral("La clé de l'installation est introuvable dans %1.")
@@ -156,11 +171,10 @@ bool writePdf(const QString& target, const QString& dataFile, QString* error)
         = renderPdf(html(key, installationLine(Installation::filePath(), key), dataFile, QDate::currentDate()), error);
     if (pdf.isEmpty())
         return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || out.write(pdf) != pdf.size() || !out.commit()) {
-        *error = QStringLiteral("La fiche de secours n'a pas pu être écrite dans %1 : %2")
-                     .arg(QDir::toNativeSeparators(target), out.errorString());
+    QString why;
+    if (!OutputFile::writeWhole(target, pdf, &why)) {
+        *error = QStringLiteral("La fiche de secours n'a pas pu être écrite dans %1 : %2.")
+                     .arg(QDir::toNativeSeparators(target), why);
         return false;
     }
     return true;
@@ -173,8 +187,8 @@ bool saveWithPrompt(QWidget* parent, const QString& dataFile)
         QDir::homePath() + QStringLiteral("/Documents/Ledgora - fiche de secours.pdf"), QStringLiteral("PDF (*.pdf)"));
     if (target.isEmpty())
         return false;
-    QString error = ProtectedPaths::refusal(target);
-    if (error.isEmpty() && writePdf(target, dataFile, &error))
+    QString error;
+    if (writePdf(target, dataFile, &error))
         return true;
     UserPrompt::error(parent, error);
     return false;

@@ -26,12 +26,13 @@ QString installationLine(const QString& iniPath, const QString& key);
 QString html(const QString& key, const QString& iniLine, const QString& dataFile, const QDate& date);
 
 // Renders the sheet of this installation for `dataFile` and writes it to
-// `target` (owner-only, whole or not at all). Needs a QApplication; waits for
-// the web engine. False with a French reason on failure.
+// `target` (owner-only, whole or not at all); never over the register's own
+// files (the data file, its journal, its backups) nor through a symlink.
+// Needs a QApplication; waits for the web engine. False with a French reason
+// on failure.
 bool writePdf(const QString& target, const QString& dataFile, QString* error);
 
-// What the program asks: where to save the sheet (refusing the places of the
-// register's own files), then writes it. False when cancelled or failed (the
+// What the program asks: where to save the sheet, then writes it. False when cancelled or failed (the
 // failure has been shown).
 bool saveWithPrompt(QWidget* parent, const QString& dataFile);
 

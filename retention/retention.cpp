@@ -2,6 +2,7 @@
 
 #include "addedtables.h"
 #include "attachmentfolder.h"
+#include "seal.h"
 #include "sqlrows.h"
 
 #include <QDateTime>
@@ -87,15 +88,19 @@ bool anonymise(int personneId, const QDate& today, const AttachmentFolder& attac
 {
     if (filesLeft)
         *filesLeft = false;
+    myDatabase* db = myDatabase::getInstance();
+    // Refused (and the refusal recorded) before the transaction of the act.
+    if (!db->allow(Roles::Act::Anonymise))
+        return fail(error, db->lastError());
     WriteTransaction transaction;
     if (!transaction.isActive())
         return fail(error, myDatabase::failureReason(statementFailure()));
     // Read again under the write lock: another program may have changed the
     // exit date meanwhile.
     bool read = false;
-    const FieldMapList found
-        = selectMaps(QStringLiteral("SELECT brouillon, date_sortie, date_naissance FROM personnes WHERE id = ?"),
-                     {personneId}, &read);
+    const FieldMapList found = selectMaps(QStringLiteral("SELECT brouillon, date_sortie, date_naissance, societe_id,"
+                                                         " num_ordre FROM personnes WHERE id = ?"),
+                                          {personneId}, &read);
     if (!read)
         return fail(error, myDatabase::failureReason(statementFailure()));
     if (found.isEmpty())
@@ -112,6 +117,18 @@ bool anonymise(int personneId, const QDate& today, const AttachmentFolder& attac
                                    " après son départ, jusqu'au %2 inclus.")
                         .arg(exit.toString(QStringLiteral("dd/MM/yyyy")),
                              exit.addYears(5).toString(QStringLiteral("dd/MM/yyyy"))));
+
+    // The history rows rewritten below, sealed again once rewritten.
+    QVariantList rewritten{personneId, QStringLiteral("date_naissance")};
+    for (const auto& replaced : replacedFields())
+        rewritten << replaced.first;
+    bool historyListed = false;
+    const FieldMapList historyRows = selectMaps(
+        QStringLiteral("SELECT id FROM personnes_updates WHERE personne_id = ? AND field_name IN (%1) ORDER BY id")
+            .arg(QStringLiteral("?,").repeated(rewritten.size() - 1).chopped(1)),
+        rewritten, &historyListed);
+    if (!historyListed)
+        return fail(error, myDatabase::failureReason(statementFailure()));
 
     QStringList assignments;
     QVariantList values;
@@ -150,7 +167,22 @@ bool anonymise(int personneId, const QDate& today, const AttachmentFolder& attac
                                         {QStringLiteral("personne_id"), QStringLiteral("date")},
                                         {QStringLiteral("personne_id")}),
                      {personneId, QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))});
-    if (!done || !transaction.commit())
+    if (!done)
+        return fail(error, myDatabase::failureReason(statementFailure()));
+    // The seal follows the rewritten entry and rows; the journal names the
+    // register number only: the act erases the rest.
+    for (const FieldMap& row : historyRows) {
+        if (!Seal::sealHistoryRow(row.value(QStringLiteral("id")).toLongLong(), Seal::modification))
+            return fail(error, myDatabase::auditFailureReason());
+    }
+    if (!Seal::sealEntry(personneId, Seal::modification))
+        return fail(error, myDatabase::auditFailureReason());
+    if (!db->journal({Journal::Kind::Anonymisation,
+                      QStringLiteral("fiche n° %1 : données personnelles et pièces jointes effacées")
+                          .arg(entry.value(QStringLiteral("num_ordre"))),
+                      entry.value(QStringLiteral("societe_id")).toLongLong(), personneId}))
+        return fail(error, db->lastError());
+    if (!transaction.commit())
         return fail(error, myDatabase::failureReason(statementFailure()));
 
     // The files go once the data is anonymised: a refusal above leaves them.

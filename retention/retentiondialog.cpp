@@ -61,7 +61,10 @@ void RetentionDialog::fill()
             ui->tableDeparts->setItem(row, column, new QTableWidgetItem(texts.at(column)));
     }
     ui->tableDeparts->resizeColumnsToContents();
-    ui->bAnonymiser->setEnabled(!m_entries.isEmpty());
+    // The store refuses an account that may not anonymise; the button says it first.
+    const bool allowed = m_db->mayDo(Roles::Act::Anonymise);
+    ui->bAnonymiser->setEnabled(!m_entries.isEmpty() && allowed);
+    ui->bAnonymiser->setToolTip(allowed ? QString() : QStringLiteral("Réservé aux administrateurs."));
 }
 
 void RetentionDialog::on_bAnonymiser_clicked()

@@ -13,6 +13,8 @@ packages=(
     # The fonts of every printed page: Liberation Sans, then DejaVu Sans.
     fonts-liberation2 fonts-dejavu-core
     poppler-utils
+    # The Debian package: its dependencies (dpkg-shlibdeps) and its menu entry's check.
+    dpkg-dev desktop-file-utils
     # Registers on a PostgreSQL server: Qt's driver, libpq, and the server
     # itself for the private cluster the tests start.
     libqt5sql5-psql libpq-dev postgresql-15

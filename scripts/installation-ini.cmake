@@ -5,8 +5,22 @@ if(EXISTS "${INI_FILE}")
     return()
 endif()
 
+# 24 bytes from the system's random source, in hexadecimal: /dev/urandom,
+# or OpenSSL's where there is none (Windows).
+find_program(OPENSSL_PROGRAM openssl)
 function(random_secret out)
-    file(READ /dev/urandom bytes LIMIT 24 HEX)
+    if(EXISTS /dev/urandom)
+        file(READ /dev/urandom bytes LIMIT 24 HEX)
+    elseif(OPENSSL_PROGRAM)
+        execute_process(COMMAND ${OPENSSL_PROGRAM} rand -hex 24 OUTPUT_VARIABLE bytes
+                        OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    else()
+        message(FATAL_ERROR "No random source (/dev/urandom or openssl) to make ${INI_FILE}")
+    endif()
+    string(LENGTH "${bytes}" length)
+    if(NOT length EQUAL 48)
+        message(FATAL_ERROR "Could not read 24 random bytes for ${INI_FILE}")
+    endif()
     set(${out} "${bytes}" PARENT_SCOPE)
 endfunction()
 

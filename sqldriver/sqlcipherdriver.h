@@ -6,7 +6,7 @@
 #include <QVariant>
 #include <QVector>
 
-#include <sqlcipher/sqlite3.h>
+#include <sqlite3.h>
 
 // handle() hands out the raw connection and statement pointers under the type
 // names "sqlite3*" and "sqlite3_stmt*", like Qt's own SQLite driver.

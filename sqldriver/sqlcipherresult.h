@@ -6,7 +6,7 @@
 #include <QVariant>
 #include <QVector>
 
-#include <sqlcipher/sqlite3.h>
+#include <sqlite3.h>
 
 class SqlCipherDriver;
 

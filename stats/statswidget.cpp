@@ -5,9 +5,11 @@
 #include "statscharts.h"
 #include "ui_statswidget.h"
 #include "userprompt.h"
+#include "webpages.h"
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QLabel>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintDialog>
@@ -16,9 +18,6 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
-#include <QWebEnginePage>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 
 // The page's libraries and script are compiled into this static library.
 static void initStatsResources()
@@ -74,17 +73,6 @@ StatsWidget::StatsWidget(QWidget* parent)
 {
     initStatsResources();
     ui->setupUi(this);
-
-    view = new QWebEngineView(this);
-    view->setObjectName(QStringLiteral("statsWebView"));
-    QWebEngineSettings* settings = view->page()->settings();
-    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
-    settings->setAttribute(QWebEngineSettings::Accelerated2dCanvasEnabled, true);
-    settings->setAttribute(QWebEngineSettings::WebGLEnabled, true);
-    ui->statsLayout->addWidget(view);
-    connect(view, &QWebEngineView::loadFinished, this, &StatsWidget::webviewFinishLoaded);
-
-    buildPage();
 }
 
 StatsWidget::~StatsWidget()
@@ -95,6 +83,38 @@ StatsWidget::~StatsWidget()
 void StatsWidget::setPrintDialogRunner(const PrintDialogRunner& runner)
 {
     printDialogRunner() = runner;
+}
+
+// The page, and with it the web engine, comes when the page is first shown or
+// asked for a chart: the program starts and logs in without it.
+void StatsWidget::ensurePage()
+{
+    if (page || unavailable)
+        return;
+    QString error;
+    page = WebPages::create(this, &error);
+    if (!page) {
+        // Nothing can be drawn: said once, and the page keeps saying why.
+        UserPrompt::error(this, error);
+        unavailable = new QLabel(error, this);
+        unavailable->setObjectName(QStringLiteral("statsUnavailable"));
+        unavailable->setWordWrap(true);
+        unavailable->setTextFormat(Qt::PlainText);
+        ui->statsLayout->addWidget(unavailable);
+        unavailable->show();
+        return;
+    }
+    page->view()->setObjectName(QStringLiteral("statsWebView"));
+    ui->statsLayout->addWidget(page->view());
+    page->view()->show();
+    page->whenLoaded(this, [this](bool ok) { webviewFinishLoaded(ok); });
+    buildPage();
+}
+
+void StatsWidget::showEvent(QShowEvent* event)
+{
+    ensurePage();
+    QWidget::showEvent(event);
 }
 
 void StatsWidget::buildPage()
@@ -140,13 +160,20 @@ void StatsWidget::buildPage()
         QStringLiteral("  </body>"),
         QStringLiteral("</html>"),
     };
-    view->setHtml(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'), QUrl());
+    page->setHtml(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
 }
 
 void StatsWidget::webviewFinishLoaded(bool ok)
 {
-    if (ok)
-        pageLoaded = true;
+    if (!ok || pageLoaded)
+        return;
+    pageLoaded = true;
+    // The chart asked for while the page was loading.
+    if (pendingRequest.isEmpty())
+        return;
+    const QStringList request = pendingRequest;
+    pendingRequest.clear();
+    updateChart(request.at(0), request.at(1), request.at(2), request.at(3), request.at(4), request.at(5));
 }
 
 QDate StatsWidget::referenceDay() const
@@ -158,14 +185,19 @@ void StatsWidget::run(const QList<ScriptCall>& calls)
 {
     // Queued in order; the page runs them one after the other.
     for (const ScriptCall& call : calls)
-        view->page()->runJavaScript(call.script());
+        page->runJavaScript(call.script());
 }
 
 void StatsWidget::updateChart(QString typeStat, QString filtreStatBySexe, QString filtreStatByContrat,
                               QString filtreStatByCadre, QString filtreStatByService, QString periodeStat)
 {
-    if (!pageLoaded)
+    if (!pageLoaded) {
+        // The last request made while the page loads is drawn once it has.
+        pendingRequest = QStringList{typeStat,          filtreStatBySexe,    filtreStatByContrat,
+                                     filtreStatByCadre, filtreStatByService, periodeStat};
+        ensurePage();
         return;
+    }
     currentStat = typeStat;
     StatsFilter filter;
     filter.sexe = filtreStatBySexe;
@@ -251,7 +283,10 @@ void StatsWidget::closeBusyWindow()
 void StatsWidget::printCurrentStat()
 {
     // The page prints one job at a time, and the printer must outlive it.
-    if (printing || !chartReadWhole())
+    if (printing)
+        return;
+    ensurePage();
+    if (!page || !chartReadWhole())
         return;
     printer.reset(new QPrinter(QPrinter::ScreenResolution));
     preparePrinter(printer.data());
@@ -259,7 +294,7 @@ void StatsWidget::printCurrentStat()
         return;
     printing = true;
     openBusyWindow(QStringLiteral("Impression en cours..."));
-    view->page()->print(printer.data(), [this](bool ok) {
+    page->print(printer.data(), [this](bool ok) {
         printing = false;
         closeBusyWindow();
         emit printFinished(ok);
@@ -268,7 +303,10 @@ void StatsWidget::printCurrentStat()
 
 void StatsWidget::exportPDFCurrentStat()
 {
-    if (printing || !chartReadWhole())
+    if (printing)
+        return;
+    ensurePage();
+    if (!page || !chartReadWhole())
         return;
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     const QString path
@@ -285,12 +323,11 @@ void StatsWidget::exportPDFCurrentStat()
     printing = true;
     openBusyWindow(QStringLiteral("Génération du PDF en cours..."));
     // The PDF is written whole and owner-only, or not at all.
-    view->page()->printToPdf(
-        [this, path](const QByteArray& pdf) {
-            QString error = QStringLiteral("le moteur web n'a pas pu produire le PDF");
-            pdfFinished(path, !pdf.isEmpty() && OutputFile::writeWhole(path, pdf, &error), error);
-        },
-        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    page->pdfData(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()),
+                  [this, path](const QByteArray& pdf) {
+                      QString error = QStringLiteral("le moteur web n'a pas pu produire le PDF");
+                      pdfFinished(path, !pdf.isEmpty() && OutputFile::writeWhole(path, pdf, &error), error);
+                  });
 }
 
 void StatsWidget::pdfFinished(const QString& path, bool ok, const QString& error)

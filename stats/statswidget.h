@@ -6,21 +6,24 @@
 #include <QPointer>
 #include <QScopedPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
 
+class QLabel;
 class QPrinter;
 class QProgressDialog;
-class QWebEngineView;
+class WebPage;
 struct ScriptCall;
 
 namespace Ui {
 class StatsWidget;
 }
 
-// The statistics tab's page: a web view whose script draws the charts the
-// main window asks for, printed or exported as PDF.
+// The statistics tab's page: a web page whose script draws the charts the
+// main window asks for, printed or exported as PDF. The page, and with it the
+// web engine, is made when the widget is first shown or asked for a chart.
 class StatsWidget : public QWidget
 {
     Q_OBJECT
@@ -34,7 +37,8 @@ public:
     using PrintDialogRunner = std::function<bool(QPrinter* printer, QWidget* parent)>;
     static void setPrintDialogRunner(const PrintDialogRunner& runner); // empty: the real dialog
 
-    QWebEngineView* webView() const { return view; }
+    // Null until the widget is first shown or asked for a chart.
+    WebPage* webPage() const { return page; }
     bool isPageLoaded() const { return pageLoaded; }
     // The day the charts are computed for; an invalid date means today.
     void setToday(const QDate& day) { today = day; }
@@ -52,7 +56,11 @@ public slots:
     void exportPDFCurrentStat();
     void webviewFinishLoaded(bool ok);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void ensurePage();
     void buildPage();
     QDate referenceDay() const;
     QList<ScriptCall> chartCalls(const QString& typeStat, const StatsFilter& filter);
@@ -63,9 +71,11 @@ private:
     void pdfFinished(const QString& path, bool ok, const QString& error);
 
     Ui::StatsWidget* ui;
-    QWebEngineView* view = nullptr;
+    WebPage* page = nullptr; // a child, through its view
+    QLabel* unavailable = nullptr; // why there is no page
     myDatabase* db = nullptr;
     bool pageLoaded = false;
+    QStringList pendingRequest; // updateChart's arguments, while the page loads
     bool printing = false; // a print or an export is under way
     QString currentStat;
     QDate today;

@@ -21,15 +21,30 @@ Roles::Role myDatabase::currentRole()
     return role;
 }
 
+bool myDatabase::needsLogin(Roles::Act act) const
+{
+    return m_loginRequired && act == Roles::Act::Restore;
+}
+
 bool myDatabase::mayDo(Roles::Act act)
 {
-    return currentUser.isEmpty() || Roles::allows(currentRole(), act);
+    if (currentUser.isEmpty())
+        return !needsLogin(act);
+    return Roles::allows(currentRole(), act);
 }
 
 bool myDatabase::allow(Roles::Act act)
 {
-    if (currentUser.isEmpty())
-        return true;
+    if (currentUser.isEmpty()) {
+        if (!needsLogin(act))
+            return true;
+        const QString reason = QStringLiteral("Connectez-vous avec un compte administrateur pour %1 : avant la"
+                                              " connexion, personne n'en répondrait au journal.")
+                                   .arg(Roles::actText(act));
+        if (!Journal::record({Journal::Kind::Refus, reason}))
+            qWarning("Refus non inscrit au journal : %s", qUtf8Printable(AuditSql::lastFailure().text()));
+        return failed(reason);
+    }
     Roles::Role role = Roles::Role::Lecture;
     if (!Roles::roleOf(currentUser, &role))
         return auditFailed();

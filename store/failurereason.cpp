@@ -1,5 +1,8 @@
 #include "failurereason.h"
 
+#include <QDir>
+#include <QFileDevice>
+#include <QFileInfo>
 #include <QSqlError>
 
 #include <cerrno>
@@ -94,6 +97,28 @@ QString ofSystem(int errnoValue)
     default:
         return errnoValue == 0 ? QStringLiteral("erreur inconnue du système")
                                : QStringLiteral("erreur du système (code %1)").arg(errnoValue);
+    }
+}
+
+QString ofFile(const QFileDevice& file)
+{
+    const int code = errno;
+    const QFileInfo info(file.fileName());
+    // Missing: the file itself when its folder is there.
+    if (code == ENOENT && info.absoluteDir().exists())
+        return QStringLiteral("fichier introuvable");
+    if (code != 0)
+        return ofSystem(code);
+    // Qt refuses a folder itself, without asking the system.
+    if (info.isDir())
+        return ofSystem(EISDIR);
+    switch (file.error()) {
+    case QFileDevice::ResourceError:
+        return ofSystem(ENOSPC);
+    case QFileDevice::PermissionsError:
+        return ofSystem(EACCES);
+    default:
+        return ofSystem(EIO);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QFileDevice;
 class QSqlError;
 
 // French reasons for the failures the operating system and SQLite report,
@@ -11,6 +12,11 @@ namespace FailureReason {
 
 // An errno value: "accès refusé", "disque plein", "dossier introuvable"...
 QString ofSystem(int errnoValue);
+
+// A file that could not be opened, read or written, asked right after the
+// call that failed: the system's code that call left in errno (callers set
+// errno to 0 before it), else what the device itself reports.
+QString ofFile(const QFileDevice& file);
 
 // A failed statement: the sentence shown in an "Erreur" box.
 QString ofStatement(const QSqlError& error);

@@ -5,6 +5,7 @@
 #include "failurereason.h"
 #include "installation.h"
 #include "password.h"
+#include "privatefiles.h"
 #include "schema.h"
 #include "serveraddress.h"
 #include "sqlrows.h"
@@ -21,7 +22,7 @@
 #include <QSqlQuery>
 #include <QTemporaryFile>
 
-#include <sqlcipher/sqlite3.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -33,8 +34,6 @@ namespace {
 const QString driverName = QStringLiteral("SQLITECIPHER");
 const QString backupConnection = QStringLiteral("ledgora_backup");
 constexpr int pageCacheKiB = -65536; // negative: a size in KiB, here 64 MiB
-constexpr QFileDevice::Permissions ownerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr QFileDevice::Permissions ownerOnlyFolder = ownerOnlyFile | QFileDevice::ExeOwner;
 
 int& busyTimeoutMs()
 {
@@ -86,7 +85,7 @@ QString backupFolder()
     }
     for (const QString& path : qAsConst(missing)) {
         if (QDir().mkdir(path))
-            QFile::setPermissions(path, ownerOnlyFolder);
+            PrivateFiles::restrictFolder(path);
     }
     return save;
 }
@@ -178,13 +177,25 @@ QString copyToBackup(sqlite3_file* source, const QString& path, const QString& f
     const QString newest = newestBackup(folder, path);
     if (!newest.isEmpty() && sameContents(source, path, newest))
         return newest;
-    const QString target = folder + myDatabase::backupFileName(path, QDateTime::currentDateTime());
+    // A name is stamped to the second. One taken this very second by other
+    // contents (the file changed since: an opening that sealed it, then the
+    // safety copy of a restore) passes to the next second, so that the newer
+    // copy keeps the later name.
+    const QDateTime now = QDateTime::currentDateTime();
+    QString target;
+    for (int later = 0; later < 60; ++later) {
+        target = folder + myDatabase::backupFileName(path, now.addSecs(later));
+        if (!QFileInfo::exists(target))
+            break;
+        if (sameContents(source, path, target))
+            return target;
+    }
     if (QFileInfo::exists(target))
-        return sameContents(source, path, target) ? target : QString(); // taken this very second
+        return {};
     // Written under a temporary name: a copy cut short never takes a backup's name.
     const QString partial = target + QStringLiteral(".partiel");
     QFile copy(partial);
-    const bool written = copy.open(QIODevice::WriteOnly | QIODevice::Truncate) && copy.setPermissions(ownerOnlyFile)
+    const bool written = copy.open(QIODevice::WriteOnly | QIODevice::Truncate) && PrivateFiles::restrict(copy)
         && readChunks(source, path, [&](const char* data, int size) { return copy.write(data, size) == size; })
         && copy.flush();
     copy.close();
@@ -391,14 +402,18 @@ FieldMap myDatabase::readMap(const QString& sql, const QVariantList& values)
     return rows.isEmpty() ? FieldMap() : rows.first();
 }
 
-bool myDatabase::auditFailed()
+QString myDatabase::auditFailureReason()
 {
     const QSqlError error = AuditSql::lastFailure();
-    // The audit's own reasons are French already; a statement's failure is
-    // told as every other one of the store.
+    // A statement's failure is told as every other one of the store.
     if (error.type() == QSqlError::UnknownError && error.nativeErrorCode().isEmpty())
-        return failed(error.driverText());
-    return failed(failureReason(error));
+        return error.driverText();
+    return failureReason(error);
+}
+
+bool myDatabase::auditFailed()
+{
+    return failed(auditFailureReason());
 }
 
 bool myDatabase::succeeded()
@@ -420,7 +435,7 @@ bool myDatabase::openConnection(const QString& path, bool create, QSqlError* err
     db.setPassword(dataFilePassword());
     db.setConnectOptions(connectOptions(create));
     if (dataFilePassword().isEmpty()) {
-        m_lastError = QStringLiteral("Clé du fichier de données absente de l'installation (ledgora.ini).");
+        m_lastError = Installation::problem();
         return false;
     }
     if (!db.open()) {
@@ -483,10 +498,17 @@ bool myDatabase::openDataFile(const QString& path)
     if (!opened)
         return false;
     currentSessionId = 0;
-    if (!isWritableRegister(path) || !checkVersion()) {
+    if (!isWritableRegister(path) || !prepareRegister()) {
         closeConnection();
         return false;
     }
+    return true;
+}
+
+bool myDatabase::prepareRegister()
+{
+    if (!checkVersion())
+        return false;
     maintainCurrentSchema();
     // The journal, the seal and the roles: an older file is sealed here,
     // once. A file left below the current version by a failed step gets them
@@ -495,10 +517,19 @@ bool myDatabase::openDataFile(const QString& path)
         auditFailed();
         m_lastError
             = QStringLiteral("Le journal et le sceau du registre n'ont pas pu être mis en place : ") + m_lastError;
-        closeConnection();
         return false;
     }
     return true;
+}
+
+bool myDatabase::adoptRestoredCopy()
+{
+    // Statements prepared for the register that was replaced might read
+    // tables the copy does not have (a copy older than the journal).
+    AuditSql::forgetPrepared();
+    if (!isOpen())
+        return failed(QStringLiteral("Aucun registre n'est ouvert."));
+    return prepareRegister() && succeeded();
 }
 
 bool myDatabase::isWritableRegister(const QString& path)
@@ -546,7 +577,7 @@ bool myDatabase::createDataFile(const QString& path, const QString& adminPasswor
         m_lastError = error;
         return false;
     }
-    QFile::setPermissions(path, ownerOnlyFile);
+    PrivateFiles::restrictFile(path);
 
     // Each statement stands alone: one that fails does not stop the others.
     for (const QString& statement : Schema::creationScript()) {
@@ -608,6 +639,11 @@ QString myDatabase::backupFolderPath()
 void myDatabase::setSecondBackupFolder(const QString& folder)
 {
     secondFolder() = folder;
+}
+
+QString myDatabase::secondBackupFolder()
+{
+    return secondFolder();
 }
 
 QString myDatabase::secondBackupProblem()
@@ -731,6 +767,10 @@ void myDatabase::maintainCurrentSchema()
     for (const auto& [name, statement] : Schema::extraIndexes()) {
         if (!present.contains(name) && !QSqlQuery().exec(statement))
             qWarning("Index %s non créé, nouvel essai à la prochaine ouverture", qUtf8Printable(name));
+    }
+    for (const QString& name : Schema::supersededIndexes()) {
+        if (present.contains(name) && !QSqlQuery().exec(QStringLiteral("DROP INDEX IF EXISTS [%1]").arg(name)))
+            qWarning("Index %s non supprimé, nouvel essai à la prochaine ouverture", qUtf8Printable(name));
     }
     // Files written by older programs may hold NULL where the register means
     // an empty text; every reader compares with ''. Done once per file (the

@@ -62,6 +62,12 @@ public:
     bool copyToServer(const QString& url, QStringList* copied);
     // Closes the data file; the store then has none open.
     void closeDataFile();
+    // After a copy was written into the open register (a restore): the
+    // statements prepared on the connection for the register it replaced go,
+    // and the copy is brought to this version as at an opening (a copy older
+    // than the journal and the seal gets them, sealed as it stands). False
+    // with lastError().
+    bool adoptRestoredCopy();
     static void backupDataFile(const QString& path);
     static QString backupFileName(const QString& path, const QDateTime& when);
     static QString backupStem(const QString& path); // the file name without any ".ldg"
@@ -69,6 +75,7 @@ public:
     // A second folder that receives the same backups at each opening (a
     // removable drive, another share); empty for none. Read by every opening.
     static void setSecondBackupFolder(const QString& folder);
+    static QString secondBackupFolder();
     // Why the last opening made no copy in the second folder, in French;
     // empty when it did or when none is named.
     static QString secondBackupProblem();
@@ -93,6 +100,9 @@ public:
     // person) and leaves its reason here.
     QString lastError() const { return m_lastError; }
     static QString failureReason(const QSqlError& error);
+    // The same for the last failure of the journal, the seal or the roles
+    // (AuditSql::lastFailure()), whose own reasons are French already.
+    static QString auditFailureReason();
     // Runs `reads` inside one read transaction, so that every statement it
     // runs sees the register as it stood at one instant whatever other
     // programs write meanwhile. Other programs cannot write while it lasts:
@@ -184,6 +194,11 @@ public:
     // tells, for the buttons.
     bool allow(Roles::Act act);
     bool mayDo(Roles::Act act);
+    // The program people log into sets this: restoring a copy, which its
+    // configuration offers before anyone has logged in, then needs a logged-in
+    // administrator, whom the journal names. ledgora-admin leaves it off:
+    // whoever runs it holds the installation file and acts as the installation.
+    void setLoginRequired(bool required) { m_loginRequired = required; }
     Roles::Role currentRole();
     // Records an act in the journal, in the current write transaction if
     // there is one; false with the reason in lastError().
@@ -234,6 +249,8 @@ private:
     bool isServerRegister();
     static QString serverKeepsBackups();
     bool isWritableRegister(const QString& path);
+    // What every opening runs once the file is known to be a register.
+    bool prepareRegister();
     bool writeFirstAccount(const QString& password);
     // Accounts: the role asked for, the journal's account lines.
     bool accountRole(const FieldMap& data, const FieldMap& before, Roles::Role* role);
@@ -260,6 +277,7 @@ private:
     bool failed(const QString& reason);
     bool auditFailed(); // the failure the journal, the seal or the roles met
     bool refuse(Roles::Role role, Roles::Act act);
+    bool needsLogin(Roles::Act act) const;
     bool succeeded();
     static QString passwordNotHashed();
     static QString entryMissing();
@@ -272,6 +290,7 @@ private:
 
     QString m_lastError;
     bool m_inSnapshot = false;
+    bool m_loginRequired = false;
     QString m_serverUrl; // the server's register open, when it is one
     QString m_serverPassword;
     bool m_serverPasswordWanted = false;

@@ -2,6 +2,7 @@
 
 #include "failurereason.h"
 #include "mydatabase.h"
+#include "privatefiles.h"
 #include "userdatafolder.h"
 
 #include <QDir>
@@ -12,18 +13,24 @@
 
 namespace {
 
-constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
 // The files SQLite keeps beside a data file while it writes.
 const char* const journalSuffixes[] = {"-journal", "-wal", "-shm"};
 
-// A backup of `dataFile` in the program's backup folder.
+// A backup of `dataFile` in the program's backup folder or in the second
+// backup folder.
 bool isBackupOf(const QString& resolved, const QString& dataFile)
 {
-    const QString folder = OutputFile::resolvedPath(userDataFolder() + QStringLiteral("save"));
     const QFileInfo target(resolved);
-    return target.absolutePath() == folder
-        && target.fileName().startsWith(myDatabase::backupStem(dataFile) + QLatin1Char('.'));
+    if (!target.fileName().startsWith(myDatabase::backupStem(dataFile) + QLatin1Char('.')))
+        return false;
+    QStringList folders{userDataFolder() + QStringLiteral("save")};
+    if (!myDatabase::secondBackupFolder().isEmpty())
+        folders << myDatabase::secondBackupFolder();
+    for (const QString& folder : folders) {
+        if (target.absolutePath() == OutputFile::resolvedPath(QDir::cleanPath(folder)))
+            return true;
+    }
+    return false;
 }
 
 // Why a write failed when the system gave no code (Qt refuses some writes
@@ -99,7 +106,7 @@ bool writeWhole(const QString& path, const QByteArray& bytes, QString* error)
     QSaveFile file(target);
     // The temporary file takes its final permissions before any byte.
     errno = 0;
-    bool written = file.open(QIODevice::WriteOnly) && file.setPermissions(ownerOnly);
+    bool written = file.open(QIODevice::WriteOnly) && PrivateFiles::restrict(file);
     written = written && file.write(bytes) == bytes.size();
     written = written && file.commit();
     if (written)

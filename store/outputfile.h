@@ -14,9 +14,9 @@ namespace OutputFile {
 QString resolvedPath(const QString& path);
 
 // Why an output must never go to `path`, in French, or an empty text: it
-// resolves to the data file `dataFile`, to its journal, to one of its backups,
-// or to one of `taken` (the other outputs of the same command), or it is a
-// symlink, which would replace the file it points to.
+// resolves to the data file `dataFile`, to its journal, to one of its backups
+// (in either backup folder), or to one of `taken` (the other outputs of the
+// same command), or it is a symlink, which would replace the file it points to.
 QString clash(const QString& path, const QString& dataFile, const QStringList& taken = {});
 
 // Why `path` cannot take an output, in French, or an empty text when it can:

@@ -124,10 +124,23 @@ const QList<QPair<QString, QString>>& extraIndexes()
         {QStringLiteral("idx_personnes_updates_personne"),
          QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_personnes_updates_personne] ON [personnes_updates]"
                         " ([personne_id] ASC)")},
-        {QStringLiteral("idx_personne_societe_entree"),
-         QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_personne_societe_entree] ON [personnes]"
-                        " ([societe_id] ASC, [brouillon] ASC, [date_entree] ASC)")},
+        // The first hire of a company (login page, home tab, print and
+        // statistics years) and its first entry year: read from the index in
+        // date order, without reading and decrypting every entry of the
+        // company; the contract type is checked in the index too, so that a
+        // company with few interns finds its first one without reading rows.
+        {QStringLiteral("idx_personne_premiere_embauche"),
+         QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_personne_premiere_embauche] ON [personnes]"
+                        " ([societe_id] ASC, [brouillon] ASC, [date_entree] ASC, [type_contrat] ASC)")},
     };
+    return indexes;
+}
+
+const QStringList& supersededIndexes()
+{
+    // (societe_id, brouillon, date_entree): the first columns of
+    // idx_personne_premiere_embauche.
+    static const QStringList indexes{QStringLiteral("idx_personne_societe_entree")};
     return indexes;
 }
 

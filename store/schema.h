@@ -17,6 +17,10 @@ const QStringList& personneColumns();
 // Indexes the program adds to a file at the current version when they are
 // missing (name, statement); they change nothing for other programs.
 const QList<QPair<QString, QString>>& extraIndexes();
+// Extra indexes an earlier build of the program added and that one of
+// extraIndexes() now serves: dropped where present, since SQLite would keep
+// choosing them over their wider successor.
+const QStringList& supersededIndexes();
 
 // The text columns written from field maps, by table: '' for no value.
 const QList<QPair<QString, QStringList>>& textColumns();

@@ -123,14 +123,7 @@ bool myDatabase::openServer(const QString& url)
     if (!connectServer(url, QSqlDatabase::defaultConnection))
         return false;
     currentSessionId = 0;
-    if (!isServerRegister() || !checkVersion()) {
-        closeConnection();
-        return false;
-    }
-    if (!AuditRegister::attach(dataFilePassword())) {
-        auditFailed();
-        m_lastError
-            = QStringLiteral("Le journal et le sceau du registre n'ont pas pu être mis en place : ") + m_lastError;
+    if (!isServerRegister() || !prepareRegister()) {
         closeConnection();
         return false;
     }

@@ -151,6 +151,40 @@ private slots:
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM personnes WHERE societe_id = %1").arg(m_other)), 0);
     }
 
+    // Each import with --apply is one act of the journal, naming its files;
+    // the entries it changes in the register keep the seal whole.
+    void importsJournaledAndSealed()
+    {
+        const QString company = QString::number(m_societe);
+        Result result = run({"import-dsn", m_file, "--company", company, "--apply", dsn("mensuelle.dsn")});
+        QVERIFY2(result.code == 0, qPrintable(result.err));
+        // The drafts enter the register; the end of contract then changes one.
+        reopen();
+        const FieldMapList drafts = db->getPersonnesFromSql(
+            QStringLiteral("SELECT * FROM personnes WHERE brouillon = 1 ORDER BY id"), History::None);
+        QCOMPARE(drafts.size(), 9);
+        for (const FieldMap& draft : drafts)
+            QVERIFY2(db->validatePersonne(draft.value("id").toInt()), qPrintable(db->lastError()));
+        QSqlDatabase::database().close();
+        result = run({"import-dsn", m_file, "--company", company, "--apply", dsn("fin-de-contrat.dsn")});
+        QVERIFY2(result.code == 0, qPrintable(result.err));
+        QVERIFY2(result.out.contains(QStringLiteral("1 date(s) de sortie.")), qPrintable(result.out));
+
+        result = run({"verify", m_file});
+        QVERIFY2(result.code == 0, qPrintable(result.out + result.err));
+        result = run({"journal", m_file});
+        QCOMPARE(result.code, 0);
+        const QStringList imports = result.out.split(QLatin1Char('\n')).filter(QStringLiteral(" | Import | "));
+        QCOMPARE(imports.size(), 2);
+        QVERIFY2(imports.at(0).endsWith(QStringLiteral("mensuelle.dsn : 9 fiche(s) en attente créée(s), 0"
+                                                       " modification(s), 0 date(s) de sortie, 2 établissement(s)"
+                                                       " rattaché(s)")),
+                 qPrintable(imports.at(0)));
+        QVERIFY2(imports.at(1).contains(QStringLiteral("fin-de-contrat.dsn : 0 fiche(s) en attente créée(s)")),
+                 qPrintable(imports.at(1)));
+        QVERIFY(imports.at(1).contains(QStringLiteral(" | (ledgora-admin) | ")));
+    }
+
     void malformedInputWritesNothing_data()
     {
         QTest::addColumn<QString>("file");

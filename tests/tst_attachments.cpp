@@ -7,7 +7,6 @@
 #include "installation.h"
 #include "mydatabase.h"
 #include "openedcopies.h"
-#include "protectedpaths.h"
 #include "testsupport.h"
 #include "userdatafolder.h"
 
@@ -352,34 +351,82 @@ private slots:
         QVERIFY(!QFileInfo::exists(own));
     }
 
-    void protectedPaths_data()
+    // "Enregistrer une copie…" writes in clear where the user chooses, but
+    // never over the register's own files, through a link, into a folder that
+    // is missing, nor among the encrypted attachments; what it refuses is left
+    // as it was.
+    void clearCopyPlaces_data()
     {
         QTest::addColumn<QString>("where");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("a folder of the user") << "documents" << false;
-        QTest::newRow("the register") << "register" << true;
-        QTest::newRow("the register through ..") << "register-dotdot" << true;
-        QTest::newRow("the backup folder") << "backups" << true;
-        QTest::newRow("a missing folder") << "missing" << true;
+        QTest::addColumn<QString>("reason"); // empty: written
+        QTest::newRow("a folder of the user") << "documents" << QString();
+        QTest::newRow("the register") << "register"
+                                      << "c'est le fichier du registre lui-même";
+        QTest::newRow("the register through ..") << "register-dotdot"
+                                                 << "c'est le fichier du registre lui-même";
+        QTest::newRow("the register's journal") << "journal"
+                                                << "c'est le journal du fichier du registre";
+        QTest::newRow("a backup of the register") << "backup"
+                                                  << "c'est une sauvegarde du registre";
+        QTest::newRow("a backup in the second folder") << "second-backup"
+                                                       << "c'est une sauvegarde du registre";
+        QTest::newRow("a symbolic link") << "link"
+                                         << "c'est un lien symbolique";
+        QTest::newRow("a missing folder") << "missing"
+                                          << "dossier introuvable";
+        QTest::newRow("the attachments folder") << "attachments"
+                                                << "c'est le dossier des pièces jointes";
     }
 
-    void protectedPaths()
+    void clearCopyPlaces()
     {
         QFETCH(QString, where);
-        QFETCH(bool, refused);
+        QFETCH(QString, reason);
         const QString file = QSqlDatabase::database().databaseName();
+        const QString stem = myDatabase::backupStem(file);
+        const QString second = m_dir->filePath("cle-usb");
+        QVERIFY(QDir().mkpath(second));
+        myDatabase::setSecondBackupFolder(second);
         QVERIFY(QDir().mkpath(myDatabase::backupFolderPath()));
         QVERIFY(QDir().mkpath(m_dir->filePath("documents")));
+        const QString kept = m_dir->filePath("garde.txt");
+        QVERIFY(writeFile(kept, "garde"));
+        QVERIFY(QFile::link(kept, m_dir->filePath("lien.pdf")));
         const QMap<QString, QString> paths{
             {"documents", m_dir->filePath("documents/copie.pdf")},
             {"register", file},
             {"register-dotdot",
              QFileInfo(file).path() + "/../" + QFileInfo(QFileInfo(file).path()).fileName() + "/"
                  + QFileInfo(file).fileName()},
-            {"backups", myDatabase::backupFolderPath() + "copie.pdf"},
+            {"journal", file + "-journal"},
+            {"backup", myDatabase::backupFolderPath() + stem + ".20240101120000.save.ldg"},
+            {"second-backup", second + "/" + stem + ".20240101120000.save.ldg"},
+            {"link", m_dir->filePath("lien.pdf")},
             {"missing", m_dir->filePath("absent/copie.pdf")},
+            {"attachments", root() + "/copie.pdf"},
         };
-        QCOMPARE(!ProtectedPaths::refusal(paths.value(where)).isEmpty(), refused);
+        const QString target = paths.value(where);
+        const AttachmentFolder folder(root());
+        QString error;
+        QVERIFY2(folder.add(source("contrat.pdf", pdfBytes(3000)), 8, "contrat.pdf", &error), qPrintable(error));
+        const QByteArray registerBefore = readAll(file);
+        const bool existed = QFileInfo(target).exists() || QFileInfo(target).isSymLink();
+
+        const bool saved = folder.saveClearCopy(8, "contrat.pdf", target, &error);
+        myDatabase::setSecondBackupFolder(QString());
+        if (reason.isEmpty()) {
+            QVERIFY2(saved, qPrintable(error));
+            QCOMPARE(readAll(target), pdfBytes(3000));
+            return;
+        }
+        QVERIFY(!saved);
+        QVERIFY2(error.startsWith(QStringLiteral("La copie ne peut pas être enregistrée dans %1 : %2")
+                                      .arg(QDir::toNativeSeparators(target), reason)),
+                 qPrintable(error));
+        QCOMPARE(readAll(file), registerBefore);
+        QCOMPARE(readAll(kept), QByteArray("garde"));
+        if (!existed)
+            QVERIFY(!QFileInfo::exists(target));
     }
 };
 

@@ -6,9 +6,11 @@
 #include "backupsdialog.h"
 #include "configuration.h"
 #include "installation.h"
+#include "journal.h"
 #include "mainwindow.h"
 #include "mydatabase.h"
 #include "restore.h"
+#include "sealcheck.h"
 #include "settings.h"
 #include "testsupport.h"
 #include "userprompt.h"
@@ -55,6 +57,21 @@ QStringList backupsIn(const QString& folder)
     return QDir(folder).entryList({QStringLiteral("*.save.ldg")}, QDir::Files, QDir::Name);
 }
 
+QList<Journal::Row> journalRows()
+{
+    bool ok = false;
+    const QList<Journal::Row> rows = Journal::read({}, &ok);
+    return ok ? rows : QList<Journal::Row>();
+}
+
+QString verifyProblem()
+{
+    const SealCheck::Report report = SealCheck::verify(QSqlDatabase::database(), Seal::key());
+    if (!report.intact())
+        return report.firstProblem();
+    return report.unsealed.isEmpty() ? QString() : report.unsealed.first().text;
+}
+
 } // namespace
 
 class TestBackups : public QObject
@@ -72,6 +89,25 @@ private:
     {
         for (int i = 0; i < n; ++i)
             QVERIFY(db->insertPersonne({{"nom", QStringLiteral("PERSONNE%1").arg(count())}, {"prenom", "x"}}) > 0);
+    }
+
+    // Entries that enter the register, one of them changed afterwards: the
+    // seal covers entries and history rows.
+    void addRegisteredEntries(int n)
+    {
+        int last = 0;
+        for (int i = 0; i < n; ++i) {
+            last = db->insertPersonne({{"nom", QStringLiteral("INSCRIT%1").arg(count())},
+                                       {"prenom", "x"},
+                                       {"type_contrat", "C.D.I"},
+                                       {"date_entree", "02/01/2024"}});
+            QVERIFY(last > 0 && db->validatePersonne(last));
+        }
+        FieldMap changed = db->getPersonne(last);
+        changed[QStringLiteral("poste")] = QStringLiteral("Chef d'atelier %1").arg(count());
+        for (const QString& field : myDatabase::personneDateFields())
+            changed[field] = myDatabase::toShownDate(changed.value(field));
+        QVERIFY2(db->updatePersonne(last, changed), qPrintable(db->lastError()));
     }
 
     // A copy of the register as it is now, under a backup name of the given
@@ -125,6 +161,12 @@ private slots:
         db->currentSocieteId = m_societe;
         QDir(myDatabase::backupFolderPath()).removeRecursively();
         QVERIFY(QDir().mkpath(myDatabase::backupFolderPath()));
+    }
+
+    void cleanup()
+    {
+        db->setLoginRequired(false);
+        db->currentUser.clear();
     }
 
     void secondPlaceReceivesACopy()
@@ -202,6 +244,23 @@ private slots:
         QCOMPARE(BackupCatalog::inspect(older, false).entries, 1);
     }
 
+    // Copies of different contents made within one second (an opening that
+    // changed the file, then the safety copy of a restore) are both kept,
+    // the newer under the later name; an unchanged file makes no new copy.
+    void copiesOfOneSecondBothKept()
+    {
+        addEntries(1);
+        const QString first = db->saveCopyOfOpenFile();
+        addEntries(1);
+        const QString second = db->saveCopyOfOpenFile();
+        QVERIFY2(!first.isEmpty() && !second.isEmpty(), qPrintable(db->lastError()));
+        QVERIFY(QFileInfo(second).fileName() > QFileInfo(first).fileName());
+        QCOMPARE(BackupCatalog::inspect(first, false).entries, 1);
+        QCOMPARE(BackupCatalog::inspect(second, false).entries, 2);
+        QCOMPARE(db->saveCopyOfOpenFile(), second);
+        QCOMPARE(BackupCatalog::copiesOf(m_file).first().path, second);
+    }
+
     // Another program has the register open while a copy is written back:
     // it reads the restored content, and its writes land in the same file.
     void restoreSeenByAnotherProgram()
@@ -247,19 +306,119 @@ private slots:
         QCOMPARE(count(), 3);
     }
 
+    // The restored register carries its copy's seal, or gets one when the
+    // copy is older than the seal; the restore is the journal's last act,
+    // ledgora-admin verify passes, and the next changes are sealed.
+    void restoredRegisterVerifies_data()
+    {
+        QTest::addColumn<bool>("older");
+        QTest::newRow("copy of the sealed register") << false;
+        QTest::newRow("copy made before the register was sealed") << true;
+    }
+
+    void restoredRegisterVerifies()
+    {
+        QFETCH(bool, older);
+        addRegisteredEntries(2);
+        const QString copy = copyNamed("20240101120000");
+        if (older) {
+            const TestSupport::ProgramResult stripped = TestSupport::runSqlcipherShell(
+                copy,
+                QStringLiteral("DROP TRIGGER sceau_validation; DROP TABLE sceau_validations; DROP TABLE sceau;"
+                               " DROP TABLE sceau_tete; DROP TABLE journal; DROP TABLE roles;"
+                               " PRAGMA application_id = 0;"));
+            QVERIFY2(stripped.code == 0, qPrintable(stripped.err));
+        }
+        const int copyRows = older ? 0 : journalRows().size();
+        addRegisteredEntries(3);
+        QCOMPARE(count(), 5);
+
+        const Restore::Outcome outcome = Restore::fromCopy(copy);
+        QVERIFY2(outcome.restored, qPrintable(outcome.reason));
+        QVERIFY2(outcome.warning.isEmpty(), qPrintable(outcome.warning));
+        QCOMPARE(count(), 2);
+
+        const QList<Journal::Row> rows = journalRows();
+        QCOMPARE(rows.size(), copyRows + (older ? 2 : 1));
+        if (older)
+            QCOMPARE(rows.at(rows.size() - 2).acte, QStringLiteral("Registre scellé"));
+        QCOMPARE(rows.last().acte, QStringLiteral("Restauration"));
+        QVERIFY2(rows.last().detail.startsWith(
+                     QStringLiteral("copie du 01/01/2024 12:00:00 (%1)").arg(QDir::toNativeSeparators(copy))),
+                 qPrintable(rows.last().detail));
+        QVERIFY(rows.last().detail.endsWith(QDir::toNativeSeparators(outcome.safetyCopy)));
+        QCOMPARE(verifyProblem(), QString());
+        TestSupport::ProgramResult verified
+            = TestSupport::runAdmin(m_registers.filePath("ledgora.ini"), {"verify", m_file});
+        QVERIFY2(verified.code == 0, qPrintable(verified.out + verified.err));
+
+        addRegisteredEntries(1);
+        QCOMPARE(verifyProblem(), QString());
+        verified = TestSupport::runAdmin(m_registers.filePath("ledgora.ini"), {"verify", m_file});
+        QVERIFY2(verified.code == 0, qPrintable(verified.out + verified.err));
+    }
+
+    // In the program, the configuration offers the copies before anyone has
+    // logged in: restoring one waits for an administrator, whom the journal
+    // names. Other roles are refused; nothing is changed, not even a copy made.
+    void programRestoresForAnAdministratorOnly()
+    {
+        addEntries(1);
+        const QString copy = copyNamed("20240305101112");
+        addEntries(2);
+        QVERIFY(db->insertAcces({{"pseudo", "marie"},
+                                 {"password", "secret"},
+                                 {"actif", "1"},
+                                 {"role", "Validation"},
+                                 {"societe_acces", QString::number(m_societe)}})
+                > 0);
+        db->setLoginRequired(true);
+        const auto refused = [&](const QString& reason) {
+            QVERIFY(!db->mayDo(Roles::Act::Restore));
+            const Restore::Outcome outcome = Restore::fromCopy(copy);
+            QVERIFY(!outcome.restored);
+            QVERIFY(!outcome.badCopy);
+            QVERIFY2(outcome.reason.startsWith(reason), qPrintable(outcome.reason));
+            QCOMPARE(count(), 3);
+            QCOMPARE(backupsIn(myDatabase::backupFolderPath()), QStringList{QFileInfo(copy).fileName()});
+            QCOMPARE(journalRows().last().acte, QStringLiteral("Refus"));
+            QCOMPARE(journalRows().last().detail, outcome.reason);
+        };
+        refused(QStringLiteral("Connectez-vous avec un compte administrateur pour restaurer une sauvegarde"));
+        QVERIFY(!db->login(QStringLiteral("marie"), QStringLiteral("secret")).isEmpty());
+        refused(QStringLiteral("Votre rôle « Validation » ne permet pas de restaurer une sauvegarde du registre."));
+
+        QVERIFY(!db->login(QStringLiteral("admin"), TestSupport::testAdminPassword()).isEmpty());
+        QVERIFY(db->mayDo(Roles::Act::Restore));
+        const Restore::Outcome outcome = Restore::fromCopy(copy);
+        QVERIFY2(outcome.restored, qPrintable(outcome.reason));
+        QCOMPARE(count(), 1);
+        QCOMPARE(journalRows().last().acte, QStringLiteral("Restauration"));
+        QCOMPARE(journalRows().last().compte, QStringLiteral("admin"));
+    }
+
+    // Refused with a reason in French, never the system's words.
     void damagedCopyRefused_data()
     {
         QTest::addColumn<QString>("damage");
-        QTest::newRow("a byte changed in a page") << "flip";
-        QTest::newRow("cut short") << "truncate";
-        QTest::newRow("another installation's key") << "key";
-        QTest::newRow("not a database") << "garbage";
-        QTest::newRow("missing") << "missing";
+        QTest::addColumn<QString>("reason");
+        const QString notOpened = QStringLiteral("La copie ne s'ouvre pas avec la clé de l'installation : ");
+        QTest::newRow("a byte changed in a page")
+            << "flip"
+            << "La copie est endommagée : elle ne passe pas le contrôle d'intégrité.";
+        QTest::newRow("cut short") << "truncate" << notOpened + "fichier endommagé.";
+        QTest::newRow("another installation's key")
+            << "key" << notOpened + "Clé incorrecte ou fichier qui n'est pas une base de données.";
+        QTest::newRow("not a database") << "garbage"
+                                        << notOpened + "Clé incorrecte ou fichier qui n'est pas une base de données.";
+        QTest::newRow("missing") << "missing"
+                                 << "La copie est introuvable.";
     }
 
     void damagedCopyRefused()
     {
         QFETCH(QString, damage);
+        QFETCH(QString, reason);
         addEntries(30);
         QString copy = copyNamed("20240101120000");
         QByteArray bytes = readAll(copy);
@@ -291,7 +450,7 @@ private slots:
         const Restore::Outcome outcome = Restore::fromCopy(copy);
         QVERIFY(!outcome.restored);
         QVERIFY(outcome.badCopy);
-        QVERIFY(!outcome.reason.isEmpty());
+        QCOMPARE(outcome.reason, reason);
         QCOMPARE(readAll(m_file), before);
         QCOMPARE(count(), 31);
         QCOMPARE(backupsIn(myDatabase::backupFolderPath()), backupsBefore); // not even a safety copy
@@ -302,7 +461,7 @@ private slots:
             QCOMPARE(refused.code, 2);
         } else {
             QCOMPARE(refused.code, 3);
-            QVERIFY(refused.err.startsWith(QStringLiteral("Erreur : ")));
+            QCOMPARE(refused.err.trimmed(), QStringLiteral("Erreur : ") + reason);
         }
         QCOMPARE(count(), 31);
     }
@@ -327,6 +486,9 @@ private slots:
         QCOMPARE(restored.code, 0);
         QVERIFY2(restored.out.contains(QStringLiteral("Registre restauré")), qPrintable(restored.err));
         QCOMPARE(count(), 4);
+        // The tool acts as the installation: the journal names it.
+        QCOMPARE(journalRows().last().acte, QStringLiteral("Restauration"));
+        QCOMPARE(journalRows().last().compte, QStringLiteral("(ledgora-admin)"));
         QCOMPARE(admin({"restore", m_file}).code, 1);
     }
 

@@ -2,12 +2,14 @@
 
 #include "installation.h"
 #include "mydatabase.h"
+#include "ordinaryuser.h"
 #include "password.h"
 #include "schema.h"
 #include "testsupport.h"
 #include "userdatafolder.h"
 
 #include <QDir>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -15,8 +17,6 @@
 
 #include <future>
 #include <thread>
-
-#include <unistd.h>
 
 namespace {
 
@@ -61,23 +61,6 @@ bool readableByOthers(const QString& path)
         | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     return (QFileInfo(path).permissions() & others) != 0;
 }
-
-// Runs as an ordinary user for its lifetime when the tests run as root,
-// whom file permissions do not stop.
-class OrdinaryUser
-{
-public:
-    OrdinaryUser() { m_switched = geteuid() == 0 && seteuid(65534) == 0; }
-    ~OrdinaryUser()
-    {
-        if (m_switched && seteuid(0) != 0)
-            qFatal("cannot get back the test's own user");
-    }
-    bool isOrdinary() const { return geteuid() != 0; }
-
-private:
-    bool m_switched = false;
-};
 
 } // namespace
 
@@ -223,10 +206,10 @@ private slots:
         QTest::newRow("first hire") << "SELECT * FROM personnes WHERE societe_id = 1 AND brouillon = 0"
                                        " AND type_contrat <> 'STAGIAIRE' AND ifnull(date_entree, '') <> ''"
                                        " ORDER BY date_entree ASC LIMIT 1"
-                                    << "USING INDEX idx_personne_societe_entree";
+                                    << "USING INDEX idx_personne_premiere_embauche";
         QTest::newRow("first year") << "SELECT min(strftime('%Y', date_entree)) FROM personnes WHERE societe_id = 1"
                                        " AND brouillon = 0 AND ifnull(date_entree, '') <> ''"
-                                    << "USING COVERING INDEX idx_personne_societe_entree";
+                                    << "USING COVERING INDEX idx_personne_premiere_embauche";
     }
 
     void loginStatementsUseIndexes()
@@ -240,6 +223,57 @@ private slots:
         while (plan.next())
             steps << plan.value(3).toString();
         QVERIFY2(steps.size() == 1 && steps.first().contains(index), qPrintable(steps.join(QLatin1String(" | "))));
+    }
+
+    // The first hire of a company is shown on the login page: its statement
+    // walks an index in date order and stops at the first match, instead of
+    // reading and sorting every entry of the company.
+    void firstHireReadsAnIndexInDateOrder_data()
+    {
+        QTest::addColumn<QString>("comparison");
+        QTest::newRow("employees") << "<>";
+        QTest::newRow("interns") << "=";
+    }
+
+    void firstHireReadsAnIndexInDateOrder()
+    {
+        QFETCH(QString, comparison);
+        QVERIFY(registers.openNew());
+        QSqlQuery plan;
+        plan.prepare(QStringLiteral("EXPLAIN QUERY PLAN select * from personnes where societe_id = ? and brouillon = 0 "
+                                    "and type_contrat %1 ? and ifnull(date_entree, '') <> '' order by date_entree ASC "
+                                    "limit 1")
+                         .arg(comparison));
+        plan.addBindValue(1);
+        plan.addBindValue(QStringLiteral("STAGIAIRE"));
+        QVERIFY2(plan.exec(), qPrintable(plan.lastError().text()));
+        QStringList steps;
+        while (plan.next())
+            steps << plan.value(plan.record().count() - 1).toString();
+        QVERIFY2(steps.join(QLatin1Char(' ')).contains(QStringLiteral("USING INDEX idx_personne_premiere_embauche")),
+                 qPrintable(steps.join(QLatin1Char('\n'))));
+        QVERIFY2(!steps.join(QLatin1Char(' ')).contains(QStringLiteral("TEMP B-TREE")),
+                 qPrintable(steps.join(QLatin1Char('\n'))));
+    }
+
+    // An earlier build added an index on the first columns of the first-hire
+    // index; SQLite would keep choosing it, so opening the file drops it.
+    void supersededIndexIsDropped()
+    {
+        const QString file = path(QStringLiteral("superseded.ldg"));
+        QVERIFY(TestSupport::createAndOpenRegister(file));
+        exec(QStringLiteral("CREATE INDEX [idx_personne_societe_entree] ON [personnes]"
+                            " ([societe_id] ASC, [brouillon] ASC, [date_entree] ASC)"));
+        QVERIFY(db->openDataFile(file));
+        const QStringList indexes = schemaObjects(QStringLiteral("index"));
+        QVERIFY(!indexes.contains(QStringLiteral("idx_personne_societe_entree")));
+        QVERIFY(indexes.contains(QStringLiteral("idx_personne_premiere_embauche")));
+        QSqlQuery plan(QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM personnes WHERE societe_id = 1"
+                                      " AND brouillon = 0 AND type_contrat = 'STAGIAIRE'"
+                                      " AND ifnull(date_entree, '') <> '' ORDER BY date_entree ASC LIMIT 1"));
+        QVERIFY(plan.next());
+        QVERIFY2(plan.value(3).toString().contains(QStringLiteral("USING INDEX idx_personne_premiere_embauche")),
+                 qPrintable(plan.value(3).toString()));
     }
 
     void laterVersionsGetOnlyTheirSteps_data()

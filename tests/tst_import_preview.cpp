@@ -4,6 +4,8 @@
 
 #include "dsnmapping.h"
 #include "importpreview.h"
+#include "journal.h"
+#include "sealcheck.h"
 #include "testsupport.h"
 
 #include <QSqlQuery>
@@ -41,6 +43,18 @@ int count(const QString& sql)
 {
     QSqlQuery query(sql);
     return query.next() ? query.value(0).toInt() : -1;
+}
+
+// The journal's rows of one act, oldest first.
+QList<Journal::Row> journalRows(const QString& acte)
+{
+    bool ok = false;
+    QList<Journal::Row> rows;
+    for (const Journal::Row& row : Journal::read({}, &ok)) {
+        if (row.acte == acte)
+            rows << row;
+    }
+    return rows;
 }
 
 QList<Proposal> ofKind(const QList<Proposal>& proposals, Kind kind)
@@ -190,7 +204,8 @@ private slots:
         }
         const int before = count("SELECT count(*) FROM personnes");
         QString error;
-        QVERIFY2(ImportPreview::apply(db, m_alpes, proposals, {{siretLyon, m_alpes}, {siretAnnecy, m_alpes}}, &error),
+        QVERIFY2(ImportPreview::apply(db, m_alpes, proposals, {{siretLyon, m_alpes}, {siretAnnecy, m_alpes}},
+                                      {QStringLiteral("mensuelle.dsn")}, &error),
                  qPrintable(error));
         QCOMPARE(count("SELECT count(*) FROM personnes"), before + 6);
         QCOMPARE(
@@ -224,6 +239,20 @@ private slots:
                  1);
         QCOMPARE(db->getPersonne(m_moreau).value("date_sortie"), QStringLiteral("2024-01-31"));
         QCOMPARE(db->getPersonne(m_moreau).value("num_ordre"), QStringLiteral("2"));
+
+        // One row in the journal for the import as a whole, beside those of
+        // each entry; every change of the register is sealed.
+        const QList<Journal::Row> imports = journalRows(QStringLiteral("Import"));
+        QCOMPARE(imports.size(), 1);
+        QCOMPARE(imports.first().detail,
+                 QStringLiteral("mensuelle.dsn : 6 fiche(s) en attente créée(s), 1 modification(s), 1 date(s) de"
+                                " sortie, 2 établissement(s) rattaché(s)"));
+        QCOMPARE(imports.first().societeId, qint64(m_alpes));
+        QCOMPARE(journalRows(QStringLiteral("Fiche en attente créée")).size(), 4 + 6);
+        const SealCheck::Report report = SealCheck::verify(QSqlDatabase::database(), Seal::key());
+        QVERIFY2(report.intact(), qPrintable(report.firstProblem()));
+        QVERIFY(report.unsealed.isEmpty());
+        QCOMPARE(report.historyRows, qint64(2));
 
         // Only the line left unchecked comes back.
         const QList<Proposal> again = preview(entries, m_alpes);
@@ -264,9 +293,11 @@ private slots:
         QVERIFY(QSqlQuery().exec(
             QStringLiteral("UPDATE personnes SET societe_id = %1 WHERE id = %2").arg(m_autre).arg(m_lefevre)));
         QString error;
-        QVERIFY(!ImportPreview::apply(db, m_alpes, proposals, {{siretLyon, m_alpes}}, &error));
+        QVERIFY(!ImportPreview::apply(db, m_alpes, proposals, {{siretLyon, m_alpes}}, {QStringLiteral("mensuelle.dsn")},
+                                      &error));
         QVERIFY2(error.contains(QStringLiteral("n'est plus dans cette société")), qPrintable(error));
         QCOMPARE(count("SELECT count(*) FROM personnes"), before);
+        QVERIFY(journalRows(QStringLiteral("Import")).isEmpty());
         QCOMPARE(count("SELECT count(*) FROM personnes_updates"), history);
         QVERIFY(db->getEtablissementsDsn().isEmpty());
         QCOMPARE(db->getPersonne(m_moreau).value("date_sortie"), QString());
@@ -278,12 +309,15 @@ private slots:
         {
             TestSupport::OtherProgramLock lock;
             QVERIFY(lock.isLocked());
-            QVERIFY(!ImportPreview::apply(db, m_alpes, proposals, {}, &error));
+            QVERIFY(!ImportPreview::apply(db, m_alpes, proposals, {}, {QStringLiteral("mensuelle.dsn")}, &error));
             QVERIFY(!error.isEmpty());
         }
         QCOMPARE(count("SELECT count(*) FROM personnes"), before);
-        QVERIFY2(ImportPreview::apply(db, m_alpes, proposals, {}, &error), qPrintable(error));
+        QVERIFY(journalRows(QStringLiteral("Import")).isEmpty());
+        QVERIFY2(ImportPreview::apply(db, m_alpes, proposals, {}, {QStringLiteral("mensuelle.dsn")}, &error),
+                 qPrintable(error));
         QCOMPARE(count("SELECT count(*) FROM personnes"), before + 7);
+        QCOMPARE(journalRows(QStringLiteral("Import")).size(), 1);
     }
 
     // A change of a draft updates it and leaves no history.
@@ -303,7 +337,8 @@ private slots:
         QCOMPARE(proposals.size(), 2);
         QCOMPARE(ofKind(proposals, Kind::Change).first().values, FieldMap({{"type_contrat", "CONTRAT SAISONNIER"}}));
         QString error;
-        QVERIFY2(ImportPreview::apply(db, m_alpes, proposals, {}, &error), qPrintable(error));
+        QVERIFY2(ImportPreview::apply(db, m_alpes, proposals, {}, {QStringLiteral("mensuelle.dsn")}, &error),
+                 qPrintable(error));
         const FieldMap stored = db->getPersonne(draft);
         QCOMPARE(stored.value("brouillon"), QStringLiteral("1"));
         QCOMPARE(stored.value("type_contrat"), QStringLiteral("CONTRAT SAISONNIER"));

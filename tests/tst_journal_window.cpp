@@ -2,6 +2,8 @@
 // with its filters and printout, the verification at login, the journal of
 // prints and exports, and the buttons each role is offered.
 
+#include "backupsdialog.h"
+#include "configuration.h"
 #include "headlessdocument.h"
 #include "journal.h"
 #include "journaldialog.h"
@@ -10,6 +12,7 @@
 #include "mydatabase.h"
 #include "mytableview.h"
 #include "printjob.h"
+#include "retentiondialog.h"
 #include "seal.h"
 #include "sealalert.h"
 #include "settings.h"
@@ -97,6 +100,13 @@ private:
             if (qstrcmp(nom, "BROUILLON") != 0)
                 QVERIFY(db->validatePersonne(id));
         }
+        // A person who left long ago, whose entry may be anonymised.
+        const int parti = db->insertPersonne({{QStringLiteral("nom"), QStringLiteral("PARTI")},
+                                              {QStringLiteral("prenom"), QStringLiteral("Paul")},
+                                              {QStringLiteral("type_contrat"), QStringLiteral("C.D.D")},
+                                              {QStringLiteral("date_entree"), QStringLiteral("01/02/2008")},
+                                              {QStringLiteral("date_sortie"), QStringLiteral("31/12/2010")}});
+        QVERIFY(db->validatePersonne(parti));
         for (const char* role : {"Validation", "Saisie", "Lecture"})
             QVERIFY(db->insertAcces({{"pseudo", QString::fromUtf8(role).toLower()},
                                      {"password", "secret"},
@@ -173,6 +183,7 @@ private slots:
     void cleanup()
     {
         m_window.reset();
+        db->setLoginRequired(false);
         PrintJob::setPrintDialogRunner(nullptr);
         UserPrompt::reset();
     }
@@ -237,8 +248,9 @@ private slots:
                 printed = done.first().first().toBool();
                 QCOMPARE(TestSupport::pdfPageCount(pdf), dialog->printJob()->lastPageCount());
                 // Printing draws the pages as pictures: the text is read from the page printed.
-                dialog->printJob()->printView()->page()->toPlainText(
-                    [&printedText](const QString& t) { printedText = t; });
+                auto* view = qobject_cast<QWebEngineView*>(dialog->printJob()->printView());
+                QVERIFY(view);
+                view->page()->toPlainText([&printedText](const QString& t) { printedText = t; });
                 QTRY_VERIFY(!printedText.isEmpty());
             },
             [&] { entry->trigger(); });
@@ -373,17 +385,21 @@ private slots:
             QVERIFY(TestSupport::pdfText(pdf).contains(Seal::currentFingerprint().footerText()));
     }
 
-    // Each role is offered the buttons of its acts.
+    // Each role is offered the buttons and menu entries of its acts: the
+    // import, the anonymisation, the restore of a copy, the journal. Before
+    // login, nobody is offered the restore.
     void buttonsFollowTheRole_data()
     {
         QTest::addColumn<QString>("pseudo");
         QTest::addColumn<bool>("add");
         QTest::addColumn<bool>("validate");
         QTest::addColumn<bool>("remove");
-        QTest::newRow("Administrateur") << "admin" << true << true << true;
-        QTest::newRow("Validation") << "validation" << true << true << true;
-        QTest::newRow("Saisie") << "saisie" << true << false << false;
-        QTest::newRow("Lecture") << "lecture" << false << false << false;
+        QTest::addColumn<bool>("import");
+        QTest::addColumn<bool>("administrate");
+        QTest::newRow("Administrateur") << "admin" << true << true << true << true << true;
+        QTest::newRow("Validation") << "validation" << true << true << true << true << false;
+        QTest::newRow("Saisie") << "saisie" << true << false << false << false << false;
+        QTest::newRow("Lecture") << "lecture" << false << false << false << false << false;
     }
 
     void buttonsFollowTheRole()
@@ -392,7 +408,15 @@ private slots:
         QFETCH(bool, add);
         QFETCH(bool, validate);
         QFETCH(bool, remove);
+        QFETCH(bool, import);
+        QFETCH(bool, administrate);
+        // As in the program, whose configuration is reachable before login.
+        db->setLoginRequired(true);
         start();
+        {
+            Configuration configuration(m_window.data());
+            QVERIFY(!configuration.findChild<QPushButton*>(QStringLiteral("bSauvegardes"))->isEnabled());
+        }
         login(pseudo, pseudo == QLatin1String("admin") ? TestSupport::testAdminPassword() : QStringLiteral("secret"));
         QCOMPARE(child<QPushButton>("addButton")->isEnabled(), add);
         QWidget* cell = child<MyTableView>("listUserAttenteWidget")->cellWidget(0, 0);
@@ -401,6 +425,22 @@ private slots:
         for (QPushButton* button : cell->findChildren<QPushButton*>())
             enabled.insert(button->text(), button->isEnabled());
         QCOMPARE(enabled, (QMap<QString, bool>{{"Modifier", true}, {"Valider", validate}, {"Supprimer", remove}}));
+
+        QCOMPARE(child<QPushButton>("btnImportDsn")->isEnabled(), import);
+        QCOMPARE(menuEntry(QStringLiteral("Importer une DSN…")) != nullptr, import);
+        QCOMPARE(menuEntry(QStringLiteral("Importer un tableau (CSV)…")) != nullptr, import);
+        QCOMPARE(menuEntry(QStringLiteral("Départs de plus de 5 ans")) != nullptr, administrate);
+        QCOMPARE(menuEntry(QStringLiteral("Journal")) != nullptr, administrate);
+        RetentionDialog retention(m_window.data());
+        QCOMPARE(retention.findChild<QTableWidget*>(QStringLiteral("tableDeparts"))->rowCount(), 1);
+        QCOMPARE(retention.findChild<QPushButton*>(QStringLiteral("bAnonymiser"))->isEnabled(), administrate);
+        Configuration configuration(m_window.data());
+        QCOMPARE(configuration.findChild<QPushButton*>(QStringLiteral("bSauvegardes"))->isEnabled(), administrate);
+        BackupsDialog backups(m_window.data());
+        auto* copies = backups.findChild<QTableWidget*>(QStringLiteral("tableSauvegardes"));
+        QVERIFY(copies->rowCount() > 0);
+        copies->selectRow(0);
+        QCOMPARE(backups.findChild<QPushButton*>(QStringLiteral("bRestaurer"))->isEnabled(), administrate);
     }
 };
 

@@ -16,6 +16,7 @@
 #include "statswidget.h"
 #include "testsupport.h"
 #include "userprompt.h"
+#include "webpage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,8 +44,6 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTimer>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 #include <QtTest>
 
 #include <functional>
@@ -56,8 +55,9 @@ const QString noAccount
 const QString noRights = QStringLiteral("Vous n'avez pas les droits pour acceder à cette société.");
 const QString noRegister = QStringLiteral("Pas de registre... L'application va se terminer");
 const QStringList loggedOutMenu{QStringLiteral("Configuration"), QStringLiteral("Quitter")};
+// An account without a role row validates and imports; only an
+// administrator anonymises and reads the journal.
 const QStringList fixedEntries{QStringLiteral("Configuration"),
-                               QStringLiteral("Départs de plus de 5 ans"),
                                QStringLiteral("Importer une DSN…"),
                                QStringLiteral("Importer un tableau (CSV)…"),
                                QStringLiteral("Fermer la session"),
@@ -782,8 +782,8 @@ private slots:
         startWindow();
         auto* stats = m_window->findChild<StatsWidget*>();
         QVERIFY(stats);
-        QTRY_VERIFY_WITH_TIMEOUT(stats->isPageLoaded(), 30000);
         loginAdmin(QStringLiteral("Atelier"));
+        QVERIFY(!stats->webPage()); // made when the tab is first opened
 
         const int thisYear = QDate::currentDate().year();
         const auto years = [this] {
@@ -809,8 +809,8 @@ private slots:
         // answers may outlive this test, hence the shared text).
         const auto title = QSharedPointer<QString>::create();
         const auto askTitle = [stats, title] {
-            stats->webView()->page()->runJavaScript(QStringLiteral("$('#ptitle').text()"),
-                                                    [title](const QVariant& value) { *title = value.toString(); });
+            stats->webPage()->runJavaScript(QStringLiteral("$('#ptitle').text()"),
+                                            [title](const QVariant& value) { *title = value.toString(); });
             return *title;
         };
         QTRY_COMPARE_WITH_TIMEOUT(askTitle(), QStringLiteral("Atelier - Age"), 30000);

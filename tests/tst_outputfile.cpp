@@ -3,6 +3,7 @@
 
 #include "failurereason.h"
 #include "mydatabase.h"
+#include "ordinaryuser.h"
 #include "outputfile.h"
 #include "testsupport.h"
 #include "userdatafolder.h"
@@ -13,26 +14,8 @@
 #include <QtTest>
 
 #include <cerrno>
-#include <unistd.h>
 
 namespace {
-
-// Runs as an ordinary user for its lifetime when the tests run as root,
-// whom file permissions do not stop.
-class OrdinaryUser
-{
-public:
-    OrdinaryUser() { m_switched = geteuid() == 0 && seteuid(65534) == 0; }
-    ~OrdinaryUser()
-    {
-        if (m_switched && seteuid(0) != 0)
-            qFatal("cannot get back the test's own user");
-    }
-    bool isOrdinary() const { return geteuid() != 0; }
-
-private:
-    bool m_switched = false;
-};
 
 QSqlError coded(const char* code)
 {
@@ -74,6 +57,10 @@ private slots:
                             path(QStringLiteral("autre-lien.pdf"))));
         QVERIFY(QFile::link(path(QStringLiteral("sous")), path(QStringLiteral("dossier-lien"))));
         QVERIFY(QDir().mkpath(userDataFolder() + QStringLiteral("save")));
+        // The second backup folder, named through a link as a user may.
+        QVERIFY(QDir().mkpath(path(QStringLiteral("cle-usb"))));
+        QVERIFY(QFile::link(path(QStringLiteral("cle-usb")), path(QStringLiteral("cle-lien"))));
+        myDatabase::setSecondBackupFolder(path(QStringLiteral("cle-lien")));
     }
 
     void systemReasons_data()
@@ -124,6 +111,41 @@ private slots:
         QCOMPARE(given.contains(QStringLiteral("Clé")), reason.startsWith(QStringLiteral("Clé")));
     }
 
+    // A file that could not be opened or written, said as the user reads it,
+    // from what the failed call left.
+    void fileReasons_data()
+    {
+        QTest::addColumn<QString>("act");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("reading a missing file") << "read absent.txt"
+                                                << "fichier introuvable";
+        QTest::newRow("writing into a missing folder") << "write absent/a.txt"
+                                                       << "dossier introuvable";
+        QTest::newRow("reading a folder") << "read sous"
+                                          << "c'est un dossier";
+        QTest::newRow("writing to a full disk") << "fill /dev/full"
+                                                << "disque plein";
+    }
+
+    void fileReasons()
+    {
+        QFETCH(QString, act);
+        QFETCH(QString, reason);
+        const QString verb = act.section(QLatin1Char(' '), 0, 0);
+        const QString name = act.section(QLatin1Char(' '), 1);
+        QFile file(name.startsWith(QLatin1Char('/')) ? name : path(name));
+        errno = 0;
+        bool done = false;
+        if (verb == QLatin1String("read"))
+            done = file.open(QIODevice::ReadOnly);
+        else if (verb == QLatin1String("write"))
+            done = file.open(QIODevice::WriteOnly);
+        else
+            done = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(QByteArray(4096, 'x')) == 4096;
+        QVERIFY(!done);
+        QCOMPARE(FailureReason::ofFile(file), reason);
+    }
+
     void problems_data()
     {
         QTest::addColumn<QString>("output");
@@ -145,11 +167,14 @@ private slots:
             << path("paie.ldg-wal") << QStringList() << "c'est le journal du fichier du registre";
         QTest::newRow("one of its backups") << userDataFolder() + QStringLiteral("save/paie.20240101120000.save.ldg")
                                             << QStringList() << "c'est une sauvegarde du registre";
+        QTest::newRow("one of its backups in the second folder")
+            << path("cle-usb/paie.20240101120000.save.ldg") << QStringList() << "c'est une sauvegarde du registre";
+        QTest::newRow("another register's copy in the second folder")
+            << path("cle-usb/autre.20240101120000.save.ldg") << QStringList() << QString();
         QTest::newRow("another output") << path("a.pdf") << QStringList{path("sous/../a.pdf")}
                                         << "une autre sortie de la même commande va déjà dans ce fichier";
         QTest::newRow("a symlink to another file")
-            << path("autre-lien.pdf") << QStringList()
-            << "c'est un lien symbolique : choisissez un fichier ordinaire";
+            << path("autre-lien.pdf") << QStringList() << "c'est un lien symbolique : choisissez un fichier ordinaire";
         QTest::newRow("folder missing") << path("absent/a.pdf") << QStringList() << "dossier introuvable";
         QTest::newRow("a folder") << folder << QStringList() << "c'est un dossier";
     }

@@ -14,7 +14,7 @@
 #include <QTemporaryFile>
 #include <QtTest>
 
-#include <sqlcipher/sqlite3.h>
+#include <sqlite3.h>
 
 namespace {
 

@@ -197,7 +197,7 @@ private slots:
                      + QStringLiteral("/Stagiaire-Boulangerie_.._Nord.pdf"));
         QVERIFY(!job()->isRunning());
         QVERIFY(!busyWindowShown());
-        QVERIFY(child<QWebEngineView>("printView")->url().isEmpty());
+        QVERIFY(!m_window->findChild<QWidget*>(QStringLiteral("printView"))); // no page made, nothing rendered
     }
 
     void pdfWriteFails()
@@ -235,7 +235,7 @@ private slots:
         QVERIFY(shown.first().text.startsWith(QStringLiteral("Le document à imprimer n'a pas pu être écrit")));
         QVERIFY(!job()->isRunning());
         QVERIFY(!busyWindowShown());
-        QVERIFY(child<QWebEngineView>("printView")->url().isEmpty());
+        QVERIFY(!m_window->findChild<QWidget*>(QStringLiteral("printView"))); // no page made, nothing rendered
         QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("registre.pdf"))));
     }
 
@@ -299,7 +299,7 @@ private slots:
         QVERIFY(!busyWindowShown());
         QVERIFY(!QFile::exists(pdf));
         QVERIFY(m_opened.urls.isEmpty());
-        QVERIFY(child<QWebEngineView>("printView")->url().isEmpty());
+        QVERIFY(!m_window->findChild<QWidget*>(QStringLiteral("printView"))); // no page made, nothing rendered
     }
 
     void printDialogCancelled()
@@ -315,7 +315,7 @@ private slots:
         QCOMPARE(asked, 2);
         QVERIFY(!job()->isRunning());
         QVERIFY(!busyWindowShown());
-        QVERIFY(child<QWebEngineView>("printView")->url().isEmpty());
+        QVERIFY(!m_window->findChild<QWidget*>(QStringLiteral("printView"))); // no page made, nothing rendered
     }
 
     void printAccepted_data()

@@ -2,9 +2,11 @@
 // anonymisation in the store, the dialog and the command.
 
 #include "attachmentfolder.h"
+#include "journal.h"
 #include "mydatabase.h"
 #include "retention.h"
 #include "retentiondialog.h"
+#include "sealcheck.h"
 #include "settings.h"
 #include "statsqueries.h"
 #include "testsupport.h"
@@ -58,6 +60,20 @@ QList<QStringList> historyOf(int id)
     while (query.next())
         rows << QStringList{query.value(0).toString(), query.value(1).toString()};
     return rows;
+}
+
+QList<Journal::Row> journalRows()
+{
+    bool ok = false;
+    const QList<Journal::Row> rows = Journal::read({}, &ok);
+    return ok ? rows : QList<Journal::Row>();
+}
+
+// Every column of a journal row, as it was written.
+QStringList written(const Journal::Row& row)
+{
+    return {QString::number(row.id),         row.dateUtc, row.dateLocale, row.compte, row.poste, row.acte,
+            QString::number(row.personneId), row.champ,   row.avant,      row.apres,  row.detail};
 }
 
 } // namespace
@@ -173,6 +189,7 @@ private slots:
         QVERIFY(db->insertAttachement(QString::number(neighbour), "passeport", "passeport.pdf") > 0);
         const FieldMap before = db->getPersonne(id);
         const QList<QStringList> historyBefore = historyOf(id);
+        const QList<Journal::Row> journalBefore = journalRows();
 
         QVERIFY2(Retention::anonymise(id, today, folder, &reason), qPrintable(reason));
         const FieldMap after = db->getPersonne(id);
@@ -200,6 +217,28 @@ private slots:
 
         QVERIFY(db->getAttachements(QString::number(id)).isEmpty());
         QVERIFY(!QFileInfo::exists(folder.personFolder(id)));
+
+        // One journal row names the register number and nothing personal;
+        // the rows written before stay as they were, names included (the
+        // journal is never changed).
+        const QList<Journal::Row> journal = journalRows();
+        QCOMPARE(journal.size(), journalBefore.size() + 1);
+        for (int i = 0; i < journalBefore.size(); ++i)
+            QCOMPARE(written(journal.at(i)), written(journalBefore.at(i)));
+        const Journal::Row act = journal.last();
+        QCOMPARE(act.acte, QStringLiteral("Anonymisation"));
+        QCOMPARE(act.detail, QStringLiteral("fiche n° 1 : données personnelles et pièces jointes effacées"));
+        QCOMPARE(act.personneId, qint64(id));
+        QCOMPARE(act.personne, QStringLiteral("ANONYME"));
+        for (const char* personal : {"DUPONT", "DURAND", "Camille", "284057512345678", "1984-05", "PERMIS"})
+            QVERIFY2(!written(act).join(QLatin1Char('|')).contains(QString::fromUtf8(personal)), personal);
+        // The rewritten entry and history rows are sealed again.
+        const SealCheck::Report report = SealCheck::verify(QSqlDatabase::database(), Seal::key());
+        QVERIFY2(report.intact(), qPrintable(report.firstProblem()));
+        QVERIFY(report.unsealed.isEmpty());
+        const TestSupport::ProgramResult verified = TestSupport::runAdmin(
+            m_registers.filePath("ledgora.ini"), {"verify", QSqlDatabase::database().databaseName()});
+        QVERIFY2(verified.code == 0, qPrintable(verified.out + verified.err));
         // The neighbour keeps everything.
         QCOMPARE(db->getPersonne(neighbour).value("nom"), QStringLiteral("VOISIN"));
         QCOMPARE(db->getAttachements(QString::number(neighbour)).size(), 1);
@@ -298,6 +337,9 @@ private slots:
         QVERIFY(done.second.contains(QStringLiteral("N° 1 anonymisée")));
         QCOMPARE(db->getPersonne(1).value("nom"), QStringLiteral("ANONYME"));
         QCOMPARE(db->getPersonne(2).value("nom"), QStringLiteral("ACTUEL"));
+        QCOMPARE(run({"verify", file}, {}).first, 0);
+        QCOMPARE(journalRows().last().acte, QStringLiteral("Anonymisation"));
+        QCOMPARE(journalRows().last().compte, QStringLiteral("(ledgora-admin)"));
     }
 };
 

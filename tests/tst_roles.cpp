@@ -1,8 +1,12 @@
 // Roles of accounts, held by the store itself: each act beyond an account's
 // role is refused with a French reason and recorded, with no window involved.
 
+#include "attachmentfolder.h"
+#include "importpreview.h"
 #include "journal.h"
 #include "mydatabase.h"
+#include "restore.h"
+#include "retention.h"
 #include "sqldialect.h"
 #include "testsupport.h"
 
@@ -87,6 +91,26 @@ const QList<Act>& acts()
              return db->insertSociete({{"nom", "Autre société"}}) > 0;
          },
          "SELECT count(*) FROM societe"},
+        {"importer des fiches",
+         [](myDatabase* db, const QVariantMap& t) {
+             ImportPreview::Proposal proposal;
+             proposal.person = QStringLiteral("IMPORTE Léa");
+             proposal.values = draftMap(QStringLiteral("IMPORTE"));
+             QString error;
+             return ImportPreview::apply(db, t.value("societe").toInt(), {proposal}, {},
+                                         {QStringLiteral("personnel.csv")}, &error);
+         },
+         "SELECT count(*) FROM personnes WHERE nom = 'IMPORTE'"},
+        {"restaurer une sauvegarde",
+         [](myDatabase*, const QVariantMap& t) { return Restore::fromCopy(t.value("copy").toString()).restored; },
+         "SELECT count(*) FROM journal WHERE acte = 'Restauration'"},
+        {"anonymiser une fiche",
+         [](myDatabase*, const QVariantMap& t) {
+             QString error;
+             return Retention::anonymise(t.value("departed").toInt(), QDate::currentDate(),
+                                         AttachmentFolder(t.value("attachments").toString()), &error);
+         },
+         "SELECT count(*) FROM personnes WHERE nom = 'ANONYME'"},
         {"créer un compte",
          [](myDatabase* db, const QVariantMap&) {
              return db->insertAcces({{"pseudo", "nouveau"}, {"password", "x"}, {"actif", "1"}, {"administrator", "0"}})
@@ -131,7 +155,18 @@ private:
         const int draft = db->insertPersonne(draftMap(QStringLiteral("BROUILLON")));
         const int registered = db->insertPersonne(draftMap(QStringLiteral("INSCRIT")));
         db->validatePersonne(registered);
-        return {{"draft", draft}, {"registered", registered}, {"ecole", db->insertEcole({{"nom", "Lycée"}})}};
+        FieldMap departure = draftMap(QStringLiteral("PARTI"));
+        departure.insert(QStringLiteral("date_entree"), QStringLiteral("02/03/2008"));
+        departure.insert(QStringLiteral("date_sortie"), QStringLiteral("31/12/2012"));
+        const int departed = db->insertPersonne(departure);
+        db->validatePersonne(departed);
+        return {{"draft", draft},
+                {"registered", registered},
+                {"ecole", db->insertEcole({{"nom", "Lycée"}})},
+                {"societe", m_societe},
+                {"copy", db->saveCopyOfOpenFile()},
+                {"departed", departed},
+                {"attachments", registers.filePath(QStringLiteral("pieces"))}};
     }
 
 private slots:
@@ -165,7 +200,8 @@ private slots:
         const QMap<QString, QStringList> allowed{
             {"Validation",
              {"créer une fiche", "modifier une fiche en attente", "modifier une fiche du registre", "valider une fiche",
-              "supprimer une fiche en attente", "ajouter une école", "supprimer une école", "joindre un fichier"}},
+              "supprimer une fiche en attente", "ajouter une école", "supprimer une école", "joindre un fichier",
+              "importer des fiches"}},
             {"Saisie",
              {"créer une fiche", "modifier une fiche en attente", "modifier une fiche du registre", "ajouter une école",
               "joindre un fichier"}},
@@ -198,6 +234,14 @@ private slots:
         QVERIFY(!db->login(role.toLower(), motDePasse).isEmpty());
         QCOMPARE(db->currentRole(), expected);
         const bool done = acts().at(act).run(db, made);
+        // A server's register is restored by its administrator, never by
+        // the program, whatever the role.
+        if (registers.onServer() && qstrcmp(acts().at(act).name, "restaurer une sauvegarde") == 0) {
+            QVERIFY(!done);
+            QVERIFY2(db->lastError().contains(QStringLiteral("serveur PostgreSQL")), qPrintable(db->lastError()));
+            QCOMPARE(scalar(effect), before);
+            return;
+        }
         QCOMPARE(done, permitted);
         QCOMPARE(scalar(effect) != before, permitted);
         const Journal::Row last = lastJournalRow();
@@ -206,12 +250,35 @@ private slots:
             return;
         }
         // Refused with its reason, recorded under the account that tried.
-        QVERIFY2(db->lastError().startsWith(QStringLiteral("Votre rôle « %1 » ne permet pas de ").arg(role)),
+        QVERIFY2(db->lastError().startsWith(QStringLiteral("Votre rôle « %1 » ne permet pas ").arg(role)),
                  qPrintable(db->lastError()));
         QVERIFY(last.id > journalBefore);
         QCOMPARE(last.acte, QStringLiteral("Refus"));
         QCOMPARE(last.compte, role.toLower());
         QCOMPARE(last.detail, db->lastError());
+    }
+
+    // The reason reads as French: "de" before a consonant, "d'" before a vowel.
+    void refusalWording_data()
+    {
+        QTest::addColumn<int>("act");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("valider") << int(Roles::Act::Validate)
+                                 << QStringLiteral("Votre rôle « Saisie » ne permet pas de valider une fiche.");
+        QTest::newRow("importer") << int(Roles::Act::Import)
+                                  << QStringLiteral("Votre rôle « Saisie » ne permet pas d'importer des fiches.");
+        QTest::newRow("ajouter") << int(Roles::Act::EditAttachments)
+                                 << QStringLiteral("Votre rôle « Saisie » ne permet pas d'ajouter ou retirer une"
+                                                   " pièce jointe.");
+        QTest::newRow("anonymiser") << int(Roles::Act::Anonymise)
+                                    << QStringLiteral("Votre rôle « Saisie » ne permet pas d'anonymiser des fiches.");
+    }
+
+    void refusalWording()
+    {
+        QFETCH(int, act);
+        QFETCH(QString, reason);
+        QCOMPARE(Roles::refusal(Roles::Role::Saisie, Roles::Act(act)), reason);
     }
 
     // Accounts written by an older program have no role row: they keep the

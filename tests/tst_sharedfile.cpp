@@ -11,7 +11,7 @@
 #include <QSqlQuery>
 #include <QtTest>
 
-#include <sqlcipher/sqlite3.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <functional>

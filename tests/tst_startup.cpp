@@ -1,6 +1,7 @@
 // Start-up pieces: message handler, settings keys, program folder, stored passwords.
 
 #include "detachedstart.h"
+#include "installation.h"
 #include "messagehandler.h"
 #include "password.h"
 #include "programfolder.h"
@@ -12,7 +13,9 @@
 #include <QtTest>
 
 #ifdef Q_OS_UNIX
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 #endif
 
 class TestStartup : public QObject
@@ -156,6 +159,77 @@ private slots:
         QFETCH(QString, argument);
         QFETCH(QString, folder);
         QCOMPARE(::programFolder(argument), folder);
+    }
+
+    // Beside the executable first, then the machine's file (the package's).
+    void installationFileSearch_data()
+    {
+        QTest::addColumn<bool>("besideExists");
+        QTest::addColumn<bool>("machineExists");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("both") << true << true << "beside";
+        QTest::newRow("beside only") << true << false << "beside";
+        QTest::newRow("machine only") << false << true << "machine";
+        QTest::newRow("none: the first, named in messages") << false << false << "beside";
+    }
+
+    void installationFileSearch()
+    {
+        QFETCH(bool, besideExists);
+        QFETCH(bool, machineExists);
+        QFETCH(QString, chosen);
+        QTemporaryDir dir;
+        const QString beside = dir.filePath(QStringLiteral("beside/ledgora.ini"));
+        const QString machine = dir.filePath(QStringLiteral("machine/ledgora.ini"));
+        for (const auto& [path, exists] : {std::pair{beside, besideExists}, std::pair{machine, machineExists}}) {
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            if (exists)
+                QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(Installation::firstExisting({beside, machine}), chosen == QLatin1String("beside") ? beside : machine);
+
+        const QStringList searched = Installation::searchedPaths();
+        QCOMPARE(searched.value(0), QCoreApplication::applicationDirPath() + QStringLiteral("/ledgora.ini"));
+#ifdef Q_OS_UNIX
+        QCOMPARE(searched.value(1), QStringLiteral("/etc/ledgora/ledgora.ini"));
+#endif
+    }
+
+    // What the program and the tool say when no data file can be opened.
+    void installationProblem_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: no file
+        QTest::addColumn<QString>("said");
+        QTest::newRow("no file") << QByteArray() << "introuvable (cherché : ";
+        QTest::newRow("no key") << QByteArray("[General]\nwebsiteUrl=https://x\n")
+                                << "Clé du fichier de données absente";
+        QTest::newRow("key") << QByteArray("[General]\ndataFileKey=00ff\n") << "";
+        // The package's file is the group's: an account outside it cannot read it.
+        QTest::newRow("unreadable") << QByteArray("[General]\ndataFileKey=00ff\n") << "n'est pas lisible";
+    }
+
+    void installationProblem()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ledgora.ini"));
+        if (!content.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        if (QByteArray(QTest::currentDataTag()) == "unreadable") {
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+            if (QFileInfo(path).isReadable())
+                QSKIP("This account reads every file (root)");
+        }
+        Installation::setFilePath(path);
+        const QString problem = Installation::problem();
+        Installation::setFilePath(QString());
+        QVERIFY2(said.isEmpty() ? problem.isEmpty() : problem.contains(said), qPrintable(problem));
+        if (!said.isEmpty())
+            QVERIFY(problem.contains(QDir::toNativeSeparators(path)));
     }
 
     void storedPasswords()

@@ -5,6 +5,7 @@
 #include "statswidget.h"
 #include "testsupport.h"
 #include "userprompt.h"
+#include "webpage.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -16,8 +17,6 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 #include <QtTest>
 
 namespace {
@@ -85,7 +84,7 @@ private:
     {
         QVariant result;
         bool done = false;
-        widget->webView()->page()->runJavaScript(script, [&](const QVariant& value) {
+        widget->webPage()->runJavaScript(script, [&](const QVariant& value) {
             result = value;
             done = true;
         });
@@ -278,15 +277,27 @@ private slots:
         QCOMPARE(shown.value("images").toInt(), 0);
     }
 
-    // A request before the page is ready is dropped; the next one draws.
+    // A widget never shown makes its page (and starts the web engine) on the
+    // first request. What is asked while the page loads is drawn once it has
+    // loaded: the last request only.
     void requestBeforeLoad()
     {
         StatsWidget early;
+        QVERIFY(!early.webPage());
         early.updateChart("sexe", "Tous", "Tous", "Tous", "Tous", "now");
-        QVERIFY(early.exportFileName().startsWith("Dupont--"));
-        QTRY_VERIFY_WITH_TIMEOUT(early.isPageLoaded(), 30000);
+        QVERIFY(early.webPage());
         early.updateChart("age", "Tous", "Tous", "Tous", "Tous", "now");
+        QVERIFY(early.exportFileName().startsWith("Dupont--")); // nothing drawn yet
+        QTRY_VERIFY_WITH_TIMEOUT(early.isPageLoaded(), 30000);
         QVERIFY(early.exportFileName().startsWith("Dupont-age-"));
+        QString title;
+        bool answered = false;
+        early.webPage()->runJavaScript("$('#ptitle').text()", [&](const QVariant& value) {
+            title = value.toString();
+            answered = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 20000);
+        QCOMPARE(title, QStringLiteral("Dupont - Age"));
     }
 
     void exportName_data()

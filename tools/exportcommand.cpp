@@ -2,7 +2,9 @@
 
 #include "admincommand.h"
 #include "csvformat.h"
+#ifdef LEDGORA_HEADLESS
 #include "headlessdocument.h"
+#endif
 #include "mydatabase.h"
 #include "outputfile.h"
 #include "printsetup.h"
@@ -154,6 +156,7 @@ int writeOutputs(const Options& options, const QString& html, const FieldMapList
     QByteArray pdf;
     int pages = 0;
     if (!options.pdf.isEmpty()) {
+#ifdef LEDGORA_HEADLESS
         HeadlessDocument document;
         QString error;
         if (!document.load(html, &error))
@@ -162,6 +165,9 @@ int writeOutputs(const Options& options, const QString& html, const FieldMapList
         pdf = document.pdfData();
         if (pdf.isEmpty())
             return fail(OutputFailed, u8("le moteur web n'a pas pu produire le PDF"));
+#else
+        return fail(OutputFailed, u8("ce ledgora-admin a été construit sans le moteur web : pas de --pdf"));
+#endif
     }
     QString error;
     if (!options.html.isEmpty()) {

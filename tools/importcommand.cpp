@@ -105,7 +105,10 @@ int preview(const Options& options, const ImportEntries& entries, const QMap<QSt
         return Ok;
     }
     QString error;
-    if (!ImportPreview::apply(db, options.societeId, proposals, remember, &error))
+    QStringList sources;
+    for (const QString& input : options.inputs)
+        sources << QFileInfo(input).fileName();
+    if (!ImportPreview::apply(db, options.societeId, proposals, remember, sources, &error))
         return fail(OutputFailed, u8("l'import n'a pas été enregistré, rien n'a été écrit : ") + error);
     out() << u8("Import enregistré : %1 brouillon(s) créé(s), %2 modification(s), %3 date(s) de sortie.\n")
                  .arg(counts.newEntries)

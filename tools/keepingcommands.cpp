@@ -4,7 +4,7 @@
 #include "attachmentfolder.h"
 #include "backupcatalog.h"
 #include "mydatabase.h"
-#include "protectedpaths.h"
+#include "outputfile.h"
 #include "recoverysheet.h"
 #include "restore.h"
 #include "retention.h"
@@ -54,6 +54,10 @@ int restore(const QStringList& args)
         return fail(outcome.badCopy ? Unreadable : OutputFailed, outcome.reason);
     out() << u8("Registre restauré depuis ") << args.at(1) << u8("\n")
           << u8("Registre d'avant la restauration gardé dans ") << outcome.safetyCopy << u8("\n");
+    out().flush();
+    // Restored, but not as a whole act: said, and not reported as success.
+    if (!outcome.warning.isEmpty())
+        return fail(OutputFailed, outcome.warning);
     return Ok;
 }
 
@@ -72,13 +76,11 @@ int recoverySheet(const QStringList& args)
     }
     if (pdf.isEmpty())
         return fail(Usage, usage);
-    // The register is not open here: its own path is compared as well.
-    QString error = ProtectedPaths::refusal(pdf);
-    if (error.isEmpty() && QFileInfo(pdf).canonicalFilePath() == QFileInfo(file).canonicalFilePath()
-        && QFileInfo::exists(pdf))
-        error = u8("la sortie est le fichier du registre lui-même.");
-    if (!error.isEmpty())
-        return fail(Refused, error);
+    // Never over the register's own files: refused as such. Then a place
+    // that cannot take the sheet.
+    if (const QString clash = OutputFile::clash(pdf, file); !clash.isEmpty())
+        return fail(Refused, u8("sortie refusée : ") + pdf + u8(" : ") + clash);
+    QString error;
     if (!RecoverySheet::writePdf(pdf, file, &error))
         return fail(OutputFailed, error);
     out() << u8("Fiche de secours écrite : ") << pdf << u8("\n");

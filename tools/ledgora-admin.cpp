@@ -222,8 +222,8 @@ int main(int argc, char* argv[])
         Installation::setFilePath(args.at(2));
     // Print files of an earlier run that was killed hold personal data.
     removeLeftoverPrintFiles();
-    if (Installation::dataFileKey().isEmpty())
-        return fail(Unreadable, u8("clé du fichier de données introuvable dans ") + Installation::filePath());
+    if (const QString problem = Installation::problem(); !problem.isEmpty())
+        return fail(Unreadable, problem);
     const int code = command->run(args.mid(commandIndex + 1));
     out().flush();
     err().flush();

@@ -58,14 +58,15 @@ ImportDialog::~ImportDialog()
     delete ui;
 }
 
-bool ImportDialog::preview(const ImportEntries& entries, const QString& sourceText, const QStringList& warnings,
-                           QString* error)
+bool ImportDialog::preview(const ImportEntries& entries, const QStringList& sources, const QString& sourceText,
+                           const QStringList& warnings, QString* error)
 {
     if (!m_register.load(m_db, m_societeId)) {
         *error = m_db->lastError();
         return false;
     }
     m_entries = entries;
+    m_sources = sources;
     ui->lSource->setText(sourceText);
     ui->tAvertissements->setPlainText(warnings.join(QLatin1Char('\n')));
     ui->tAvertissements->setVisible(!warnings.isEmpty());
@@ -169,7 +170,7 @@ void ImportDialog::on_bToutDecocher_clicked()
 void ImportDialog::on_bImporter_clicked()
 {
     QString error;
-    if (!ImportPreview::apply(m_db, m_societeId, m_model->proposals(), establishmentsToRemember(), &error)) {
+    if (!ImportPreview::apply(m_db, m_societeId, m_model->proposals(), establishmentsToRemember(), m_sources, &error)) {
         UserPrompt::error(this,
                           QStringLiteral("L'import n'a pas été enregistré : %1\n\nRien n'a été écrit dans le"
                                          " registre.")

@@ -25,10 +25,12 @@ public:
     ImportDialog(QWidget* parent, myDatabase* db, int societeId, Source source);
     ~ImportDialog() override;
 
-    // Reads the company's register and shows what `entries` would do; false
-    // (reason in `error`) when the register cannot be read. `warnings` are
-    // shown above the lines (ignored columns, rows left out).
-    bool preview(const ImportEntries& entries, const QString& sourceText, const QStringList& warnings, QString* error);
+    // Reads the company's register and shows what `entries`, read from the
+    // files named `sources`, would do; false (reason in `error`) when the
+    // register cannot be read. `warnings` are shown above the lines (ignored
+    // columns, rows left out).
+    bool preview(const ImportEntries& entries, const QStringList& sources, const QString& sourceText,
+                 const QStringList& warnings, QString* error);
 
     ProposalModel* model() const { return m_model; }
     // What "Importer" wrote, once it has.
@@ -53,6 +55,7 @@ private:
     Source m_source;
     ProposalModel* m_model;
     ImportEntries m_entries;
+    QStringList m_sources; // the files read, for the journal
     ImportPreview::CompanyRegister m_register;
     QMap<QString, int> m_known; // the company each establishment was given before
     QStringList m_sirets;

@@ -79,7 +79,7 @@ void ImportFlow::importDsn()
                                .arg(names.join(QStringLiteral(", ")))
                                .arg(entries.size())
                                .arg(m_db->currentSocieteName);
-    if (!dialog.preview(entries, source, {}, &error)) {
+    if (!dialog.preview(entries, names, source, {}, &error)) {
         UserPrompt::error(m_window, QStringLiteral("Le registre n'a pas pu être lu : ") + error);
         return;
     }
@@ -128,7 +128,7 @@ void ImportFlow::importCsv()
                                .arg(name, result.encoding, result.separator)
                                .arg(result.entries.size() + result.badRows.size())
                                .arg(m_db->currentSocieteName);
-    if (!dialog.preview(result.entries, source, warnings, &readError)) {
+    if (!dialog.preview(result.entries, {name}, source, warnings, &readError)) {
         UserPrompt::error(m_window, QStringLiteral("Le registre n'a pas pu être lu : ") + readError);
         return;
     }

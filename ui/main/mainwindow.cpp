@@ -556,12 +556,17 @@ void MainWindow::addFixedMenuEntries(bool loggedIn)
         connect(generalMenu->addAction(QStringLiteral("Journal")), &QAction::triggered, this,
                 &MainWindow::on_openJournal);
     if (loggedIn) {
-        connect(generalMenu->addAction(QStringLiteral("Départs de plus de 5 ans")), &QAction::triggered, this,
-                &MainWindow::on_openRetention);
-        connect(generalMenu->addAction(QStringLiteral("Importer une DSN…")), &QAction::triggered, this,
-                &MainWindow::on_importDsn);
-        connect(generalMenu->addAction(QStringLiteral("Importer un tableau (CSV)…")), &QAction::triggered, this,
-                &MainWindow::on_importCsv);
+        // The store refuses what the role does not allow; the menu offers
+        // only what it allows.
+        if (db->mayDo(Roles::Act::Anonymise))
+            connect(generalMenu->addAction(QStringLiteral("Départs de plus de 5 ans")), &QAction::triggered, this,
+                    &MainWindow::on_openRetention);
+        if (db->mayDo(Roles::Act::Import)) {
+            connect(generalMenu->addAction(QStringLiteral("Importer une DSN…")), &QAction::triggered, this,
+                    &MainWindow::on_importDsn);
+            connect(generalMenu->addAction(QStringLiteral("Importer un tableau (CSV)…")), &QAction::triggered, this,
+                    &MainWindow::on_importCsv);
+        }
         connect(generalMenu->addAction(QStringLiteral("Fermer la session")), &QAction::triggered, this,
                 &MainWindow::on_closeSession);
         connect(generalMenu->addAction(QStringLiteral("A propos")), &QAction::triggered, this,
@@ -597,6 +602,7 @@ void MainWindow::reloadSocietes()
     ui->btnOpenUsers->setEnabled(administrator);
     // The store refuses what the role does not allow; the buttons say it first.
     ui->addButton->setEnabled(db->mayDo(Roles::Act::CreateDraft));
+    ui->btnImportDsn->setEnabled(db->mayDo(Roles::Act::Import));
 
     refreshRegisterChecks();
     refreshStatServices();
