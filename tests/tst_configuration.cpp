@@ -3,6 +3,7 @@
 #include "addsocietedialog.h"
 #include "configuration.h"
 #include "mydatabase.h"
+#include "pgcluster.h"
 #include "settings.h"
 #include "testsupport.h"
 #include "userprompt.h"
@@ -428,6 +429,43 @@ private slots:
         QCOMPARE(child<QLineEdit>(&again, "tServeurHote")->text(), host);
         QCOMPARE(child<QSpinBox>(&again, "sServeurPort")->value(), 5433);
         QCOMPARE(child<QComboBox>(&again, "cServeurTls")->currentText(), mode);
+    }
+
+    // Without ~/.pgpass the server's password is asked at the opening, again
+    // after a refusal with the server's reason, and kept nowhere on disk.
+    void serverPasswordAskedAtOpening()
+    {
+        m_installation.setEngine(TestSupport::serverEngine);
+        PgCluster* server = m_installation.cluster();
+        QVERIFY(server);
+        const QString url = m_installation.newLocation();
+        QVERIFY2(TestSupport::createAndOpenRegister(url), qPrintable(db->lastError()));
+        db->closeDataFile();
+
+        const QByteArray passFile = qgetenv("PGPASSFILE");
+        qunsetenv("PGPASSFILE");
+        UserPrompt::queueAnswer(QStringLiteral("pas-le-bon"));
+        UserPrompt::queueAnswer(server->password());
+        const bool opened = Configuration::openRegister(nullptr, db, url);
+        qputenv("PGPASSFILE", passFile);
+        db->setServerPassword(QString());
+        QVERIFY2(opened, qPrintable(db->lastError()));
+        QCOMPARE(db->registerLocation(), url);
+        const QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
+        QCOMPARE(titles(shown), (QStringList{"text:Serveur du registre", "text:Serveur du registre"}));
+        QVERIFY2(shown.at(0).text.contains(QStringLiteral("demande le mot de passe")), qPrintable(shown.at(0).text));
+        QVERIFY2(shown.at(1).text.contains(QStringLiteral("mot de passe incorrect")), qPrintable(shown.at(1).text));
+        db->closeDataFile();
+
+        // Given up: not opened, and the reason stays.
+        qunsetenv("PGPASSFILE");
+        UserPrompt::queueAnswer(QString());
+        const bool openedWithout = Configuration::openRegister(nullptr, db, url);
+        qputenv("PGPASSFILE", passFile);
+        QVERIFY(!openedWithout);
+        QVERIFY(db->lastError().contains(QStringLiteral("demande le mot de passe")));
+        UserPrompt::takeShown();
+        m_installation.setEngine(TestSupport::fileEngine);
     }
 
     // With a place chosen, the sheet of the new register is written there;
