@@ -12,8 +12,8 @@
 #include "gestioninterim.h"
 #include "gestionsociete.h"
 #include "importflow.h"
-#include "mentionsdialog.h"
 #include "journaldialog.h"
+#include "mentionsdialog.h"
 #include "openeditor.h"
 #include "permitalerts.h"
 #include "personlists.h"
@@ -24,6 +24,7 @@
 #include "statsqueries.h"
 #include "statswidget.h"
 #include "tabbarblankarea.h"
+#include "userguide.h"
 #include "userprompt.h"
 
 #include <QAction>
@@ -327,6 +328,11 @@ void MainWindow::on_openJournal()
     JournalDialog::open(this);
 }
 
+void MainWindow::on_openHelp()
+{
+    UserGuide::open(this, UserGuide::searchFolders(QCoreApplication::applicationDirPath()));
+}
+
 void MainWindow::on_btnOpenSociete_clicked()
 {
     on_openSociete();
@@ -565,6 +571,7 @@ void MainWindow::addFixedMenuEntries(bool loggedIn)
         connect(generalMenu->addAction(QStringLiteral("A propos")), &QAction::triggered, this,
                 &MainWindow::on_openAbout);
     }
+    connect(generalMenu->addAction(QStringLiteral("Aide")), &QAction::triggered, this, &MainWindow::on_openHelp);
     connect(generalMenu->addAction(QStringLiteral("Quitter")), &QAction::triggered, this, &QWidget::close);
 }
 
