@@ -86,7 +86,9 @@ public:
     {
         const QPointer<QWidget> before = QApplication::activeModalWidget();
         bool seen = false;
-        QTimer::singleShot(0, [&] {
+        // Cancels the wait below when `open` shows nothing and returns.
+        QObject guard;
+        QTimer::singleShot(0, &guard, [&] {
             QWidget* dialog = nullptr;
             if (!waitUntil([&] {
                     dialog = QApplication::activeModalWidget();
