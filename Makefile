@@ -1,9 +1,10 @@
 # The two commands a newcomer needs: `make run` and `make test`.
-# `make package` makes the Debian package build/ledgora_<version>_<arch>.deb.
+# `make package` makes the Debian package build/ledgora_<version>_<arch>.deb,
+# with the user guide that `make guide` builds (pictures from `make screenshots`).
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build package deps format clean
+.PHONY: run test build package screenshots guide deps format clean
 
 run: build
 	scripts/run.sh
@@ -11,8 +12,14 @@ run: build
 test: build
 	cd $(BUILD_DIR) && QTWEBENGINE_DISABLE_SANDBOX=1 ctest --output-on-failure -j$(JOBS)
 
-package: build
+package: guide
 	cmake --build $(BUILD_DIR) --target package
+
+screenshots: build
+	cmake --build $(BUILD_DIR) --target screenshots
+
+guide: build
+	cmake --build $(BUILD_DIR) --target guide
 
 build: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -22,7 +29,7 @@ deps:
 	scripts/install-deps.sh
 
 format:
-	find app store sqldriver ui print alerts stats tools tests bench webengine packaging -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	find app store sqldriver ui print alerts stats tools tests bench webengine packaging help docs/guide -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -25,6 +25,9 @@
 #include <QCommandLinkButton>
 #include <QDateEdit>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,7 +57,7 @@ const QString noAccount
     = QStringLiteral("Aucun compte ne correspond aux informations saisies, veuillez recommencer...");
 const QString noRights = QStringLiteral("Vous n'avez pas les droits pour acceder à cette société.");
 const QString noRegister = QStringLiteral("Pas de registre... L'application va se terminer");
-const QStringList loggedOutMenu{QStringLiteral("Configuration"), QStringLiteral("Quitter")};
+const QStringList loggedOutMenu{QStringLiteral("Configuration"), QStringLiteral("Aide"), QStringLiteral("Quitter")};
 // An account without a role row validates and imports; only an
 // administrator anonymises and reads the journal.
 const QStringList fixedEntries{QStringLiteral("Configuration"),
@@ -62,6 +65,7 @@ const QStringList fixedEntries{QStringLiteral("Configuration"),
                                QStringLiteral("Importer un tableau (CSV)…"),
                                QStringLiteral("Fermer la session"),
                                QStringLiteral("A propos"),
+                               QStringLiteral("Aide"),
                                QStringLiteral("Quitter")};
 // An administrator also reads the journal.
 const QStringList adminEntries{QStringLiteral("Configuration"),
@@ -71,6 +75,7 @@ const QStringList adminEntries{QStringLiteral("Configuration"),
                                QStringLiteral("Importer un tableau (CSV)…"),
                                QStringLiteral("Fermer la session"),
                                QStringLiteral("A propos"),
+                               QStringLiteral("Aide"),
                                QStringLiteral("Quitter")};
 
 QStringList titles(const QList<UserPrompt::Shown>& shown)
@@ -1261,6 +1266,49 @@ private slots:
 
         menuEntry(QStringLiteral("Fermer la session"))->trigger();
         QVERIFY(child<QPushButton>("statusButtonEtranger")->isHidden());
+    }
+
+    // "Aide" opens the guide found beside the program, before login as after;
+    // without it, an "Erreur" box says the guide is not installed.
+    void helpOpensGuide()
+    {
+        newRegister(QStringLiteral("aide.ldg"));
+        addSociete(QStringLiteral("Atelier"));
+        startWindow();
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/guide");
+        QDir(folder).removeRecursively();
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "openUrl");
+
+        // The guide is not beside this test program: "Aide" says so unless a
+        // package installed one on this machine.
+        UserPrompt::takeShown();
+        menuEntry(QStringLiteral("Aide"))->trigger();
+        const QList<UserPrompt::Shown> missing = UserPrompt::takeShown();
+        if (catcher.urls.isEmpty()) {
+            QCOMPARE(titles(missing), QStringList{QStringLiteral("Erreur")});
+            QVERIFY(missing.first().text.startsWith(QStringLiteral("Le guide de l'utilisateur n'est pas installé.")));
+            QVERIFY(missing.first().text.contains(folder));
+        } else {
+            QCOMPARE(catcher.urls.first().toLocalFile(), QStringLiteral("/usr/share/doc/ledgora/guide/guide.html"));
+            catcher.urls.clear();
+        }
+
+        QVERIFY(QDir().mkpath(folder));
+        QFile guide(folder + QStringLiteral("/guide.html"));
+        QVERIFY(guide.open(QIODevice::WriteOnly));
+        guide.write("<html><body>Guide</body></html>");
+        guide.close();
+        menuEntry(QStringLiteral("Aide"))->trigger();
+        loginAdmin();
+        QCOMPARE(page(), 2);
+        menuEntry(QStringLiteral("Aide"))->trigger();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QDir(folder).removeRecursively();
+
+        QCOMPARE(UserPrompt::takeShown().size(), 0);
+        const QUrl expected = QUrl::fromLocalFile(QFileInfo(guide).absoluteFilePath());
+        QCOMPARE(catcher.urls, QList<QUrl>({expected, expected}));
     }
 
     void aboutBox()

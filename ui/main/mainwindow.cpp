@@ -24,6 +24,7 @@
 #include "statsqueries.h"
 #include "statswidget.h"
 #include "tabbarblankarea.h"
+#include "userguide.h"
 #include "userprompt.h"
 
 #include <QAction>
@@ -329,6 +330,11 @@ void MainWindow::on_openJournal()
     JournalDialog::open(this);
 }
 
+void MainWindow::on_openHelp()
+{
+    UserGuide::open(this, UserGuide::searchFolders(QCoreApplication::applicationDirPath()));
+}
+
 void MainWindow::on_btnOpenSociete_clicked()
 {
     on_openSociete();
@@ -572,6 +578,7 @@ void MainWindow::addFixedMenuEntries(bool loggedIn)
         connect(generalMenu->addAction(QStringLiteral("A propos")), &QAction::triggered, this,
                 &MainWindow::on_openAbout);
     }
+    connect(generalMenu->addAction(QStringLiteral("Aide")), &QAction::triggered, this, &MainWindow::on_openHelp);
     connect(generalMenu->addAction(QStringLiteral("Quitter")), &QAction::triggered, this, &QWidget::close);
 }
 

@@ -52,6 +52,7 @@ private slots:
     void on_openInterim();
     void on_openAcce();
     void on_openJournal();
+    void on_openHelp();
     void on_openSociete();
     void on_openConfig();
     void on_openRetention();
