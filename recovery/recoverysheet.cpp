@@ -4,6 +4,8 @@
 #include "installation.h"
 #include "privatefiles.h"
 #include "protectedpaths.h"
+#include "savednotice.h"
+#include "startfolders.h"
 #include "userprompt.h"
 #include "webpages.h"
 
@@ -181,12 +183,14 @@ bool saveWithPrompt(QWidget* parent, const QString& dataFile)
 {
     const QString target = UserPrompt::saveFileName(
         parent, QStringLiteral("Enregistrer la fiche de secours"),
-        QDir::homePath() + QStringLiteral("/Documents/Ledgora - fiche de secours.pdf"), QStringLiteral("PDF (*.pdf)"));
+        StartFolders::documents() + QStringLiteral("/Ledgora - fiche de secours.pdf"), QStringLiteral("PDF (*.pdf)"));
     if (target.isEmpty())
         return false;
     QString error = ProtectedPaths::refusal(target);
-    if (error.isEmpty() && writePdf(target, dataFile, &error))
+    if (error.isEmpty() && writePdf(target, dataFile, &error)) {
+        SavedNotice::show(parent, target);
         return true;
+    }
     UserPrompt::error(parent, error);
     return false;
 }

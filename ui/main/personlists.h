@@ -81,6 +81,7 @@ private:
     void setUpLists();
     FilterState filterState() const;
     QWidget* pendingRowButtons(int id);
+    int pendingButtonsWidth();
     QString refusalReason(int id);
     void showStoreError(const QString& what, const QString& reason);
 
