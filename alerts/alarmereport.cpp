@@ -66,7 +66,7 @@ QString pageHeader(const QString& societe, const QString& date, int page, int pa
         + QStringLiteral("   <th width='65'>Date de sortie</th>")
         + QStringLiteral("   <th width='65' rowspan='2'>Nationalité</th>")
         + QStringLiteral("   <th colspan='3'>Étranger</th>")
-        + QStringLiteral("   <th width='210' rowspan='2'>Noms et Adresses de l'établissement</th>")
+        + QStringLiteral("   <th width='210' rowspan='2'>Noms et adresses de l'établissement</th>")
         + QStringLiteral("   <th width='100'>Date conv.</th>") + QStringLiteral("   <th width='100'>Rémunéré</th>")
         + QStringLiteral("</tr>") + QStringLiteral("<tr>") + QStringLiteral("   <th>Prénoms</th>")
         + QStringLiteral("   <th width='30'>Date de naissance</th>") + QStringLiteral("   <th>Qualification</th>")

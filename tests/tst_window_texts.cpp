@@ -43,6 +43,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -135,6 +136,20 @@ QStringList cutTexts(QWidget* window)
                    header->sectionSize(i));
         }
     }
+    // Fields show a value of usual length whole.
+    for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
+        if (!shown(field) || field->text().isEmpty() || field->echoMode() != QLineEdit::Normal)
+            continue;
+        QStyleOptionFrame option;
+        option.initFrom(field);
+        option.lineWidth
+            = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
+        const QRect contents = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+        const QMargins margins = field->textMargins();
+        // The edit draws its text 2 pixels in from each side.
+        report(field, field->text(), field->fontMetrics().horizontalAdvance(field->text()) + 4,
+               contents.width() - margins.left() - margins.right());
+    }
     return cut;
 }
 
@@ -211,18 +226,24 @@ private:
         return m_window.data();
     }
 
-    QWidget* showEditor(bool form)
+    // The person editor on its search page, or on the form of an employee or
+    // of a trainee.
+    QWidget* showEditor(bool form, bool trainee = false)
     {
         auto* editor = new AddDialog(m_window.data());
-        if (form)
-            editor->loadPersonne(db->getPersonnesByBrouillon(0).value(0));
+        for (const FieldMap& person : db->getPersonnesByBrouillon(0)) {
+            if (form && (person.value("type_contrat") == QLatin1String("STAGIAIRE")) == trainee)
+                editor->loadPersonne(person);
+        }
         showDialog(editor,
                    form ? QStringLiteral("Ledgora - Éditer un(e) salarié(e)")
                         : QStringLiteral("Ledgora - Ajouter un(e) salarié(e)"));
         if (!form) {
             // The search page lists the persons found for a typed name.
             QTest::keyClicks(child<QLineEdit>(editor, "tSearchAdd"), QStringLiteral("Lef"));
-            QTest::qWait(100);
+            auto* found = child<QTableWidget>(editor, "listUserWidget");
+            if (!QTest::qWaitFor([found] { return found->rowCount() > 0 && found->isVisible(); }))
+                qFatal("the search page shows no person");
         }
         return editor;
     }
@@ -264,6 +285,7 @@ private:
              [this, w] { return showDialog(new AddInterimDialog(w), QStringLiteral("Ajouter une agence d'intérim")); }},
             {"éditeur, recherche", [this] { return showEditor(false); }},
             {"éditeur, fiche", [this] { return showEditor(true); }},
+            {"éditeur, stagiaire", [this] { return showEditor(true, true); }},
             {"nouveau contrat",
              [this, w] { return showDialog(new NouveauContrat(w), QStringLiteral("Nouveau contrat")); }},
             {"cartes à vérifier",
@@ -303,6 +325,17 @@ private slots:
         m_societe = db->insertSociete({{"nom", "Boulangerie Pâtisserie Lefèvre et Fils du Vieux-Lyon"},
                                        {"adresse", "12 rue Saint-Jean\n69005 Lyon"}});
         db->currentSocieteId = m_societe;
+        const int trainee = db->insertPersonne({{"nom", "Martin"},
+                                                {"prenom", "Lucas"},
+                                                {"sexe", "Homme"},
+                                                {"date_naissance", "03/09/2003"},
+                                                {"type_contrat", "STAGIAIRE"},
+                                                {"service", "Administration et comptabilité"},
+                                                {"poste", "Assistant comptable"},
+                                                {"stage_mission", "Préparation des déclarations sociales"},
+                                                {"stage_nom_tuteur", "Marie-Hélène Lefèvre-Delacroix"},
+                                                {"date_entree", "01/03/2024"}});
+        QVERIFY(db->validatePersonne(trainee));
         for (int i = 0; i < 2; ++i) {
             const int id = db->insertPersonne({{"nom", "Lefèvre-Delacroix"},
                                                {"prenom", "Marie-Hélène"},
