@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -26,6 +27,12 @@ void prepareProcess(const char* argv0)
 
 void applyFont()
 {
+#ifdef LEDGORA_WINDOW_FONT_DIR
+    // From its files: a font configuration without it does not change the windows.
+    for (const char* face : {"Regular", "Bold", "Italic", "BoldItalic"})
+        QFontDatabase::addApplicationFont(
+            QStringLiteral(LEDGORA_WINDOW_FONT_DIR "/LiberationSans-%1.ttf").arg(QLatin1String(face)));
+#endif
     // Liberation Sans has Arial's widths: where it is missing (Windows), Arial
     // takes its place and every text keeps the room its form gives it.
     QFont::insertSubstitution(QStringLiteral("Liberation Sans"), QStringLiteral("Arial"));
