@@ -390,6 +390,10 @@ private slots:
         QVERIFY(!title.isEmpty());
         QVERIFY2(title != QLatin1String("Dialog") && title != QLatin1String("Form"), qPrintable(title));
         QVERIFY2(title.count(QStringLiteral("Ledgora")) <= 1, qPrintable(title));
+        for (const QString& text : readableTexts(shownWindow)) {
+            QVERIFY2(!text.contains(QStringLiteral("Save File")) && !text.contains(QStringLiteral("Files (")),
+                     qPrintable(text));
+        }
         const QStringList cut = cutTexts(shownWindow);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
