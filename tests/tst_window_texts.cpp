@@ -10,6 +10,7 @@
 #include "addinterimdialog.h"
 #include "addsocietedialog.h"
 #include "alarmedialog.h"
+#include "alarmereport.h"
 #include "applicationsetup.h"
 #include "backupsdialog.h"
 #include "configuration.h"
@@ -25,6 +26,7 @@
 #include "mentionsdialog.h"
 #include "mydatabase.h"
 #include "nouveaucontrat.h"
+#include "registerdocument.h"
 #include "retentiondialog.h"
 #include "settings.h"
 #include "statscharts.h"
@@ -447,6 +449,67 @@ private slots:
         const QStringList texts = readableTexts(windows().value(window)());
         QVERIFY2(!texts.contains(before), qPrintable(before));
         QVERIFY2(texts.contains(after), qPrintable(texts.join(QLatin1String(" | "))));
+    }
+
+    // Texts of documents and charts once misspelt: the old text is gone from
+    // what the program writes, the corrected one is there.
+    void correctedDocumentTexts_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("permit report head") << "alertes"
+                                            << "Echéance des autorisations"
+                                            << "Échéance des autorisations";
+        QTest::newRow("permit report foreigner") << "alertes"
+                                                 << ">Etranger<"
+                                                 << ">Étranger<";
+        QTest::newRow("permit report school") << "alertes"
+                                              << "Noms et Adresses"
+                                              << "Noms et adresses";
+        QTest::newRow("age title") << "âge"
+                                   << "\"Age\""
+                                   << "\"Âge\"";
+        QTest::newRow("hiring trend") << "embauches"
+                                      << "Evolution embauche"
+                                      << "Évolution des embauches";
+        QTest::newRow("trend") << "sexe"
+                               << "Evolution -"
+                               << "Évolution -";
+        QTest::newRow("months") << "mois"
+                                << "Decembre"
+                                << "Décembre";
+        QTest::newRow("months, February") << "mois"
+                                          << "Fevrier"
+                                          << "Février";
+        QTest::newRow("months, August") << "mois"
+                                        << "Aout"
+                                        << "Août";
+    }
+
+    void correctedDocumentTexts()
+    {
+        QFETCH(QString, document);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        const auto scripts = [](const QList<ScriptCall>& calls) {
+            QString text;
+            for (const ScriptCall& call : calls)
+                text += call.script();
+            return text;
+        };
+        StatsFilter filter;
+        filter.today = QDate(2024, 6, 1);
+        const QMap<QString, std::function<QString()>> documents{
+            {"alertes", [] { return AlarmeReport::build(QStringLiteral("Tous"), {}); }},
+            {"âge", [&] { return scripts(StatsCharts::drawAge(filter)); }},
+            {"embauches", [&] { return scripts(StatsCharts::drawEmbauches(filter)); }},
+            {"sexe", [&] { return scripts(StatsCharts::drawSexe(filter)); }},
+            {"mois", [] { return printMonthNames().join(QLatin1Char(' ')); }},
+        };
+        const QString text = documents.value(document)();
+        QVERIFY2(!text.contains(before), qPrintable(before));
+        QVERIFY2(text.contains(after), qPrintable(text.left(3000)));
     }
 };
 
