@@ -9,6 +9,7 @@
 #include "mydatabase.h"
 #include "recoverysheet.h"
 #include "settings.h"
+#include "startfolders.h"
 #include "userprompt.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 namespace {
 
 const QString administration = QStringLiteral("Administration");
+const QString registerFilter = QStringLiteral("Registres Ledgora (*.ldg)");
 
 void restartOnNewFile()
 {
@@ -60,18 +62,17 @@ QString Configuration::defaultAttachmentDir()
 
 void Configuration::on_bFile_clicked()
 {
-    const QString path
-        = UserPrompt::openFileName(this, QStringLiteral("Ouvrir un fichier"),
-                                   QDir::homePath() + QStringLiteral("/Documents/"), QStringLiteral("Ledgora (*.ldg)"));
+    const QString path = UserPrompt::openFileName(this, QStringLiteral("Ouvrir un registre"), StartFolders::documents(),
+                                                  registerFilter);
     if (!path.isEmpty())
         ui->tFilePath->setText(path);
 }
 
 void Configuration::on_bNouveauFichier_clicked()
 {
-    const QString path = UserPrompt::saveFileName(this, QStringLiteral("Save File"),
-                                                  QDir::homePath() + QStringLiteral("/Documents/Ledgora.ldg"),
-                                                  QStringLiteral("Files (*.ldg)"));
+    const QString path
+        = UserPrompt::saveFileName(this, QStringLiteral("Enregistrer le registre"),
+                                   StartFolders::documents() + QStringLiteral("/Ledgora.ldg"), registerFilter);
     if (path.isEmpty())
         return;
     // A register is never created over an existing file.
@@ -85,8 +86,8 @@ void Configuration::on_bNouveauFichier_clicked()
 
 void Configuration::on_bPieceJointe_clicked()
 {
-    const QString dir
-        = UserPrompt::existingDirectory(this, QStringLiteral("Dossier pièce jointe"), ui->tAttachementDir->text());
+    const QString dir = UserPrompt::existingDirectory(this, QStringLiteral("Dossier des pièces jointes"),
+                                                      ui->tAttachementDir->text());
     if (!dir.isEmpty())
         ui->tAttachementDir->setText(dir);
 }
@@ -153,14 +154,26 @@ bool Configuration::createRegister(const QString& path)
         return false; // "Annuler": the user changed their mind, nothing is created
     if (password.isEmpty()) {
         UserPrompt::inform(this, QMessageBox::Information, administration,
-                           QStringLiteral("Vous n'avez pas saisie de mot de passe !"));
+                           QStringLiteral("Vous n'avez pas saisi de mot de passe !"));
+        return false;
+    }
+    // Typed blind, so typed twice: a slip would lock the administrator out.
+    const QString again
+        = UserPrompt::text(nullptr, administration, QStringLiteral("Saisissez à nouveau le mot de passe : "),
+                           QStringLiteral("Suivant"), QStringLiteral("Annuler"), true, &confirmed);
+    if (!confirmed)
+        return false;
+    if (again != password) {
+        UserPrompt::inform(this, QMessageBox::Information, administration,
+                           QStringLiteral("Les deux mots de passe saisis sont différents : le registre n'a pas été "
+                                          "créé. Recommencez en saisissant deux fois le même mot de passe."));
         return false;
     }
 
     // The store leaves its connection open on the new file, so that the first
     // company goes into it.
     if (!m_db->createDataFile(path, password)) {
-        QString text = QStringLiteral("Impossible de créer le fichier de donnée à cet emplacement :\n%1\n\n"
+        QString text = QStringLiteral("Impossible de créer le fichier de données à cet emplacement :\n%1\n\n"
                                       "Vérifiez que le dossier existe et que vous avez le droit d'y écrire.")
                            .arg(QDir::toNativeSeparators(path));
         if (!m_db->lastError().isEmpty())
