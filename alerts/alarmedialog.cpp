@@ -3,11 +3,14 @@
 
 #include "alarmereport.h"
 #include "busydialog.h"
+#include "columnwidths.h"
 #include "dialogsetup.h"
 #include "openeditor.h"
 #include "permitalerts.h"
+#include "savednotice.h"
 #include "userprompt.h"
 #include "webpages.h"
+#include "windowsizes.h"
 
 #include <QColor>
 #include <QDesktopServices>
@@ -67,11 +70,12 @@ AlarmeDialog::~AlarmeDialog()
 void AlarmeDialog::execOver(QWidget* parent)
 {
     AlarmeDialog dialog(parent);
-    prepareModalDialog(&dialog, QStringLiteral("Ledgora - Carte étrangère à vérifier "));
+    prepareModalDialog(&dialog, QStringLiteral("Ledgora - Carte étrangère à vérifier"));
     // A list of thirty columns: the user may enlarge it.
     dialog.setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     dialog.setWindowFlag(Qt::WindowMaximizeButtonHint);
     dialog.setSizeGripEnabled(true);
+    WindowSizes::remember(&dialog, QStringLiteral("AlarmeDialog"));
     dialog.exec();
 }
 
@@ -133,7 +137,7 @@ void AlarmeDialog::loadList()
         table->item(row, PermitAlerts::Societe)
             ->setData(Qt::UserRole, personne.value(QStringLiteral("societe_id")).toInt());
     }
-    table->resizeColumnsToContents();
+    ColumnWidths::fitContentsAndHeads(table);
     table->setUpdatesEnabled(true);
 }
 
@@ -144,7 +148,7 @@ void AlarmeDialog::on_listUserWidget_doubleClicked(const QModelIndex& index)
     const QTableWidgetItem* delai = ui->listUserWidget->item(index.row(), PermitAlerts::Delais);
     if (!delai)
         return;
-    if (!PersonEditor::openPersonne(this, delai->data(Qt::UserRole).toInt(), QStringLiteral(" ")))
+    if (!PersonEditor::openPersonne(this, delai->data(Qt::UserRole).toInt()))
         loadList(); // the entry is gone: the list was out of date
 }
 
@@ -240,6 +244,7 @@ void AlarmeDialog::printDone(bool success)
         UserPrompt::inform(this, QMessageBox::Question, QStringLiteral("Erreur"),
                            QStringLiteral("Le rapport n'a pas pu être imprimé."), QStringLiteral("Fermer"));
     } else if (printer->outputFormat() == QPrinter::PdfFormat) {
+        SavedNotice::show(this, printer->outputFileName());
         QDesktopServices::openUrl(QUrl::fromLocalFile(printer->outputFileName()));
     }
     emit reportPrinted(success);

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-// The printed report "Echéance des autorisations de travail": one HTML text,
+// The printed report "Échéance des autorisations de travail": one HTML text,
 // cut into pages of reportRowsPerPage workers here (no script), every value
 // escaped. `rows` are the alert list's rows as displayed, 30 texts each in the
 // list's column order; `societe` is the company filter's text.

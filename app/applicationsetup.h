@@ -12,9 +12,13 @@ namespace ApplicationSetup {
 // the print views start it when they are first used.
 void prepareProcess(const char* argv0);
 
-// Names the program "Ledgora" in windows that have no title of their own, and
-// loads the toolkit's French texts (file dialogs, text field menus, standard
-// buttons). Returns false when those texts are not installed.
+// The type of every window, the same on every machine: Liberation Sans 9 pt
+// (Arial where it is missing), the size the forms are laid out for.
+void applyFont();
+
+// For a program with windows, applies that type. Loads the toolkit's French
+// texts (file dialogs, text field menus, standard buttons). Returns false when
+// those texts are not installed.
 bool apply(QCoreApplication* app);
 
 } // namespace ApplicationSetup

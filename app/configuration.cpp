@@ -10,6 +10,7 @@
 #include "recoverysheet.h"
 #include "serveraddress.h"
 #include "settings.h"
+#include "startfolders.h"
 #include "userprompt.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,7 @@
 namespace {
 
 const QString administration = QStringLiteral("Administration");
+const QString registerFilter = QStringLiteral("Registres Ledgora (*.ldg)");
 
 void restartOnNewFile()
 {
@@ -80,7 +82,7 @@ void Configuration::on_rServeur_toggled(bool server)
         server ? QStringLiteral(
             "Le registre est dans une base PostgreSQL, partagée par tous les postes.\n\nLe mot de passe"
             " du compte est demandé au démarrage (ou lu dans ~/.pgpass).")
-               : QStringLiteral("Choisissez ou créer un fichier de donnée pour votre registre unique du personnel."
+               : QStringLiteral("Choisissez ou créez un fichier de données pour votre registre unique du personnel."
                                 "\n\nPensez à sauvegarder ce fichier régulierement !"));
 }
 
@@ -130,18 +132,17 @@ QString Configuration::defaultAttachmentDir()
 
 void Configuration::on_bFile_clicked()
 {
-    const QString path
-        = UserPrompt::openFileName(this, QStringLiteral("Ouvrir un fichier"),
-                                   QDir::homePath() + QStringLiteral("/Documents/"), QStringLiteral("Ledgora (*.ldg)"));
+    const QString path = UserPrompt::openFileName(this, QStringLiteral("Ouvrir un registre"), StartFolders::documents(),
+                                                  registerFilter);
     if (!path.isEmpty())
         ui->tFilePath->setText(path);
 }
 
 void Configuration::on_bNouveauFichier_clicked()
 {
-    const QString path = UserPrompt::saveFileName(this, QStringLiteral("Save File"),
-                                                  QDir::homePath() + QStringLiteral("/Documents/Ledgora.ldg"),
-                                                  QStringLiteral("Files (*.ldg)"));
+    const QString path
+        = UserPrompt::saveFileName(this, QStringLiteral("Enregistrer le registre"),
+                                   StartFolders::documents() + QStringLiteral("/Ledgora.ldg"), registerFilter);
     if (path.isEmpty())
         return;
     // A register is never created over an existing file.
@@ -155,8 +156,8 @@ void Configuration::on_bNouveauFichier_clicked()
 
 void Configuration::on_bPieceJointe_clicked()
 {
-    const QString dir
-        = UserPrompt::existingDirectory(this, QStringLiteral("Dossier pièce jointe"), ui->tAttachementDir->text());
+    const QString dir = UserPrompt::existingDirectory(this, QStringLiteral("Dossier des pièces jointes"),
+                                                      ui->tAttachementDir->text());
     if (!dir.isEmpty())
         ui->tAttachementDir->setText(dir);
 }
@@ -249,7 +250,19 @@ bool Configuration::createRegister(const QString& path)
         return false; // "Annuler": the user changed their mind, nothing is created
     if (password.isEmpty()) {
         UserPrompt::inform(this, QMessageBox::Information, administration,
-                           QStringLiteral("Vous n'avez pas saisie de mot de passe !"));
+                           QStringLiteral("Vous n'avez pas saisi de mot de passe !"));
+        return false;
+    }
+    // Typed blind, so typed twice: a slip would lock the administrator out.
+    const QString again
+        = UserPrompt::text(nullptr, administration, QStringLiteral("Saisissez à nouveau le mot de passe : "),
+                           QStringLiteral("Suivant"), QStringLiteral("Annuler"), true, &confirmed);
+    if (!confirmed)
+        return false;
+    if (again != password) {
+        UserPrompt::inform(this, QMessageBox::Information, administration,
+                           QStringLiteral("Les deux mots de passe saisis sont différents : le registre n'a pas été "
+                                          "créé. Recommencez en saisissant deux fois le même mot de passe."));
         return false;
     }
 
@@ -261,7 +274,7 @@ bool Configuration::createRegister(const QString& path)
         created = m_db->createDataFile(path, password);
     if (!created) {
         QString text = server ? QStringLiteral("Impossible de créer le registre sur le serveur :\n%1").arg(path)
-                              : QStringLiteral("Impossible de créer le fichier de donnée à cet emplacement :\n%1\n\n"
+                              : QStringLiteral("Impossible de créer le fichier de données à cet emplacement :\n%1\n\n"
                                                "Vérifiez que le dossier existe et que vous avez le droit d'y écrire.")
                                     .arg(QDir::toNativeSeparators(path));
         if (!m_db->lastError().isEmpty())

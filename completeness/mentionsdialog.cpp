@@ -5,8 +5,10 @@
 #include "incompleteentries.h"
 #include "mentionsreport.h"
 #include "openeditor.h"
+#include "savednotice.h"
 #include "userprompt.h"
 #include "webpages.h"
+#include "windowsizes.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>
@@ -54,6 +56,7 @@ void MentionsDialog::execOver(QWidget* parent)
     dialog.setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     dialog.setWindowFlag(Qt::WindowMaximizeButtonHint);
     dialog.setSizeGripEnabled(true);
+    WindowSizes::remember(&dialog, QStringLiteral("MentionsDialog"));
     dialog.exec();
 }
 
@@ -194,7 +197,9 @@ void MentionsDialog::printDone(bool success)
     ui->printButton->setEnabled(true);
     if (!success)
         UserPrompt::error(this, QStringLiteral("La liste n'a pas pu être imprimée."));
-    else if (printer->outputFormat() == QPrinter::PdfFormat)
+    else if (printer->outputFormat() == QPrinter::PdfFormat) {
+        SavedNotice::show(this, printer->outputFileName());
         QDesktopServices::openUrl(QUrl::fromLocalFile(printer->outputFileName()));
+    }
     emit reportPrinted(success);
 }

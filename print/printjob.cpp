@@ -4,6 +4,7 @@
 #include "dialogsetup.h"
 #include "outputfile.h"
 #include "printsetup.h"
+#include "savednotice.h"
 #include "userprompt.h"
 #include "webpages.h"
 
@@ -185,8 +186,11 @@ void PrintJob::writePdf(const QString& fileName, const QByteArray& pdf, bool ope
         showError(m_window,
                   QStringLiteral("Le fichier PDF n'a pas pu être écrit :\n") + QDir::toNativeSeparators(fileName)
                       + QStringLiteral("\n\n") + error);
-    else if (openWhenDone)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+    else {
+        SavedNotice::show(m_window, fileName);
+        if (openWhenDone)
+            QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+    }
 }
 
 void PrintJob::endJob(bool success)

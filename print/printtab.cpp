@@ -3,6 +3,7 @@
 #include "outputfile.h"
 #include "printjob.h"
 #include "seal.h"
+#include "startfolders.h"
 #include "userprompt.h"
 
 #include <QAbstractButton>
@@ -86,7 +87,7 @@ QString PrintTab::proposedPdfName(RegisterKind kind) const
 {
     QString societe = m_controls.societeName->text();
     societe.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("_"));
-    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QLatin1Char('/')
+    return StartFolders::desktop() + QLatin1Char('/')
         + (kind == RegisterKind::Salaries ? QStringLiteral("Salaries-") : QStringLiteral("Stagiaire-")) + societe
         + QStringLiteral(".pdf");
 }

@@ -311,9 +311,9 @@ QString employeeHead()
         "   <th width='65'>Date d'entrée</th>"
         "   <th width='65'>Date de sortie</th>"
         "   <th width='65'>N° de S.S.</th>"
-        "   <th colspan='3'>Etranger</th>"
-        "   <th width='210' rowspan='2'>Noms et Adresses des Entrepreneurs de Travail Temporaire ou Groupements "
-        "d'Employeurs</th>"
+        "   <th colspan='3'>Étranger</th>"
+        "   <th width='210' rowspan='2'>Noms et adresses des entrepreneurs de travail temporaire ou groupements "
+        "d'employeurs</th>"
         "   <th width='100' rowspan='2'>Tuteur</th>"
         "</tr>"
         "<tr>"
@@ -340,7 +340,7 @@ QString internHead()
                           "   <th width='65'>N° de S.S.</th>"
                           "   <th colspan='2'>Convention</th>"
                           "   <th colspan='4'>Stage</th>"
-                          "   <th width='210' rowspan='2'>Noms et Adresses de l'établissement</th>"
+                          "   <th width='210' rowspan='2'>Noms et adresses de l'établissement</th>"
                           "</tr>"
                           "<tr>"
                           "   <th>Prénoms</th>"
@@ -369,8 +369,8 @@ QString listHead(bool registered)
                          "   <th width='65'>Date d'entrée</th>"
                          "   <th width='65'>Date de sortie</th>"
                          "   <th width='65' rowspan='2'>Nationalité</th>"
-                         "   <th colspan='3'>Etranger</th>"
-                         "   <th width='210' rowspan='2'>Noms et Adresses de l'établissement</th>"
+                         "   <th colspan='3'>Étranger</th>"
+                         "   <th width='210' rowspan='2'>Noms et adresses de l'établissement</th>"
                          "   <th width='100'>Date conv.</th>"
                          "   <th width='100'>Rémunéré</th>"
                          "</tr>"
@@ -392,10 +392,10 @@ QString listHead(bool registered)
 
 const QStringList& printMonthNames()
 {
-    static const QStringList names{QStringLiteral("Janvier"), QStringLiteral("Fevrier"),  QStringLiteral("Mars"),
+    static const QStringList names{QStringLiteral("Janvier"), QStringLiteral("Février"),  QStringLiteral("Mars"),
                                    QStringLiteral("Avril"),   QStringLiteral("Mai"),      QStringLiteral("Juin"),
-                                   QStringLiteral("Juillet"), QStringLiteral("Aout"),     QStringLiteral("Septembre"),
-                                   QStringLiteral("Octobre"), QStringLiteral("Novembre"), QStringLiteral("Decembre")};
+                                   QStringLiteral("Juillet"), QStringLiteral("Août"),     QStringLiteral("Septembre"),
+                                   QStringLiteral("Octobre"), QStringLiteral("Novembre"), QStringLiteral("Décembre")};
     return names;
 }
 

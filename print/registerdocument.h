@@ -25,7 +25,7 @@ struct PrintPeriod
     static PrintPeriod ofYear(int year) { return {Year, year, 1}; }
 };
 
-// The month names of the print tab, January first (written without accents).
+// The month names of the print tab, January first.
 const QStringList& printMonthNames();
 
 // What a document shows besides its rows.

@@ -3,6 +3,8 @@
 #include "documentstyle.h"
 #include "installation.h"
 #include "outputfile.h"
+#include "savednotice.h"
+#include "startfolders.h"
 #include "userprompt.h"
 #include "webpages.h"
 
@@ -184,12 +186,14 @@ bool saveWithPrompt(QWidget* parent, const QString& dataFile)
 {
     const QString target = UserPrompt::saveFileName(
         parent, QStringLiteral("Enregistrer la fiche de secours"),
-        QDir::homePath() + QStringLiteral("/Documents/Ledgora - fiche de secours.pdf"), QStringLiteral("PDF (*.pdf)"));
+        StartFolders::documents() + QStringLiteral("/Ledgora - fiche de secours.pdf"), QStringLiteral("PDF (*.pdf)"));
     if (target.isEmpty())
         return false;
     QString error;
-    if (writePdf(target, dataFile, &error))
+    if (writePdf(target, dataFile, &error)) {
+        SavedNotice::show(parent, target);
         return true;
+    }
     UserPrompt::error(parent, error);
     return false;
 }

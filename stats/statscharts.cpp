@@ -14,7 +14,22 @@ const QString sexe = QStringLiteral("sexe");
 const QString typeContrat = QStringLiteral("type_contrat");
 const QString service = QStringLiteral("service");
 const QString nb = QStringLiteral("nb");
-const QString evolution = QStringLiteral("Evolution - 12 derniers mois");
+const QString evolution = QStringLiteral("Évolution - 12 derniers mois");
+const QString withoutService = QStringLiteral("(sans service)");
+
+// What a chart shows for `value` of `column`: persons without a department
+// are counted under a name of their own, never as a blank slice.
+QString shown(const QString& column, const QString& value)
+{
+    return column == service && value.isEmpty() ? withoutService : value;
+}
+
+QStringList shown(const QString& column, QStringList values)
+{
+    for (QString& value : values)
+        value = shown(column, value);
+    return values;
+}
 
 QString jsonText(const QJsonDocument& document)
 {
@@ -114,11 +129,13 @@ ChartData bandsBySeries(const FieldMapList& rows, const QString& bandKey, const 
     data.labels = bandLabels(bands);
     const QList<QList<int>> counts = countByBand(rows, bandKey, seriesKey, bands, series);
     for (int i = 0; i < series.size(); ++i)
-        data.dataset << ChartSeries{series.at(i), texts(counts.at(i))};
+        data.dataset << ChartSeries{shown(seriesKey, series.at(i)), texts(counts.at(i))};
     return data;
 }
 
-// The age pyramid: bands from the oldest down, men then women.
+// The age pyramid: bands from the oldest down, men then women. Its bars lie
+// across, so that the youngest band is at the bottom: read upwards, it runs in
+// the same order as the age bar charts read from left to right.
 ChartData pyramid(const FieldMapList& bySexe)
 {
     const QList<QList<int>> counts = countByBand(bySexe, QStringLiteral("age"), sexe, ageBands, {homme, femme});
@@ -135,7 +152,7 @@ ChartData crossTable(const FieldMapList& rows, const QString& labelKey, const QS
                      const QString& seriesKey, const QStringList& series)
 {
     ChartData data;
-    data.labels = labels;
+    data.labels = shown(labelKey, labels);
     for (const QString& title : series) {
         QJsonArray values;
         for (const QString& label : labels) {
@@ -146,7 +163,7 @@ ChartData crossTable(const FieldMapList& rows, const QString& labelKey, const QS
             }
             values << count;
         }
-        data.dataset << ChartSeries{title, values};
+        data.dataset << ChartSeries{shown(seriesKey, title), values};
     }
     return data;
 }
@@ -209,7 +226,7 @@ ChartData distribution(const QString& column, const QString& title, const StatsF
     ChartData data;
     QJsonArray values;
     for (const FieldMap& row : StatsQueries::getStatsRepartition(societe(), column, QString(), filter)) {
-        data.labels << row.value(column);
+        data.labels << shown(column, row.value(column));
         values << row.value(nb);
     }
     data.dataset << ChartSeries{title, values};
@@ -225,7 +242,8 @@ ChartData monthlySeries(const FieldMapList& rows, const QString& column, const S
         QJsonArray values;
         for (int t = 11; t >= 0; --t)
             values << row.value(QStringLiteral("m%1").arg(t));
-        data.dataset << ChartSeries{column.isEmpty() ? QStringLiteral("Effectifs") : row.value(column), values};
+        data.dataset << ChartSeries{column.isEmpty() ? QStringLiteral("Effectifs") : shown(column, row.value(column)),
+                                    values};
     }
     data.oneCol = true;
     return data;
@@ -303,17 +321,18 @@ QStringList monthLabels(const QDate& today)
 QList<ScriptCall> drawAge(const StatsFilter& filter)
 {
     myDatabase* db = myDatabase::getInstance();
-    QList<ScriptCall> calls = start(QStringLiteral("Age"), true);
+    QList<ScriptCall> calls = start(QStringLiteral("Âge"), true);
 
     const FieldMapList bySexe = StatsQueries::getStatsAge(societe(), sexe, filter);
     const QList<QList<int>> counts = countByBand(bySexe, QStringLiteral("age"), sexe, ageBands, {homme, femme});
+    // Youngest band first, as in every age bar chart.
     ChartData total;
-    total.labels = reversed(bandLabels(ageBands));
+    total.labels = bandLabels(ageBands);
     QJsonArray sums;
-    for (int b = ageBands.size() - 1; b >= 0; --b)
+    for (int b = 0; b < ageBands.size(); ++b)
         sums << counts.at(0).at(b) + counts.at(1).at(b);
     total.dataset << ChartSeries{QStringLiteral("Effectifs"), sums};
-    calls << chart(QStringLiteral("addVBar"), QStringLiteral("Age"), total);
+    calls << chart(QStringLiteral("addVBar"), QStringLiteral("Âge"), total);
     calls << chart(QStringLiteral("addPyramideAge"), QStringLiteral("par Sexe"), pyramid(bySexe));
     calls << chart(QStringLiteral("addVBar"), QStringLiteral("par Contrat"),
                    ageBy(typeContrat, db->getTypesContrat(), filter));
@@ -328,7 +347,7 @@ QList<ScriptCall> drawSexe(const StatsFilter& filter)
     QList<ScriptCall> calls = start(QStringLiteral("Sexe"));
     calls << chart(QStringLiteral("addVBar"), QStringLiteral("Sexe"),
                    withFlags(distribution(sexe, QStringLiteral("Effectifs"), filter), false, true));
-    calls << chart(QStringLiteral("addPyramideAge"), QStringLiteral("par Age"),
+    calls << chart(QStringLiteral("addPyramideAge"), QStringLiteral("par âge"),
                    pyramid(StatsQueries::getStatsAge(societe(), sexe, filter)));
     calls << chart(QStringLiteral("addHBar"), QStringLiteral("Par contrat"),
                    categoryBySexe(sexe, typeContrat, typeContrat, filter));
@@ -343,7 +362,7 @@ QList<ScriptCall> drawContrat(const StatsFilter& filter)
     QList<ScriptCall> calls = start(QStringLiteral("Contrats"));
     calls << chart(QStringLiteral("addPie"), QStringLiteral("Contrats"),
                    distribution(typeContrat, QStringLiteral("Effectif"), filter));
-    calls << chart(QStringLiteral("addVBar"), QStringLiteral("par Age"),
+    calls << chart(QStringLiteral("addVBar"), QStringLiteral("par âge"),
                    ageBy(typeContrat, myDatabase::getInstance()->getTypesContrat(), filter));
     calls << chart(QStringLiteral("addHBar"), QStringLiteral("Par sexe"),
                    categoryBySexe(typeContrat, sexe, typeContrat, filter));
@@ -362,7 +381,7 @@ QList<ScriptCall> drawService(const StatsFilter& filter)
     }
     calls << chart(QStringLiteral("addPie"), QStringLiteral("Services"),
                    distribution(service, QStringLiteral("Effectif"), filter));
-    calls << chart(QStringLiteral("addVBar"), QStringLiteral("par Age"), ageBy(service, services, filter));
+    calls << chart(QStringLiteral("addVBar"), QStringLiteral("par âge"), ageBy(service, services, filter));
     calls << chart(QStringLiteral("addHBar"), QStringLiteral("Par sexe"),
                    categoryBySexe(service, sexe, service, filter));
     calls << chart(QStringLiteral("addVBar"), QStringLiteral("Par contrat"), servicesAndContracts(false, filter));
@@ -373,7 +392,7 @@ QList<ScriptCall> drawService(const StatsFilter& filter)
 QList<ScriptCall> drawEmbauches(const StatsFilter& filter)
 {
     QList<ScriptCall> calls = start(QStringLiteral("Embauches"));
-    calls << chart(QStringLiteral("addVBar"), QStringLiteral("Evolution embauche - 12 derniers mois"),
+    calls << chart(QStringLiteral("addVBar"), QStringLiteral("Évolution des embauches - 12 derniers mois"),
                    embauches(QString(), filter));
     calls << chart(QStringLiteral("addVBar"), QStringLiteral("Par sexe - 12 derniers mois"), embauches(sexe, filter));
     calls << chart(QStringLiteral("addVBar"), QStringLiteral("Par service - 12 derniers mois"),

@@ -2,6 +2,8 @@
 #include "busydialog.h"
 #include "documentstyle.h"
 #include "outputfile.h"
+#include "savednotice.h"
+#include "startfolders.h"
 #include "statscharts.h"
 #include "ui_statswidget.h"
 #include "userprompt.h"
@@ -153,7 +155,7 @@ void StatsWidget::buildPage()
         QStringLiteral("  </head>"),
         QStringLiteral("  <body>"),
         QStringLiteral("      <div id='pheader'><div style='float: left;'><span id='ptitle' style='font-size: 16px;'>"
-                       "</span><br />Nombre total de salarié : <b class='nbSalarie'></b></div>"
+                       "</span><br />Nombre total de salariés : <b class='nbSalarie'></b></div>"
                        "<div style='float:right; font-size: 12px; text-align: right;'>")
             + date.toHtmlEscaped() + QStringLiteral("</div><div style='clear: both;'></div></div>"),
         QStringLiteral("      <div id='content'></div>"),
@@ -308,10 +310,9 @@ void StatsWidget::exportPDFCurrentStat()
     ensurePage();
     if (!page || !chartReadWhole())
         return;
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    const QString path
-        = UserPrompt::saveFileName(this, QStringLiteral("Exporter les statistiques"),
-                                   QDir(desktop).filePath(exportFileName()), QStringLiteral("Fichier PDF (*.pdf)"));
+    const QString path = UserPrompt::saveFileName(this, QStringLiteral("Exporter les statistiques"),
+                                                  QDir(StartFolders::desktop()).filePath(exportFileName()),
+                                                  QStringLiteral("Fichier PDF (*.pdf)"));
     if (path.isEmpty())
         return;
     // Never over the register, its journal or its backups.
@@ -334,9 +335,10 @@ void StatsWidget::pdfFinished(const QString& path, bool ok, const QString& error
 {
     printing = false;
     closeBusyWindow();
-    if (ok)
+    if (ok) {
+        SavedNotice::show(this, path);
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    else
+    } else
         UserPrompt::inform(this, QMessageBox::Question, QStringLiteral("Erreur"),
                            QStringLiteral("Le fichier PDF n'a pas pu être écrit :\n") + path + QStringLiteral("\n\n")
                                + error);

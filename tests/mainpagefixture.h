@@ -38,7 +38,7 @@
 
 const QString attention = QStringLiteral(
     "Attention !\n\nUne fois la validation d'un employé effectuée, toutes les modifications ultérieures le concernant "
-    "seront tracées et fugureront dans le registre.\n\nVoulez vous continuer ?");
+    "seront tracées et figureront dans le registre.\n\nVoulez-vous continuer ?");
 const QString deleteQuestion = QStringLiteral("Êtes-vous sûr de vouloir supprimer cette personne ?");
 const char* const contractBoxes[]
     = {"chFilterCDI",   "chFilterCDD",        "chFilterVacataire",  "chFilterApprenti",

@@ -610,7 +610,7 @@ private slots:
             const QString& page = pages.at(p);
             QCOMPARE(occurrences(page, QStringLiteral("<span style='font-size: 14px;'>page  ")), 1);
             QVERIFY2(page.contains(pageLabels.at(p)), qPrintable(pageLabels.at(p)));
-            QCOMPARE(occurrences(page, QStringLiteral("Echéance des autorisations de travail")), 1);
+            QCOMPARE(occurrences(page, QStringLiteral("Échéance des autorisations de travail")), 1);
             QCOMPARE(occurrences(page, QStringLiteral("<thead>")), 1);
             // Each worker gives two table rows; its cells stay on its page.
             const int onPage = qMin(AlarmeReport::reportRowsPerPage, rows - first);
@@ -862,7 +862,7 @@ private slots:
         whenModal<AlarmeDialog>([&](AlarmeDialog* dialog) {
             ran = true;
             [&] {
-                QCOMPARE(dialog->windowTitle(), QString::fromUtf8("Ledgora - Carte étrangère à vérifier "));
+                QCOMPARE(dialog->windowTitle(), QString::fromUtf8("Ledgora - Carte étrangère à vérifier"));
                 QVERIFY(!(dialog->windowFlags() & Qt::WindowContextHelpButtonHint));
                 QCOMPARE(dialog->parent(), &window);
                 // Resizable: a list of thirty columns.
@@ -902,7 +902,7 @@ private slots:
         whenModal<AddDialog>([&](AddDialog* editor) {
             ran = true;
             [&] {
-                QCOMPARE(editor->windowTitle(), QStringLiteral(" "));
+                QCOMPARE(editor->windowTitle(), QStringLiteral("Ledgora - Éditer un(e) salarié(e)"));
                 QCOMPARE(editor->parent(), &dialog);
                 QCOMPARE(editor->editedId(), renewed);
                 editor->findChild<QDateEdit*>(QStringLiteral("dTravailleurEtrangerFin"))->setDate(later);

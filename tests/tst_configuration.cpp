@@ -5,6 +5,7 @@
 #include "mydatabase.h"
 #include "pgcluster.h"
 #include "settings.h"
+#include "startfolders.h"
 #include "testsupport.h"
 #include "userprompt.h"
 
@@ -21,6 +22,9 @@
 namespace {
 
 const QString passwordLabel = QStringLiteral("Choisissez un mot de passe pour le compte \"admin\" : ");
+const QString confirmationLabel = QStringLiteral("Saisissez à nouveau le mot de passe : ");
+const QString mismatchText = QStringLiteral("Les deux mots de passe saisis sont différents : le registre n'a pas été "
+                                            "créé. Recommencez en saisissant deux fois le même mot de passe.");
 
 template <class T> T* child(QWidget* parent, const char* name)
 {
@@ -187,21 +191,21 @@ private slots:
         const QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
         QVERIFY(!shown.isEmpty());
         if (button == QLatin1String("bFile")) {
-            QCOMPARE(titles(shown), QStringList{"open:Ouvrir un fichier"});
-            QCOMPARE(shown.first().text, QDir::homePath() + QStringLiteral("/Documents/"));
+            QCOMPARE(titles(shown), QStringList{"open:Ouvrir un registre"});
+            QCOMPARE(shown.first().text, StartFolders::documents());
         } else if (button == QLatin1String("bNouveauFichier")) {
-            QCOMPARE(shown.first().text, QDir::homePath() + QStringLiteral("/Documents/Ledgora.ldg"));
+            QCOMPARE(shown.first().text, StartFolders::documents() + QStringLiteral("/Ledgora.ldg"));
             if (existing) {
-                QCOMPARE(titles(shown), (QStringList{"save:Save File", "message:Erreur"}));
+                QCOMPARE(titles(shown), (QStringList{"save:Enregistrer le registre", "message:Erreur"}));
                 QCOMPARE(shown.last().text, QStringLiteral("Un fichier existe déjà à cet emplacement..."));
                 QCOMPARE(QFile(chosen).size(), qint64(QByteArray("déjà là").size())); // untouched
             } else {
-                QCOMPARE(titles(shown), QStringList{"save:Save File"});
+                QCOMPARE(titles(shown), QStringList{"save:Enregistrer le registre"});
                 if (!chosen.isEmpty())
                     QVERIFY(!QFile::exists(chosen)); // nothing is created yet
             }
         } else {
-            QCOMPARE(titles(shown), QStringList{"folder:Dossier pièce jointe"});
+            QCOMPARE(titles(shown), QStringList{"folder:Dossier des pièces jointes"});
         }
         // Choosing stores nothing; only OK does.
         QVERIFY(Settings::value(Settings::filePath).toString().isEmpty());
@@ -240,23 +244,29 @@ private slots:
     void creationStopped_data()
     {
         QTest::addColumn<QString>("file"); // relative to the temporary folder
-        QTest::addColumn<QString>("password"); // null: "Annuler"
+        QTest::addColumn<QStringList>("passwords"); // typed, then typed again; null: "Annuler"
         QTest::addColumn<QStringList>("prompts");
         QTest::addColumn<QString>("lastText");
-        QTest::newRow("empty password") << "neuf.ldg"
-                                        << "" << QStringList{"text:Administration", "message:Administration"}
-                                        << "Vous n'avez pas saisie de mot de passe !";
-        QTest::newRow("Annuler") << "neuf.ldg" << QString() << QStringList{"text:Administration"} << passwordLabel;
-        QTest::newRow("missing folder") << "absent/neuf.ldg"
-                                        << "Secret-1" << QStringList{"text:Administration", "message:Erreur"} << "";
-        QTest::newRow("folder is a file") << "fichier.txt/neuf.ldg"
-                                          << "Secret-1" << QStringList{"text:Administration", "message:Erreur"} << "";
+        const QString typed = QStringLiteral("text:Administration");
+        QTest::newRow("empty password") << "neuf.ldg" << QStringList{""} << QStringList{typed, "message:Administration"}
+                                        << "Vous n'avez pas saisi de mot de passe !";
+        QTest::newRow("Annuler") << "neuf.ldg" << QStringList{QString()} << QStringList{typed} << passwordLabel;
+        QTest::newRow("Annuler when typed again")
+            << "neuf.ldg" << QStringList{"Secret-1", QString()} << QStringList{typed, typed} << confirmationLabel;
+        QTest::newRow("typed differently") << "neuf.ldg" << QStringList{"Secret-1", "Secret-2"}
+                                           << QStringList{typed, typed, "message:Administration"} << mismatchText;
+        QTest::newRow("differs in case only") << "neuf.ldg" << QStringList{"Secret-1", "secret-1"}
+                                              << QStringList{typed, typed, "message:Administration"} << mismatchText;
+        QTest::newRow("missing folder") << "absent/neuf.ldg" << QStringList{"Secret-1", "Secret-1"}
+                                        << QStringList{typed, typed, "message:Erreur"} << "";
+        QTest::newRow("folder is a file") << "fichier.txt/neuf.ldg" << QStringList{"Secret-1", "Secret-1"}
+                                          << QStringList{typed, typed, "message:Erreur"} << "";
     }
 
     void creationStopped()
     {
         QFETCH(QString, file);
-        QFETCH(QString, password);
+        QFETCH(QStringList, passwords);
         QFETCH(QStringList, prompts);
         QFETCH(QString, lastText);
         {
@@ -269,7 +279,8 @@ private slots:
         Configuration dialog;
         prepare(dialog);
         setFields(dialog, path(file), path("pj"));
-        UserPrompt::queueAnswer(password);
+        for (const QString& password : passwords)
+            UserPrompt::queueAnswer(password);
         clickOk(dialog);
 
         const QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
@@ -314,6 +325,7 @@ private slots:
         prepare(dialog);
         setFields(dialog, file, path("pj"));
         UserPrompt::queueAnswer(password);
+        UserPrompt::queueAnswer(password);
 
         // The first company is typed into the company dialog the creation opens.
         bool companyEntered = false;
@@ -338,12 +350,13 @@ private slots:
         // The recovery sheet is offered after the company; not saved here.
         const QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
         QCOMPARE(titles(shown),
-                 (QStringList{"text:Administration", "message:", "message:Fiche de secours",
+                 (QStringList{"text:Administration", "text:Administration", "message:", "message:Fiche de secours",
                               "save:Enregistrer la fiche de secours", "message:Fiche de secours",
                               "message:Création d'un registre"}));
-        QCOMPARE(shown.at(1).text, QStringLiteral("Merci !\n\nNous allons maintenant créer une société"));
-        QVERIFY(shown.at(4).text.contains(QStringLiteral("Fiche de secours…")));
-        QCOMPARE(shown.at(5).text,
+        QCOMPARE(shown.at(1).text, confirmationLabel);
+        QCOMPARE(shown.at(2).text, QStringLiteral("Merci !\n\nNous allons maintenant créer une société"));
+        QVERIFY(shown.at(5).text.contains(QStringLiteral("Fiche de secours…")));
+        QCOMPARE(shown.at(6).text,
                  QStringLiteral("Merci !\n\nLe fichier a bien été créé !\n\nVous pourrez vous connecter avec le compte "
                                 "administrateur ci-dessous :\n\nLogin : admin\n\nL'application va redémarrer."));
         for (const UserPrompt::Shown& s : shown)
@@ -478,6 +491,7 @@ private slots:
         prepare(dialog);
         setFields(dialog, file, path("pj"));
         UserPrompt::queueAnswer(QStringLiteral("Mot-de-passe 2"));
+        UserPrompt::queueAnswer(QStringLiteral("Mot-de-passe 2"));
         UserPrompt::queueAnswer(QStringLiteral("Suivant")); // the company is next
         UserPrompt::queueAnswer(QStringLiteral("Suivant")); // the sheet is next
         UserPrompt::queueAnswer(sheet);
@@ -488,7 +502,7 @@ private slots:
         });
         clickOk(dialog);
         QCOMPARE(titles(UserPrompt::takeShown()),
-                 (QStringList{"text:Administration", "message:", "message:Fiche de secours",
+                 (QStringList{"text:Administration", "text:Administration", "message:", "message:Fiche de secours",
                               "save:Enregistrer la fiche de secours", "message:Création d'un registre"}));
         QCOMPARE(TestSupport::pdfPageCount(sheet), 1);
         QVERIFY(TestSupport::pdfText(sheet).contains(QStringLiteral("registre.ldg")));

@@ -507,7 +507,7 @@ void TestEditor::dateChecks()
         QCOMPARE(map.value("date_sortie"), sortie.toString(QStringLiteral("dd/MM/yyyy")));
         QVERIFY(shownTexts().isEmpty());
     } else {
-        QCOMPARE(shownTexts(), QStringList{QStringLiteral("Erreur|Verifier les dates.")});
+        QCOMPARE(shownTexts(), QStringList{QStringLiteral("Erreur|Vérifiez les dates.")});
         QVERIFY(guard && guard->isVisible()); // the form stays with what was typed
         QCOMPARE(line(d, "tNom")->text(), QStringLiteral("DUPONT"));
     }
@@ -818,7 +818,7 @@ void TestEditor::referenceAddCancelled()
     QString title;
     QVERIFY(whileModal<AddGEDialog>(
         d, [&](AddGEDialog* dialog) { title = dialog->windowTitle(); }, [&] { ge->setCurrentIndex(1); }));
-    QCOMPARE(title, QStringLiteral("Ajouter un groupement d'employeur"));
+    QCOMPARE(title, QStringLiteral("Ajouter un groupement d'employeurs"));
     QCOMPARE(ge->currentText(), QStringLiteral("Ajouter"));
     const FieldMap map = saveNew(d);
     QCOMPARE(map.value("ge_societe_id"), QStringLiteral("-2"));
@@ -1090,7 +1090,7 @@ void TestEditor::attachmentsAddAndClash()
     const QList<UserPrompt::Shown> asked = UserPrompt::takeShown();
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.first().kind, QStringLiteral("open"));
-    QCOMPARE(asked.first().title, QStringLiteral("Open File"));
+    QCOMPARE(asked.first().title, QStringLiteral("Ajouter une pièce jointe"));
 
     // The same name again on this entry is refused.
     UserPrompt::queueAnswer(sources.filePath("Contrat CDD.pdf"));

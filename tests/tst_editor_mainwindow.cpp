@@ -8,8 +8,8 @@
 #include "mainwindow.h"
 #include "mainwindowlogin.h"
 #include "mydatabase.h"
-#include "permitalerts.h"
 #include "mytableview.h"
+#include "permitalerts.h"
 #include "personlistmodel.h"
 #include "personlists.h"
 #include "settings.h"
@@ -166,7 +166,7 @@ private slots:
                 child<QPushButton>(editor, "bInfosNext")->click();
             },
             [&] { child<QPushButton>("editButton")->click(); }));
-        QCOMPARE(title, QStringLiteral("Ledgora - Editer un(e) salarié(e)"));
+        QCOMPARE(title, QStringLiteral("Ledgora - Éditer un(e) salarié(e)"));
 
         // The register shows the new job, the former one struck out below it.
         QCOMPARE(registered()->rowCount(), 2);
@@ -297,12 +297,12 @@ private slots:
                 opened = editor->editedId();
             },
             [&] { QTest::mouseClick(pendingButton(0, QStringLiteral("Modifier")), Qt::LeftButton); }));
-        QCOMPARE(title, QStringLiteral("Ledgora - Editer un(e) salarié(e)"));
+        QCOMPARE(title, QStringLiteral("Ledgora - Éditer un(e) salarié(e)"));
         QCOMPARE(opened, id);
 
         QVERIFY(
             inEditor([&](AddDialog* editor) { title = editor->windowTitle(); }, [&] { doubleClick(pending(), 0, 1); }));
-        QCOMPARE(title, QStringLiteral("Ledgora - Editer un(e) salarié(e) "));
+        QCOMPARE(title, QStringLiteral("Ledgora - Éditer un(e) salarié(e)"));
 
         // Deleting the draft removes its attachments with it.
         const QString folder = AttachmentFolder::fromSettings().personFolder(id);

@@ -351,7 +351,7 @@ void TestEditorRules::saveRefusal_data()
     QTest::newRow("exit before start") << FormChange([](PersonForm& f) {
         f.dateSortieChecked = true;
         f.dateFin = QDate(2018, 5, 9);
-    }) << QStringLiteral("Verifier les dates.");
+    }) << QStringLiteral("Vérifiez les dates.");
 }
 
 void TestEditorRules::saveRefusal()

@@ -3,6 +3,7 @@
 // untitled windows carry the program's name.
 
 #include "applicationsetup.h"
+#include "configuration.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QTreeView>
 #include <QtTest>
 
@@ -84,9 +86,11 @@ class TestInterfaceLanguage : public QObject
 private slots:
     void initTestCase() { QVERIFY(ApplicationSetup::apply(qApp)); }
 
-    void untitledWindowsNameTheProgram()
+    // The windows' titles already say "Ledgora - …": no display name is set,
+    // which the desktop would add after each of them.
+    void titlesNameTheProgramOnce()
     {
-        QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Ledgora"));
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
     }
 
     void fileDialogs_data()
@@ -112,6 +116,48 @@ private slots:
         // The labels the user reads first, in French.
         QCOMPARE(dialog.labelText(QFileDialog::FileName).remove(QLatin1Char('&')), QStringLiteral("Nom de fichier :"));
         QVERIFY(dialog.labelText(QFileDialog::Reject).contains(QStringLiteral("Annuler")));
+    }
+
+    // The program's own file dialogs, as the configuration opens them: French
+    // titles and filters, nothing left in English.
+    void configurationFileDialogs_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("open") << "bFile"
+                              << "Ouvrir un registre";
+        QTest::newRow("create") << "bNouveauFichier"
+                                << "Enregistrer le registre";
+    }
+
+    void configurationFileDialogs()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, title);
+        Configuration configuration;
+        configuration.show();
+        QStringList texts;
+        QStringList filters;
+        QString shownTitle;
+        QTimer::singleShot(0, &configuration, [&] {
+            QFileDialog* dialog = nullptr;
+            QTRY_VERIFY((dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) != nullptr);
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            shownTitle = dialog->windowTitle();
+            texts = readableTexts(dialog) << dialog->windowTitle();
+            filters = dialog->nameFilters();
+            dialog->reject();
+        });
+        configuration.findChild<QAbstractButton*>(button)->click();
+
+        QCOMPARE(shownTitle, title);
+        QCOMPARE(filters, QStringList{QStringLiteral("Registres Ledgora (*.ldg)")});
+        QVERIFY(texts.size() > 10);
+        QCOMPARE(englishIn(texts), QStringList());
+        for (const QString& text : texts) {
+            QVERIFY2(!text.contains(QStringLiteral("Save File")), qPrintable(text));
+            QVERIFY2(!text.contains(QStringLiteral("Files (")), qPrintable(text));
+        }
     }
 
     void textFieldMenu()

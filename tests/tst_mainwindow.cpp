@@ -55,7 +55,7 @@ namespace {
 
 const QString noAccount
     = QStringLiteral("Aucun compte ne correspond aux informations saisies, veuillez recommencer...");
-const QString noRights = QStringLiteral("Vous n'avez pas les droits pour acceder à cette société.");
+const QString noRights = QStringLiteral("Vous n'avez pas les droits pour accéder à cette société.");
 const QString noRegister = QStringLiteral("Pas de registre... L'application va se terminer");
 const QStringList loggedOutMenu{QStringLiteral("Configuration"), QStringLiteral("Aide"), QStringLiteral("Quitter")};
 // An account without a role row validates and imports; only an
@@ -64,7 +64,7 @@ const QStringList fixedEntries{QStringLiteral("Configuration"),
                                QStringLiteral("Importer une DSN…"),
                                QStringLiteral("Importer un tableau (CSV)…"),
                                QStringLiteral("Fermer la session"),
-                               QStringLiteral("A propos"),
+                               QStringLiteral("À propos"),
                                QStringLiteral("Aide"),
                                QStringLiteral("Quitter")};
 // An administrator also reads the journal.
@@ -74,7 +74,7 @@ const QStringList adminEntries{QStringLiteral("Configuration"),
                                QStringLiteral("Importer une DSN…"),
                                QStringLiteral("Importer un tableau (CSV)…"),
                                QStringLiteral("Fermer la session"),
-                               QStringLiteral("A propos"),
+                               QStringLiteral("À propos"),
                                QStringLiteral("Aide"),
                                QStringLiteral("Quitter")};
 
@@ -292,6 +292,7 @@ private slots:
         for (const QString& key : {Settings::filePath, Settings::attachmentDirPath, Settings::lastLogin})
             Settings::setValue(key, QString());
         Settings::setValue(Settings::lastSocieteId, 0);
+        Settings::setValue(QStringLiteral("windowSizes/MainWindow"), QVariant()); // each test starts at the default
         UserPrompt::reset();
         db->currentUser.clear();
         db->nationalites.clear();
@@ -818,7 +819,7 @@ private slots:
                                             [title](const QVariant& value) { *title = value.toString(); });
             return *title;
         };
-        QTRY_COMPARE_WITH_TIMEOUT(askTitle(), QStringLiteral("Atelier - Age"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(askTitle(), QStringLiteral("Atelier - Âge"), 30000);
 
         menuEntry(QStringLiteral("Boulangerie"))->trigger();
         QCOMPARE(years().first(), QStringLiteral("2021"));
@@ -1111,8 +1112,8 @@ private slots:
         QCOMPARE(firstTitle, QStringLiteral("Ajouter une société"));
         QVERIFY(firstWithoutCloseButton);
         const QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
-        QCOMPARE(titles(shown), QStringList({QStringLiteral("Aucune societe"), QStringLiteral("Aucune societe")}));
-        QCOMPARE(shown.first().text, QStringLiteral("Vous devez créér au moins une société."));
+        QCOMPARE(titles(shown), QStringList({QStringLiteral("Aucune société"), QStringLiteral("Aucune société")}));
+        QCOMPARE(shown.first().text, QStringLiteral("Vous devez créer au moins une société."));
         QCOMPARE(page(), 2);
         QCOMPARE(child<QComboBox>("cSocieteList")->currentText(), QStringLiteral("Atelier Dupont"));
         QCOMPARE(menuTexts(), QStringList{QStringLiteral("Atelier Dupont")} + adminEntries);
@@ -1340,19 +1341,19 @@ private slots:
             QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
             ran = true;
         });
-        menuEntry(QStringLiteral("A propos"))->trigger();
+        menuEntry(QStringLiteral("À propos"))->trigger();
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QVERIFY(ran);
 
-        QCOMPARE(title, QStringLiteral("A propos"));
+        QCOMPARE(title, QStringLiteral("À propos"));
         QVERIFY(fixedSize);
         QVERIFY(helpRemoved);
         const QStringList lines = text.split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 4);
-        QCOMPARE(lines.at(0), QStringLiteral("Version de l'application: Ledgora 1.4.0"));
-        QVERIFY(lines.at(1).startsWith(QStringLiteral("Système: ")));
-        QCOMPARE(lines.at(2), QStringLiteral("Fichier de travail: ") + m_path);
-        QCOMPARE(lines.at(3), QStringLiteral("Dossier des pièces-jointes: /srv/pièces & <jointes>"));
+        QCOMPARE(lines.at(0), QStringLiteral("Version de l'application : Ledgora 1.4.0"));
+        QVERIFY(lines.at(1).startsWith(QStringLiteral("Système : ")));
+        QCOMPARE(lines.at(2), QStringLiteral("Fichier de travail : ") + m_path);
+        QCOMPARE(lines.at(3), QStringLiteral("Dossier des pièces jointes : /srv/pièces & <jointes>"));
         // The first line's product and version are bold.
         QTextDocument document;
         document.setHtml(html);
@@ -1374,18 +1375,18 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("helpRemoved");
         QTest::newRow("companies") << "btnOpenSociete"
-                                   << "GestionSociete" << QString::fromUtf8("Gestion des Sociétés") << true;
+                                   << "GestionSociete" << QString::fromUtf8("Gestion des sociétés") << true;
         QTest::newRow("agencies") << "btnOpenInterim"
                                   << "GestionInterim"
-                                  << "Gestion des Interims" << true;
+                                  << "Gestion des agences d'intérim" << true;
         QTest::newRow("employer groups") << "btnOpenGE"
                                          << "GestionGE"
-                                         << "Gestion des Groupements d'employeur" << true;
+                                         << "Gestion des groupements d'employeurs" << true;
         QTest::newRow("schools") << "btnOpenEtablissements"
                                  << "GestionEcole"
-                                 << "Gestion des Etablissements scolaire" << true;
+                                 << "Gestion des établissements scolaires" << true;
         QTest::newRow("accounts") << "btnOpenUsers"
-                                  << "GestionAcce" << QString::fromUtf8("Gestion des Accès") << false;
+                                  << "GestionAcce" << QString::fromUtf8("Gestion des accès") << false;
         QTest::newRow("configuration") << "menu:Configuration"
                                        << "Configuration"
                                        << "Configuration" << true;
@@ -1568,6 +1569,18 @@ private slots:
         QCOMPARE(table.item(0, 0)->checkState(), Qt::Unchecked);
         QTest::keyClick(&table, Qt::Key_Down);
         QCOMPARE(toggles.count(), 3);
+    }
+
+    // The window opens again at the size it was closed at.
+    void sizeRemembered()
+    {
+        newRegister();
+        addSociete(QStringLiteral("Atelier"));
+        startWindow();
+        m_window->resize(1200, 700);
+        m_window->close();
+        startWindow();
+        QCOMPARE(m_window->size(), QSize(1200, 700));
     }
 
     void formSettings()

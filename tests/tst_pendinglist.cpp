@@ -123,8 +123,9 @@ private slots:
             QCOMPARE(captions, (QStringList{"Modifier", "Valider", "Supprimer"}));
             QCOMPARE(text(pending(), row, 1), QStringLiteral("Brouillon%1").arg(row));
         }
+        // The three buttons are shown whole, in the window's type.
         if (drafts > 0)
-            QCOMPARE(pending()->columnWidth(0), 250);
+            QCOMPARE(pending()->columnWidth(0), pending()->cellWidget(0, 0)->sizeHint().width());
     }
 
     // What the editor sends for a new entry lands last on the pending page.
@@ -195,9 +196,9 @@ private slots:
         QTest::addColumn<QStringList>("answers");
         QTest::addColumn<QStringList>("asked");
         QTest::addColumn<bool>("validated");
-        const QString one = QStringLiteral("Une autre personne ayant une date d'entrée antérieur est en attente de "
+        const QString one = QStringLiteral("Une autre personne ayant une date d'entrée antérieure est en attente de "
                                            "validation.\n\nÊtes-vous sûr de vouloir valider cette personne ?");
-        const QString two = QStringLiteral("2 autres personnes ayant une date d'entrée antérieur sont en attente de "
+        const QString two = QStringLiteral("2 autres personnes ayant une date d'entrée antérieure sont en attente de "
                                            "validation.\nÊtes-vous sûr de vouloir valider cette personne ?");
         QTest::newRow("none earlier") << 0 << QStringList{"Oui"} << QStringList{attention} << true;
         QTest::newRow("none earlier, Non") << 0 << QStringList{"Non"} << QStringList{attention} << false;

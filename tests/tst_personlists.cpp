@@ -92,7 +92,7 @@ private slots:
     }
 
     // Checking the eight boxes one by one checks "Tous" again with the last,
-    // unless "Uniquement Cadre" is checked.
+    // unless "Uniquement cadre" is checked.
     void eightBoxesCheckTous_data()
     {
         QTest::addColumn<bool>("cadre");
@@ -120,7 +120,7 @@ private slots:
 
     void cadreSideEffects_data()
     {
-        QTest::addColumn<QStringList>("before"); // contract boxes checked before "Uniquement Cadre"
+        QTest::addColumn<QStringList>("before"); // contract boxes checked before "Uniquement cadre"
         QTest::addColumn<QStringList>("after");
         QTest::addColumn<QStringList>("shown");
         const QStringList three{"chFilterCDI", "chFilterCDD", "chFilterSaisonnier"};

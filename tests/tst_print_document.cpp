@@ -299,7 +299,7 @@ private slots:
         QTest::newRow("March 2018") << int(PrintPeriod::Month) << 2018 << 3 << QStringList{"Mars1", "Mars31"}
                                     << "Création durant le mois de Mars 2018";
         QTest::newRow("December 2018") << int(PrintPeriod::Month) << 2018 << 12 << QStringList{"Decembre31"}
-                                       << "Création durant le mois de Decembre 2018";
+                                       << "Création durant le mois de Décembre 2018";
         QTest::newRow("2018") << int(PrintPeriod::Year) << 2018 << 1
                               << QStringList{"Mars1", "Fevrier28", "Mars31", "Avril1", "Decembre31"}
                               << "Création durant l'année 2018";

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QWebEngineView>
@@ -153,6 +154,10 @@ private slots:
 
     void exportPdf()
     {
+        // A session without a desktop folder: the dialog starts in the documents.
+        const QString home = QDir::homePath();
+        QVERIFY(QDir(home + QStringLiteral("/Desktop")).removeRecursively());
+        QVERIFY(QDir(home).mkpath(QStringLiteral("Documents")));
         startLoggedIn(40);
         const QString pdf = m_dir->filePath(QStringLiteral("registre.pdf"));
         UserPrompt::queueAnswer(pdf);
@@ -168,9 +173,9 @@ private slots:
         const QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().title, QStringLiteral("Exporter le registre unique du personnel"));
-        QCOMPARE(shown.first().text,
-                 QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)
-                     + QStringLiteral("/Salaries-Atelier.pdf"));
+        QCOMPARE(shown.first().text, home + QStringLiteral("/Documents/Salaries-Atelier.pdf"));
+        // The status bar names the file, whether a viewer opened it or not.
+        QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("Fichier enregistré : ") + pdf);
 
         const QString text = pdfText(pdf);
         QVERIFY2(text.contains(QStringLiteral("Łukasz Nguyễn")), qPrintable(text.left(2000)));
@@ -186,15 +191,15 @@ private slots:
 
     void exportCancelledAndProposedName()
     {
+        const QString desktop = QDir::homePath() + QStringLiteral("/Desktop");
+        QVERIFY(QDir().mkpath(desktop));
         startLoggedIn(1, QStringLiteral("Boulangerie/../Nord"));
         child<QCommandLinkButton>("btnSelectStagiaire")->click();
         UserPrompt::queueAnswer(QString());
         child<QCommandLinkButton>("btnExportPDF")->click();
         const QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown.first().text,
-                 QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)
-                     + QStringLiteral("/Stagiaire-Boulangerie_.._Nord.pdf"));
+        QCOMPARE(shown.first().text, desktop + QStringLiteral("/Stagiaire-Boulangerie_.._Nord.pdf"));
         QVERIFY(!job()->isRunning());
         QVERIFY(!busyWindowShown());
         QVERIFY(!m_window->findChild<QWidget*>(QStringLiteral("printView"))); // no page made, nothing rendered

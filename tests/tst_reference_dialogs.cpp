@@ -58,7 +58,7 @@ Member member(const QString& name)
                 [db](int id) { return db->getSociete(id); },
                 [db] { return db->getSocietes(-1); },
                 QStringLiteral("Aucune société"),
-                QStringLiteral("Ajouter une sociéte"),
+                QStringLiteral("Ajouter une société"),
                 QStringLiteral("Modifier une société"),
                 QSize(271, 322),
                 QSize(321, 181),
@@ -71,9 +71,9 @@ Member member(const QString& name)
                 [db](const FieldMap& m) { return db->insertInterim(m); },
                 [db](int id) { return db->getInterim(id); },
                 [db] { return db->getInterims(-1); },
-                QStringLiteral("Aucune interim"),
-                QStringLiteral("Ajouter une interim"),
-                QStringLiteral("Modifier une interim"),
+                QStringLiteral("Aucune agence d'intérim"),
+                QStringLiteral("Ajouter une agence d'intérim"),
+                QStringLiteral("Modifier une agence d'intérim"),
                 QSize(270, 321),
                 QSize(321, 261)};
     if (name == QLatin1String("ge"))
@@ -84,9 +84,9 @@ Member member(const QString& name)
                 [db](const FieldMap& m) { return db->insertGroupEmployeur(m); },
                 [db](int id) { return db->getGroupEmployeur(id); },
                 [db] { return db->getGroupEmployeurs(-1); },
-                QStringLiteral("Aucun groupement d'employeur"),
-                QStringLiteral("Ajouter un groupement employeur"),
-                QStringLiteral("Modifier un groupement d'employeur"),
+                QStringLiteral("Aucun groupement d'employeurs"),
+                QStringLiteral("Ajouter un groupement d'employeurs"),
+                QStringLiteral("Modifier un groupement d'employeurs"),
                 QSize(270, 321),
                 QSize(321, 261)};
     return {"GestionEcole",
@@ -479,9 +479,8 @@ private slots:
         const QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().title, QStringLiteral("ATTENTION !!"));
-        QCOMPARE(
-            shown.first().text,
-            QStringLiteral("Etes-vous sûr de vouloir SUPPRIMER cette société ??\n(cette action est IRREVERSIBLE)"));
+        QCOMPARE(shown.first().text,
+                 QStringLiteral("Êtes-vous sûr de vouloir SUPPRIMER cette société ?\n(cette action est IRRÉVERSIBLE)"));
 
         QCOMPARE(itemNamed(list, QStringLiteral("Menuiserie Roux")) != nullptr, stillListed);
         QVERIFY(itemNamed(list, QStringLiteral("Autre société")));
@@ -786,7 +785,7 @@ private slots:
 
         QScopedPointer<ReferenceListDialog> dialog(m.makeList());
         QCOMPARE(dialog->size(), m.listSize);
-        QCOMPARE(dialog->windowTitle(), QStringLiteral("Dialog"));
+        QVERIFY2(dialog->windowTitle().startsWith(QStringLiteral("Gestion des ")), qPrintable(dialog->windowTitle()));
         QCOMPARE(button(dialog.data(), "bAjouter")->text(), QStringLiteral("Ajouter"));
         QCOMPARE(button(dialog.data(), "bModifier")->text(), QStringLiteral("Modifier"));
         QCOMPARE(button(dialog.data(), "bSupprimer")->text(), QStringLiteral("Supprimer"));

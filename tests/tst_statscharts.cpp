@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <functional>
+
 namespace {
 
 // "addVBar par Contrat O N" for a chart call, the function name otherwise.
@@ -78,12 +80,12 @@ private slots:
     {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QStringList>("calls");
-        const QString evolution = "Evolution - 12 derniers mois";
+        const QString evolution = "Évolution - 12 derniers mois";
         QTest::newRow("age") << "age"
                              << QStringList{"setTitle",
                                             "setNbSalarie",
                                             "reset",
-                                            "addVBar Age",
+                                            "addVBar Âge",
                                             "addPyramideAge par Sexe",
                                             "addVBar par Contrat O N",
                                             "addVBar par Services O N"};
@@ -94,7 +96,7 @@ private slots:
                                  << QStringList{"setTitle",
                                                 "reset",
                                                 "addPie Contrats",
-                                                "addVBar par Age O N",
+                                                "addVBar par âge O N",
                                                 "addHBar Par sexe N",
                                                 "addHBar Par service N",
                                                 "addLines " + evolution + " O"};
@@ -102,7 +104,7 @@ private slots:
                                  << QStringList{"setTitle",
                                                 "reset",
                                                 "addPie Services",
-                                                "addVBar par Age O N",
+                                                "addVBar par âge O N",
                                                 "addHBar Par sexe N",
                                                 "addVBar Par contrat N",
                                                 "addLines " + evolution + " O"};
@@ -110,14 +112,14 @@ private slots:
                               << QStringList{"setTitle",
                                              "reset",
                                              "addVBar Sexe N",
-                                             "addPyramideAge par Age",
+                                             "addPyramideAge par âge",
                                              "addHBar Par contrat N",
                                              "addHBar Par service N",
                                              "addLines " + evolution + " O"};
         QTest::newRow("embauches") << "embauches"
                                    << QStringList{"setTitle",
                                                   "reset",
-                                                  "addVBar Evolution embauche - 12 derniers mois O",
+                                                  "addVBar Évolution des embauches - 12 derniers mois O",
                                                   "addVBar Par sexe - 12 derniers mois O N",
                                                   "addVBar Par service - 12 derniers mois O N",
                                                   "addVBar Par contrat - 12 derniers mois O N"};
@@ -212,10 +214,73 @@ private slots:
         QCOMPARE(series.at(2).toObject(), QJsonObject({{"title", "Autre"}, {"values", QJsonArray({"1", "0"})}}));
         // The contract pie: present types only, in text order.
         QCOMPARE(chartData(calls.at(2)).value("labels").toArray(), QJsonArray({"APPRENTI", "C.D.I"}));
-        // The age totals count men and women only; numbers, oldest band first.
+        // The age totals count men and women only; numbers, youngest band first.
         const QJsonObject total = chartData(StatsCharts::drawAge(on(QDate(2018, 3, 15))).at(3));
-        QCOMPARE(total.value("labels").toArray().at(10).toString(), QStringLiteral("35 - 39"));
-        QCOMPARE(total.value("dataset").toArray().at(0).toObject().value("values").toArray().at(10), QJsonValue(2));
+        QCOMPARE(total.value("labels").toArray().at(4).toString(), QStringLiteral("35 - 39"));
+        QCOMPARE(total.value("dataset").toArray().at(0).toObject().value("values").toArray().at(4), QJsonValue(2));
+    }
+
+    // Persons without a department are counted under "(sans service)" in
+    // every chart that names departments, never as a blank label or series.
+    void withoutService_data()
+    {
+        QTest::addColumn<QString>("type");
+        for (const QString& type : StatsCharts::types())
+            QTest::newRow(qPrintable(type)) << type;
+    }
+
+    void withoutService()
+    {
+        QFETCH(QString, type);
+        add("Homme", "C.D.I", "Atelier");
+        add("Femme", "APPRENTI", "");
+        const QMap<QString, std::function<QList<ScriptCall>(const StatsFilter&)>> draw{
+            {"age", StatsCharts::drawAge},
+            {"sexe", StatsCharts::drawSexe},
+            {"contrat", StatsCharts::drawContrat},
+            {"service", StatsCharts::drawService},
+            {"embauches", StatsCharts::drawEmbauches},
+            {"anciennete", StatsCharts::drawAnciennete}};
+        QStringList named;
+        for (const ScriptCall& call : draw.value(type)(on(QDate(2018, 3, 15)))) {
+            if (call.arguments.size() != 2)
+                continue;
+            const QJsonObject data = chartData(call);
+            QStringList names;
+            for (const QJsonValue& label : data.value("labels").toArray())
+                names << label.toString();
+            for (const QJsonValue& series : data.value("dataset").toArray())
+                names << series.toObject().value("title").toString();
+            QVERIFY2(!names.contains(QString()), qPrintable(call.arguments.at(0).toString()));
+            named += names;
+        }
+        // The statistics that show departments show this one.
+        const bool showsServices = type != QLatin1String("anciennete");
+        QCOMPARE(named.contains(QStringLiteral("(sans service)")), showsServices);
+        QCOMPARE(named.contains(QStringLiteral("Atelier")), showsServices);
+    }
+
+    // Every age bar chart runs from the youngest band to the oldest; the
+    // pyramid lies across with the oldest band on top.
+    void ageOrder()
+    {
+        add("Homme", "C.D.I", "Atelier");
+        const QList<ScriptCall> calls = StatsCharts::drawAge(on(QDate(2018, 3, 15)));
+        QList<ScriptCall> ageCharts = calls.mid(2);
+        ageCharts << StatsCharts::drawContrat(on(QDate(2018, 3, 15))).at(3)
+                  << StatsCharts::drawService(on(QDate(2018, 3, 15))).at(3)
+                  << StatsCharts::drawSexe(on(QDate(2018, 3, 15))).at(3);
+        int checked = 0;
+        for (const ScriptCall& call : ageCharts) {
+            if (call.arguments.size() != 2)
+                continue;
+            const QJsonArray labels = chartData(call).value("labels").toArray();
+            const bool pyramid = call.function == QLatin1String("addPyramideAge");
+            QCOMPARE(labels.first().toString(), pyramid ? QStringLiteral("85 - 89") : QStringLiteral("15 - 19"));
+            QCOMPARE(labels.last().toString(), pyramid ? QStringLiteral("15 - 19") : QStringLiteral("85 - 89"));
+            ++checked;
+        }
+        QCOMPARE(checked, 7); // total, pyramid, by contract, by department; three from the other statistics
     }
 
     // Seniority of 50 years or more is in no band.

@@ -2,6 +2,7 @@
 // texts handed to the page, printing and the PDF export.
 
 #include "mydatabase.h"
+#include "startfolders.h"
 #include "statswidget.h"
 #include "testsupport.h"
 #include "userprompt.h"
@@ -139,8 +140,8 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("blocks"); // id, chart title, head, first row, last row
         QTest::newRow("age") << "age"
-                             << "Dupont - Age"
-                             << QStringList{"BarV1;Age;|Effectifs;85 - 89|0;15 - 19|0",
+                             << "Dupont - Âge"
+                             << QStringList{"BarV1;Âge;|Effectifs;15 - 19|0;85 - 89|0",
                                             "Age2;par Sexe;|Hommes|Femmes;85 - 89|0|0;15 - 19|0|0",
                                             "BarV3;par Contrat;|" + contrats + ";15 - 19" + zeros + ";85 - 89" + zeros,
                                             "BarV4;par Services;|Atelier|Bureau;15 - 19|0|0;85 - 89|0|0"};
@@ -148,36 +149,37 @@ private slots:
                               << "Dupont - Sexe"
                               << QStringList{
                                      "BarV1;Sexe;|Effectifs;Homme|1;Femme|1",
-                                     "Age2;par Age;|Hommes|Femmes;85 - 89|0|0;15 - 19|0|0",
+                                     "Age2;par âge;|Hommes|Femmes;85 - 89|0|0;15 - 19|0|0",
                                      "BarH3;Par contrat;|Homme|Femme;APPRENTI|0|1;C.D.I|1|0",
                                      "BarH4;Par service;|Homme|Femme;Atelier|1|0;Bureau|0|1",
-                                     "Lines5;Evolution - 12 derniers mois;|Homme|Femme;avril 17|0|0;mars 18|1|1"};
+                                     "Lines5;Évolution - 12 derniers mois;|Homme|Femme;avril 17|0|0;mars 18|1|1"};
         QTest::newRow("contrat") << "contrat"
                                  << "Dupont - Contrats"
                                  << QStringList{"Pie1;Contrats;|Effectif;APPRENTI|1;C.D.I|1",
-                                                "BarV2;par Age;|" + contrats + ";15 - 19" + zeros + ";85 - 89" + zeros,
+                                                "BarV2;par âge;|" + contrats + ";15 - 19" + zeros + ";85 - 89" + zeros,
                                                 "BarH3;Par sexe;|Homme|Femme;APPRENTI|0|1;C.D.I|1|0",
                                                 "BarH4;Par service;|APPRENTI|C.D.I;Atelier|0|1;Bureau|1|0",
-                                                "Lines5;Evolution - 12 derniers mois;|APPRENTI|C.D.I;avril 17|0|0;"
+                                                "Lines5;Évolution - 12 derniers mois;|APPRENTI|C.D.I;avril 17|0|0;"
                                                 "mars 18|1|1"};
         QTest::newRow("service") << "service"
                                  << "Dupont - Services"
                                  << QStringList{"Pie1;Services;|Effectif;Atelier|1;Bureau|1",
-                                                "BarV2;par Age;|Atelier|Bureau;15 - 19|0|0;85 - 89|0|0",
+                                                "BarV2;par âge;|Atelier|Bureau;15 - 19|0|0;85 - 89|0|0",
                                                 "BarH3;Par sexe;|Homme|Femme;Atelier|1|0;Bureau|0|1",
                                                 "BarV4;Par contrat;|Atelier|Bureau;APPRENTI|0|1;C.D.I|1|0",
-                                                "Lines5;Evolution - 12 derniers mois;|Atelier|Bureau;avril 17|0|0;"
+                                                "Lines5;Évolution - 12 derniers mois;|Atelier|Bureau;avril 17|0|0;"
                                                 "mars 18|1|1"};
         QTest::newRow("embauches") << "embauches"
                                    << "Dupont - Embauches"
-                                   << QStringList{"BarV1;Evolution embauche - 12 derniers mois;|Effectifs;avril 17|0;"
-                                                  "mars 18|1",
-                                                  "BarV2;Par sexe - 12 derniers mois;|Homme|Femme;avril 17|0|0;"
-                                                  "mars 18|0|1",
-                                                  "BarV3;Par service - 12 derniers mois;|Atelier|Bureau;avril 17|0|0;"
-                                                  "mars 18|0|1",
-                                                  "BarV4;Par contrat - 12 derniers mois;|APPRENTI|C.D.I;avril 17|0|0;"
-                                                  "mars 18|1|0"};
+                                   << QStringList{
+                                          "BarV1;Évolution des embauches - 12 derniers mois;|Effectifs;avril 17|0;"
+                                          "mars 18|1",
+                                          "BarV2;Par sexe - 12 derniers mois;|Homme|Femme;avril 17|0|0;"
+                                          "mars 18|0|1",
+                                          "BarV3;Par service - 12 derniers mois;|Atelier|Bureau;avril 17|0|0;"
+                                          "mars 18|0|1",
+                                          "BarV4;Par contrat - 12 derniers mois;|APPRENTI|C.D.I;avril 17|0|0;"
+                                          "mars 18|1|0"};
         QTest::newRow("anciennete") << "anciennete"
                                     << "Dupont - Ancienneté"
                                     << QStringList{"BarH1;Ancienneté;|Effectifs;0 - 4|2;45 - 49|0",
@@ -224,7 +226,7 @@ private slots:
                                       " return $(this).children().map(function () { return $(this).text(); })"
                                       ".get().join('|'); }).get().join(';')")
                                  .toString();
-        QVERIFY2(rows.contains("30 - 34|2;25 - 29|0"), qPrintable(rows));
+        QVERIFY2(rows.contains("25 - 29|0;30 - 34|2"), qPrintable(rows));
         QVERIFY2(rows.contains("30 - 34|1|1"), qPrintable(rows));
         int total = 0;
         for (const QString& row : rows.split(';').mid(0, 15))
@@ -271,7 +273,7 @@ private slots:
 
         draw("age");
         shown = state();
-        QCOMPARE(shown.value("title").toString(), name + " - Age");
+        QCOMPARE(shown.value("title").toString(), name + " - Âge");
         QCOMPARE(shown.value("blocks").toArray().at(3).toArray().at(2).toString(), "|" + name);
         QCOMPARE(evaluate("window.alerted === true").toBool(), false);
         QCOMPARE(shown.value("images").toInt(), 0);
@@ -297,7 +299,7 @@ private slots:
             answered = true;
         });
         QTRY_VERIFY_WITH_TIMEOUT(answered, 20000);
-        QCOMPARE(title, QStringLiteral("Dupont - Age"));
+        QCOMPARE(title, QStringLiteral("Dupont - Âge"));
     }
 
     void exportName_data()
@@ -334,8 +336,7 @@ private slots:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().kind, QStringLiteral("save"));
         QCOMPARE(shown.first().title, QStringLiteral("Exporter les statistiques"));
-        const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-        QCOMPARE(shown.first().text, QDir(desktop).filePath(expected));
+        QCOMPARE(shown.first().text, QDir(StartFolders::desktop()).filePath(expected));
         QTest::qWait(0);
         QCOMPARE(exported.count(), 0);
     }
@@ -357,7 +358,7 @@ private slots:
         QCOMPARE(exported.first(), QVariantList({path, true}));
         QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(path)});
         const QString text = TestSupport::pdfText(path, true);
-        QVERIFY2(text.contains("Dupont - Age"), qPrintable(text));
+        QVERIFY2(text.contains("Dupont - Âge"), qPrintable(text));
         QVERIFY2(text.contains("Effectifs"), qPrintable(text));
         // The canvases are back once printing is over.
         QTRY_COMPARE(state().value("images").toInt(), 0);

@@ -166,7 +166,7 @@ private slots:
                                             [title](const QVariant& value) { *title = value.toString(); });
             return *title;
         };
-        QTRY_COMPARE_WITH_TIMEOUT(askTitle(), QStringLiteral("Atelier - Age"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(askTitle(), QStringLiteral("Atelier - Âge"), 30000);
         if (ProcessProbe::knowsThreadNames())
             QVERIFY(engineRunning());
 

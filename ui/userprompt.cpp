@@ -41,7 +41,8 @@ int UserPrompt::message(QWidget* parent, QMessageBox::Icon icon, const QString& 
     if (testAnswer(QStringLiteral("message"), title, text, &answer, defaultButton))
         return buttons.indexOf(answer);
 
-    QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+    // A box without a title of its own is named after the program.
+    QMessageBox box(icon, title.isEmpty() ? QStringLiteral("Ledgora") : title, text, QMessageBox::NoButton, parent);
     QList<QAbstractButton*> added;
     for (const QString& label : buttons) {
         QPushButton* button = box.addButton(label, QMessageBox::AcceptRole);

@@ -7,6 +7,7 @@
 #include "mydatabase.h"
 #include "printjob.h"
 #include "userprompt.h"
+#include "windowsizes.h"
 
 #include <QHeaderView>
 #include <QSignalBlocker>
@@ -74,6 +75,7 @@ void JournalDialog::open(QWidget* parent)
     }
     JournalDialog dialog(parent);
     prepareModalDialog(&dialog, QStringLiteral("Journal du registre"));
+    WindowSizes::remember(&dialog, QStringLiteral("JournalDialog"));
     dialog.exec();
 }
 

@@ -8,6 +8,7 @@
 
 #include "attachmentfolder.h"
 #include "openedcopies.h"
+#include "startfolders.h"
 #include "userprompt.h"
 
 #include <QDesktopServices>
@@ -47,8 +48,9 @@ void AddDialog::reportError(const QString& reason)
 
 void AddDialog::on_bAjouterPieceJointe_clicked()
 {
-    const QString source = UserPrompt::openFileName(this, QStringLiteral("Open File"), QDir::currentPath(),
-                                                    QStringLiteral("PDF / Images (*.pdf *.jpg *.png)"));
+    const QString source
+        = UserPrompt::openFileName(this, QStringLiteral("Ajouter une pièce jointe"), StartFolders::documents(),
+                                   QStringLiteral("PDF / Images (*.pdf *.jpg *.png)"));
     if (source.isEmpty())
         return;
     const QString fileName = source.section(QLatin1Char('/'), -1);
@@ -111,7 +113,7 @@ void AddDialog::on_bEnregistrerPieceJointe_clicked()
     if (fileName.isEmpty())
         return;
     const QString target = UserPrompt::saveFileName(this, QStringLiteral("Enregistrer une copie"),
-                                                    QDir::homePath() + QStringLiteral("/Documents/") + fileName,
+                                                    StartFolders::documents() + QLatin1Char('/') + fileName,
                                                     QStringLiteral("Tous les fichiers (*)"));
     if (target.isEmpty())
         return;

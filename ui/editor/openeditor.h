@@ -10,7 +10,7 @@ class QWidget;
 namespace PersonEditor {
 
 inline const QString titleNew = QStringLiteral("Ledgora - Ajouter un(e) salarié(e)");
-inline const QString titleEdit = QStringLiteral("Ledgora - Editer un(e) salarié(e)");
+inline const QString titleEdit = QStringLiteral("Ledgora - Éditer un(e) salarié(e)");
 
 // A new entry, starting on the search page.
 void openNew(QWidget* parent);

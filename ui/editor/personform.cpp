@@ -73,7 +73,7 @@ QString saveRefusal(const PersonForm& form)
     if (autorisation && form.licenciementChecked && form.dateLicenciement.isEmpty())
         return QStringLiteral("Saisissez la date de « Licenciement », ou décochez-la.");
     if (!datesAreConsistent(form))
-        return QStringLiteral("Verifier les dates.");
+        return QStringLiteral("Vérifiez les dates.");
     return QString();
 }
 

@@ -83,7 +83,7 @@ bool datesAreConsistent(const PersonForm& form);
 // field; empty when it can. In this order: a date that is not a whole date
 // among those the save sends; the birth and start dates, which the register
 // must state (unless the entry is locked); an exit or dismissal box checked
-// without its date; dates out of order ("Verifier les dates.").
+// without its date; dates out of order ("Vérifiez les dates.").
 QString saveRefusal(const PersonForm& form);
 
 // The person field map that the editor hands to its parent.

@@ -121,13 +121,13 @@ void AddDialog::openAddReference(Reference kind)
     switch (kind) {
     case Reference::Groupement:
         dialog.reset(new AddGEDialog(this));
-        title = QStringLiteral("Ajouter un groupement d'employeur");
+        title = QStringLiteral("Ajouter un groupement d'employeurs");
         connect(dialog.data(), &ReferenceEditDialog::itemUpdated, this,
                 &AddDialog::onbGroupementEmployeurAjouter_return);
         break;
     case Reference::Interim:
         dialog.reset(new AddInterimDialog(this));
-        title = QStringLiteral("Ajouter une interim");
+        title = QStringLiteral("Ajouter une agence d'intérim");
         connect(dialog.data(), &ReferenceEditDialog::itemUpdated, this, &AddDialog::onbInterimAjouter_return);
         break;
     case Reference::Ecole:
@@ -148,17 +148,17 @@ void AddDialog::openManageReferences(Reference kind)
     switch (kind) {
     case Reference::Groupement:
         dialog.reset(new GestionGE(this));
-        title = QStringLiteral("Gestion des groupements d'employeur");
+        title = QStringLiteral("Gestion des groupements d'employeurs");
         connect(dialog.data(), &ReferenceListDialog::listUpdated, this, &AddDialog::onbGroupementEmployeurGerer_return);
         break;
     case Reference::Interim:
         dialog.reset(new GestionInterim(this));
-        title = QStringLiteral("Gestion des Interim");
+        title = QStringLiteral("Gestion des agences d'intérim");
         connect(dialog.data(), &ReferenceListDialog::listUpdated, this, &AddDialog::onbInterimGerer_return);
         break;
     case Reference::Ecole:
         dialog.reset(new GestionEcole(this));
-        title = QStringLiteral("Gestion des Etablissements scolaire");
+        title = QStringLiteral("Gestion des établissements scolaires");
         connect(dialog.data(), &ReferenceListDialog::listUpdated, this,
                 &AddDialog::onbEtablissementScolaireGerer_return);
         break;

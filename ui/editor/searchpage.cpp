@@ -5,6 +5,7 @@
 #include "adddialog.h"
 #include "ui_adddialog.h"
 
+#include "columnwidths.h"
 #include "dialogsetup.h"
 #include "nouveaucontrat.h"
 #include "personsearch.h"
@@ -39,7 +40,7 @@ void AddDialog::searchPersonne(QString name)
     table->setRowCount(persons.size());
     for (int row = 0; row < persons.size(); ++row)
         fillSearchRow(row, persons.at(row));
-    table->resizeColumnsToContents();
+    ColumnWidths::fitContentsAndHeads(table);
     on_listUserWidget_itemSelectionChanged();
 }
 

@@ -1,9 +1,11 @@
 #include "importdialog.h"
 #include "ui_importdialog.h"
 
+#include "columnwidths.h"
 #include "csvfile.h"
 #include "csvimport.h"
 #include "proposalmodel.h"
+#include "startfolders.h"
 #include "userprompt.h"
 
 #include <QComboBox>
@@ -45,6 +47,7 @@ ImportDialog::ImportDialog(QWidget* parent, myDatabase* db, int societeId, Sourc
     // would otherwise be measured line by line.
     ui->tPropositions->horizontalHeader()->setResizeContentsPrecision(200);
     ui->tPropositions->setWordWrap(false);
+    ColumnWidths::fitContentsAndHeads(ui->tPropositions); // the heads, before any row
     ui->gEtablissements->setVisible(source == Source::Dsn);
     ui->bModele->setVisible(source == Source::Spreadsheet);
     ui->tAvertissements->hide();
@@ -131,7 +134,7 @@ void ImportDialog::rebuild()
     m_model->setProposals(ImportPreview::build(kept, m_register));
     // Long details stay readable in their tooltip; the missing mentions
     // remain in sight.
-    ui->tPropositions->resizeColumnsToContents();
+    ColumnWidths::fitContentsAndHeads(ui->tPropositions);
     for (int column = 0; column < ProposalModel::ColumnCount; ++column)
         ui->tPropositions->setColumnWidth(column, qMin(ui->tPropositions->columnWidth(column), maxColumnWidth));
 }
@@ -183,8 +186,7 @@ void ImportDialog::on_bImporter_clicked()
 
 void ImportDialog::on_bModele_clicked()
 {
-    const QString proposed = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/')
-        + CsvImport::modelFileName();
+    const QString proposed = StartFolders::documents() + QLatin1Char('/') + CsvImport::modelFileName();
     const QString path = UserPrompt::saveFileName(this, QStringLiteral("Enregistrer un modèle de tableau"), proposed,
                                                   QStringLiteral("Tableau CSV (*.csv)"));
     if (path.isEmpty())

@@ -8,6 +8,7 @@
 #include "dsnreader.h"
 #include "importdialog.h"
 #include "mydatabase.h"
+#include "startfolders.h"
 #include "tablecsv.h"
 #include "userprompt.h"
 
@@ -39,7 +40,7 @@ ImportFlow::ImportFlow(QWidget* window)
 
 QString ImportFlow::startFolder() const
 {
-    return m_folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : m_folder;
+    return m_folder.isEmpty() ? StartFolders::documents() : m_folder;
 }
 
 void ImportFlow::rememberFolder(const QString& file)
@@ -143,9 +144,8 @@ void ImportFlow::exportList(const QTableView* list)
 {
     QString societe = m_db->currentSocieteName;
     societe.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("_"));
-    const QString proposed = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/')
-        + QStringLiteral("Liste-") + societe + QLatin1Char('-')
-        + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".csv");
+    const QString proposed = StartFolders::documents() + QLatin1Char('/') + QStringLiteral("Liste-") + societe
+        + QLatin1Char('-') + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".csv");
     QString path = UserPrompt::saveFileName(m_window, QStringLiteral("Exporter (CSV)"), proposed,
                                             QStringLiteral("Tableau CSV (*.csv)"));
     if (path.isEmpty())

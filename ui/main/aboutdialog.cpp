@@ -35,12 +35,12 @@ void aboutDialog::setAboutText()
     const QString filePath = Settings::value(Settings::filePath).toString();
     const QString attachmentDir = Settings::value(Settings::attachmentDirPath).toString();
     QString html;
-    html += QStringLiteral("Version de l'application: <b>") + productName + QLatin1Char(' ') + productVersion
+    html += QStringLiteral("Version de l'application : <b>") + productName + QLatin1Char(' ') + productVersion
         + QStringLiteral("</b><br />");
-    html += QStringLiteral("Système: <b>") + QSysInfo::prettyProductName().toHtmlEscaped() + QStringLiteral(" (")
+    html += QStringLiteral("Système : <b>") + QSysInfo::prettyProductName().toHtmlEscaped() + QStringLiteral(" (")
         + QSysInfo::currentCpuArchitecture().toHtmlEscaped() + QStringLiteral(")</b><br />");
-    html += QStringLiteral("Fichier de travail: <b>") + filePath.toHtmlEscaped() + QStringLiteral("</b><br />");
-    html += QStringLiteral("Dossier des pièces-jointes: <b>") + attachmentDir.toHtmlEscaped() + QStringLiteral("</b>");
+    html += QStringLiteral("Fichier de travail : <b>") + filePath.toHtmlEscaped() + QStringLiteral("</b><br />");
+    html += QStringLiteral("Dossier des pièces jointes : <b>") + attachmentDir.toHtmlEscaped() + QStringLiteral("</b>");
     ui->aboutBrowser->setHtml(html);
 }
 

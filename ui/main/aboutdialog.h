@@ -8,7 +8,7 @@ namespace Ui {
 class aboutDialog;
 }
 
-// The "A propos" box: version, system, working file and attachments folder,
+// The "À propos" box: version, system, working file and attachments folder,
 // with the maker's web site and contact page.
 class aboutDialog : public QDialog
 {

@@ -17,7 +17,7 @@ struct FilterState
     bool groupement = true;
     bool stage = true;
 
-    bool cadre = false; // "Uniquement Cadre"
+    bool cadre = false; // "Uniquement cadre"
     bool tempsPartiel = false; // "Uniquement T. Partiel"
 
     bool byDate = false; // "Par date"
@@ -30,7 +30,7 @@ struct FilterState
 
     QString search;
 
-    // True when a contract box, "Uniquement Cadre" or "Uniquement T. Partiel"
+    // True when a contract box, "Uniquement cadre" or "Uniquement T. Partiel"
     // is checked: without any of them the registered list is empty.
     bool selectsAnything() const;
     bool allContractBoxes() const;

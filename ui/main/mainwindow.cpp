@@ -26,6 +26,7 @@
 #include "tabbarblankarea.h"
 #include "userguide.h"
 #include "userprompt.h"
+#include "windowsizes.h"
 
 #include <QAction>
 #include <QDate>
@@ -76,6 +77,7 @@ MainWindow::MainWindow(QWidget* parent)
     initLedgoraResources();
     ui->setupUi(this);
     setWindowTitle(QStringLiteral("Ledgora"));
+    WindowSizes::remember(this, QStringLiteral("MainWindow"));
 
     // The menu tab is 60 pixels wide: the tab texts take a size that lets its
     // bold caption fit.
@@ -293,35 +295,35 @@ void MainWindow::on_openRetention()
 void MainWindow::on_openSociete()
 {
     GestionSociete dialog(this);
-    prepareModalDialog(&dialog, QStringLiteral("Gestion des Sociétés"));
+    prepareModalDialog(&dialog, QStringLiteral("Gestion des sociétés"));
     dialog.exec();
 }
 
 void MainWindow::on_openInterim()
 {
     GestionInterim dialog(this);
-    prepareModalDialog(&dialog, QStringLiteral("Gestion des Interims"));
+    prepareModalDialog(&dialog, QStringLiteral("Gestion des agences d'intérim"));
     dialog.exec();
 }
 
 void MainWindow::on_openGE()
 {
     GestionGE dialog(this);
-    prepareModalDialog(&dialog, QStringLiteral("Gestion des Groupements d'employeur"));
+    prepareModalDialog(&dialog, QStringLiteral("Gestion des groupements d'employeurs"));
     dialog.exec();
 }
 
 void MainWindow::on_openEcole()
 {
     GestionEcole dialog(this);
-    prepareModalDialog(&dialog, QStringLiteral("Gestion des Etablissements scolaire"));
+    prepareModalDialog(&dialog, QStringLiteral("Gestion des établissements scolaires"));
     dialog.exec();
 }
 
 void MainWindow::on_openAcce()
 {
     GestionAcce dialog(this);
-    prepareModalDialog(&dialog, QStringLiteral("Gestion des Accès"), TitleButtons::Unchanged);
+    prepareModalDialog(&dialog, QStringLiteral("Gestion des accès"), TitleButtons::Unchanged);
     dialog.exec();
 }
 
@@ -373,7 +375,7 @@ void MainWindow::showCurrentSociete(const QString& nom)
 {
     db->currentSocieteName = nom;
     ui->societeName->setText(nom);
-    ui->societeName->setToolTip(nom); // a long name is cut in the home tab
+    ui->societeName->setToolTip(nom);
     setWindowTitle(titleFor(nom));
 }
 
@@ -415,7 +417,7 @@ void MainWindow::on_openAlarm()
 void MainWindow::on_openAbout()
 {
     aboutDialog dialog(this);
-    prepareModalDialog(&dialog, QStringLiteral("A propos"));
+    prepareModalDialog(&dialog, QStringLiteral("À propos"));
     dialog.setFixedSize(dialog.size());
     dialog.exec();
 }
@@ -507,7 +509,7 @@ void MainWindow::login()
     if (!myDatabase::mayOpenSociete(account, societeId)) {
         db->currentUser.clear(); // a refused account is not the logged-in user
         UserPrompt::message(nullptr, QMessageBox::Question, QStringLiteral("Erreur de connexion"),
-                            QStringLiteral("Vous n'avez pas les droits pour acceder à cette société."),
+                            QStringLiteral("Vous n'avez pas les droits pour accéder à cette société."),
                             {QStringLiteral("Fermer")});
         return;
     }
@@ -575,7 +577,7 @@ void MainWindow::addFixedMenuEntries(bool loggedIn)
         }
         connect(generalMenu->addAction(QStringLiteral("Fermer la session")), &QAction::triggered, this,
                 &MainWindow::on_closeSession);
-        connect(generalMenu->addAction(QStringLiteral("A propos")), &QAction::triggered, this,
+        connect(generalMenu->addAction(QStringLiteral("À propos")), &QAction::triggered, this,
                 &MainWindow::on_openAbout);
     }
     connect(generalMenu->addAction(QStringLiteral("Aide")), &QAction::triggered, this, &MainWindow::on_openHelp);
@@ -591,8 +593,8 @@ void MainWindow::reloadSocietes()
     // An administrator cannot go on without a company: asked until one exists.
     FieldMapList societes = db->getSocietesActives();
     while (administrator && societes.isEmpty()) {
-        UserPrompt::inform(this, QMessageBox::Information, QStringLiteral("Aucune societe"),
-                           QStringLiteral("Vous devez créér au moins une société."));
+        UserPrompt::inform(this, QMessageBox::Information, QStringLiteral("Aucune société"),
+                           QStringLiteral("Vous devez créer au moins une société."));
         AddSocieteDialog dialog(this);
         prepareModalDialog(&dialog, QStringLiteral("Ajouter une société"), TitleButtons::NoHelpNoClose);
         dialog.exec();
@@ -1245,5 +1247,5 @@ void MainWindow::on_bEnAttenteModifierPressed()
 
 void MainWindow::on_listUserAttenteWidget_cellDoubleClicked(int row, int)
 {
-    PersonEditor::openPersonne(this, personLists->pendingPersonId(row), PersonEditor::titleEdit + QLatin1Char(' '));
+    PersonEditor::openPersonne(this, personLists->pendingPersonId(row));
 }

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QMetaMethod>
 #include <QPushButton>
+#include <QScopedPointer>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -22,7 +23,6 @@ constexpr int searchDelayMs = 120;
 // the names of the pending list.
 constexpr int registeredFrozenColumns = 5;
 constexpr int pendingFrozenColumns = 4;
-constexpr int pendingButtonsWidth = 250;
 
 const QString confirmationTitle = QStringLiteral("Confirmation");
 const QString validateQuestion = QStringLiteral("Êtes-vous sûr de vouloir valider cette personne ?");
@@ -91,7 +91,7 @@ void PersonLists::setUpLists()
     // Headers readable before the lists are first filled.
     for (MyTableView* list : {registered, pending})
         list->sizeColumnsFromSample();
-    pending->setColumnWidth(PersonListModel::Status, pendingButtonsWidth);
+    pending->setColumnWidth(PersonListModel::Status, pendingButtonsWidth());
 }
 
 void PersonLists::refreshPersonList(int listKind)
@@ -109,7 +109,7 @@ void PersonLists::refreshPersonList(int listKind)
         m_mayDelete = db->mayDo(Roles::Act::DeleteDraft);
         m_pending->setRows(std::move(drafts));
         ui->listUserAttenteWidget->sizeColumnsFromSample();
-        ui->listUserAttenteWidget->setColumnWidth(PersonListModel::Status, pendingButtonsWidth);
+        ui->listUserAttenteWidget->setColumnWidth(PersonListModel::Status, pendingButtonsWidth());
         emit listRebuilt(Pending);
         return;
     }
@@ -166,6 +166,13 @@ QWidget* PersonLists::pendingRowButtons(int personId)
         layout->addWidget(button);
     }
     return cell;
+}
+
+// The status column of the pending list shows every button of a row whole.
+int PersonLists::pendingButtonsWidth()
+{
+    QScopedPointer<QWidget> sample(pendingRowButtons(0));
+    return sample->sizeHint().width();
 }
 
 // Rows are given in the order shown.
@@ -297,18 +304,19 @@ void PersonLists::validatePending(int id)
     const int earlier = db->countBrouillonsAnterieurs(id);
     if (earlier > 0) {
         const QString text = earlier == 1
-            ? QStringLiteral("Une autre personne ayant une date d'entrée antérieur est en attente de validation.\n\n")
+            ? QStringLiteral("Une autre personne ayant une date d'entrée antérieure est en attente de validation.\n\n")
                 + validateQuestion
             : QString::number(earlier)
-                + QStringLiteral(" autres personnes ayant une date d'entrée antérieur sont en attente de validation.\n")
+                + QStringLiteral(
+                    " autres personnes ayant une date d'entrée antérieure sont en attente de validation.\n")
                 + validateQuestion;
         if (!UserPrompt::confirm(nullptr, confirmationTitle, text))
             return;
     }
     if (!UserPrompt::confirm(nullptr, confirmationTitle,
                              QStringLiteral("Attention !\n\nUne fois la validation d'un employé effectuée, toutes les "
-                                            "modifications ultérieures le concernant seront tracées et fugureront "
-                                            "dans le registre.\n\nVoulez vous continuer ?")))
+                                            "modifications ultérieures le concernant seront tracées et figureront "
+                                            "dans le registre.\n\nVoulez-vous continuer ?")))
         return;
 
     if (!db->validatePersonne(id))

@@ -81,6 +81,7 @@ private:
     void setUpLists();
     FilterState filterState() const;
     QWidget* pendingRowButtons(int id);
+    int pendingButtonsWidth();
     QString refusalReason(int id);
     void showStoreError(const QString& what, const QString& reason);
 
@@ -90,7 +91,7 @@ private:
     // Empty until a filter control is used after login.
     bool m_filterUsed = false;
     FilterQuery m_filter;
-    // No contract box, "Uniquement Cadre" nor "Uniquement T. Partiel": the
+    // No contract box, "Uniquement cadre" nor "Uniquement T. Partiel": the
     // registered list stays empty, also when it is rebuilt after a change.
     bool m_showsNothing = false;
     QTimer* m_searchTimer;

@@ -4,9 +4,9 @@
 #include "addgedialog.h"
 
 GestionGE::GestionGE(QWidget* parent)
-    : ReferenceListDialog({QStringLiteral("Aucun groupement d'employeur"),
-                           QStringLiteral("Ajouter un groupement employeur"),
-                           QStringLiteral("Modifier un groupement d'employeur")},
+    : ReferenceListDialog({QStringLiteral("Aucun groupement d'employeurs"),
+                           QStringLiteral("Ajouter un groupement d'employeurs"),
+                           QStringLiteral("Modifier un groupement d'employeurs")},
                           parent)
     , ui(new Ui::GestionGE)
 {

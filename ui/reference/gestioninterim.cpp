@@ -4,8 +4,8 @@
 #include "addinterimdialog.h"
 
 GestionInterim::GestionInterim(QWidget* parent)
-    : ReferenceListDialog({QStringLiteral("Aucune interim"), QStringLiteral("Ajouter une interim"),
-                           QStringLiteral("Modifier une interim")},
+    : ReferenceListDialog({QStringLiteral("Aucune agence d'intérim"), QStringLiteral("Ajouter une agence d'intérim"),
+                           QStringLiteral("Modifier une agence d'intérim")},
                           parent)
     , ui(new Ui::GestionInterim)
 {

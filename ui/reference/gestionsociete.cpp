@@ -5,7 +5,7 @@
 #include "userprompt.h"
 
 GestionSociete::GestionSociete(QWidget* parent)
-    : ReferenceListDialog({QStringLiteral("Aucune société"), QStringLiteral("Ajouter une sociéte"),
+    : ReferenceListDialog({QStringLiteral("Aucune société"), QStringLiteral("Ajouter une société"),
                            QStringLiteral("Modifier une société")},
                           parent)
     , ui(new Ui::GestionSociete)
@@ -36,7 +36,7 @@ bool GestionSociete::confirmDelete()
 {
     const int answer = UserPrompt::message(
         this, QMessageBox::Question, QStringLiteral("ATTENTION !!"),
-        QStringLiteral("Etes-vous sûr de vouloir SUPPRIMER cette société ??\n(cette action est IRREVERSIBLE)"),
+        QStringLiteral("Êtes-vous sûr de vouloir SUPPRIMER cette société ?\n(cette action est IRRÉVERSIBLE)"),
         {QStringLiteral("Oui"), QStringLiteral("Non")}, QStringLiteral("Non"));
     return answer == 0;
 }
