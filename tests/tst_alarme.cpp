@@ -13,6 +13,7 @@
 #include "personlists.h"
 #include "settings.h"
 #include "testsupport.h"
+#include "urlcatcher.h"
 #include "userprompt.h"
 
 #include <QApplication>
@@ -62,16 +63,6 @@ public slots:
         saved << id;
         return !refuse && myDatabase::getInstance()->updatePersonne(id, data);
     }
-};
-
-// Receives the files the report asks the desktop to open.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void openUrl(const QUrl& url) { urls << url; }
 };
 
 // Runs `action` on the modal dialog of class T once it is shown, polling for

@@ -11,6 +11,7 @@
 #include "nouveaucontrat.h"
 #include "settings.h"
 #include "testsupport.h"
+#include "urlcatcher.h"
 #include "userprompt.h"
 
 #include <QCheckBox>
@@ -93,15 +94,6 @@ public:
     int calls = 0;
 public slots:
     bool insertPersonneIntoDb(QMap<QString, QString>) { return ++calls, false; }
-};
-
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void openUrl(const QUrl& url) { urls << url; }
 };
 
 FrenchDateEdit* typedDate(QObject* d, const char* name)

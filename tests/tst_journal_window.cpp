@@ -17,6 +17,7 @@
 #include "sealalert.h"
 #include "settings.h"
 #include "testsupport.h"
+#include "urlcatcher.h"
 #include "userprompt.h"
 
 #include <QAbstractButton>
@@ -39,16 +40,6 @@
 #include <QtTest>
 
 namespace {
-
-// Receives the files the program asks the desktop to open.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void openUrl(const QUrl& url) { urls << url; }
-};
 
 QList<Journal::Row> journalRows()
 {

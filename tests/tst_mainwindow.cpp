@@ -15,6 +15,7 @@
 #include "settings.h"
 #include "statswidget.h"
 #include "testsupport.h"
+#include "urlcatcher.h"
 #include "userprompt.h"
 #include "webpage.h"
 
@@ -121,16 +122,6 @@ int runEventLoopUntil(const std::function<bool()>& done)
     QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::Quit);
     return code;
 }
-
-// Receives the addresses the about box asks the desktop to open.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void openUrl(const QUrl& url) { urls << url; }
-};
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "personlists.h"
 #include "settings.h"
 #include "testsupport.h"
+#include "urlcatcher.h"
 #include "userprompt.h"
 
 #include <QComboBox>
@@ -26,16 +27,6 @@
 #include <QtTest>
 
 using TestSupport::whileModal;
-
-// Receives the files the program asks the desktop to open.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void openUrl(const QUrl& url) { urls << url; }
-};
 
 class TestMentions : public QObject
 {

@@ -6,6 +6,7 @@
 #include "printjob.h"
 #include "settings.h"
 #include "testsupport.h"
+#include "urlcatcher.h"
 #include "userdatafolder.h"
 #include "userprompt.h"
 
@@ -31,16 +32,6 @@
 #include <QtTest>
 
 namespace {
-
-// Receives the files the program asks the desktop to open.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void openUrl(const QUrl& url) { urls << url; }
-};
 
 using TestSupport::pdfPageCount;
 using TestSupport::pdfText;

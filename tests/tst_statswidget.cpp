@@ -5,6 +5,7 @@
 #include "startfolders.h"
 #include "statswidget.h"
 #include "testsupport.h"
+#include "urlcatcher.h"
 #include "userprompt.h"
 #include "webpage.h"
 
@@ -43,16 +44,6 @@ const char* pageState = R"JS(
                            images: $('img').length, blocks: blocks, alerted: window.alerted === true});
 })()
 )JS";
-
-// Receives the files the export asks the desktop to open.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void openUrl(const QUrl& url) { urls << url; }
-};
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // Where "Aide" finds the user guide, and what it says when there is none.
 
+#include "urlcatcher.h"
 #include "userguide.h"
 #include "userprompt.h"
 
@@ -11,16 +12,6 @@
 #include <QtTest>
 
 namespace {
-
-// Receives the addresses handed to the desktop.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void openUrl(const QUrl& url) { urls << url; }
-};
 
 bool writeGuide(const QString& folder)
 {
