@@ -83,7 +83,7 @@ void Configuration::on_rServeur_toggled(bool server)
             "Le registre est dans une base PostgreSQL, partagée par tous les postes.\n\nLe mot de passe"
             " du compte est demandé au démarrage (ou lu dans ~/.pgpass).")
                : QStringLiteral("Choisissez ou créez un fichier de données pour votre registre unique du personnel."
-                                "\n\nPensez à sauvegarder ce fichier régulierement !"));
+                                "\n\nPensez à sauvegarder ce fichier régulièrement !"));
 }
 
 // Off this machine, the connection is encrypted and the server's certificate

@@ -413,6 +413,11 @@ private slots:
         };
         row("configuration", "Ouvir un fichier existant :", "Ouvrir un fichier existant :");
         row("configuration", "Fichier de donnée", "Fichier de données");
+        row("configuration",
+            "Choisissez ou créez un fichier de données pour votre registre unique du personnel.\n\n"
+            "Pensez à sauvegarder ce fichier régulierement !",
+            "Choisissez ou créez un fichier de données pour votre registre unique du personnel.\n\n"
+            "Pensez à sauvegarder ce fichier régulièrement !");
         row("statistiques", "Tous le monde", "Tout le monde");
         row("statistiques", "Status", "Statut");
         row("statistiques", "Periode", "Période");
