@@ -35,6 +35,25 @@ QString outsideRefused(const QString& path)
         .arg(QDir::toNativeSeparators(path));
 }
 
+// Writes `target` whole or not at all, owner-only: `write` fills it (and
+// gives its own reason when it fails), then it replaces the target at once.
+// `done` names that last step in its failure: "enregistré", "remplacé".
+template <typename Write> bool saveWhole(const QString& target, Write write, const char* done, QString* error)
+{
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || !PrivateFiles::restrict(out))
+        return refuse(error,
+                      QStringLiteral("Le fichier %1 ne peut pas être écrit : %2")
+                          .arg(QDir::toNativeSeparators(target), FailureReason::ofFile(out)));
+    if (!write(out))
+        return false;
+    if (!out.commit())
+        return refuse(error,
+                      QStringLiteral("Le fichier %1 n'a pas pu être %2 : %3")
+                          .arg(QDir::toNativeSeparators(target), QLatin1String(done), FailureReason::ofFile(out)));
+    return true;
+}
+
 // Copies the clear content of an attachment file: decrypted when it carries
 // the header, as it is when an older version attached it in clear.
 bool copyClear(QFile& in, QFileDevice& out, QString* error)
@@ -197,18 +216,8 @@ bool AttachmentFolder::add(const QString& source, int personneId, const QString&
                                      " personne..."));
     // Written under a temporary name and renamed: a link planted at the
     // target's name is replaced, never followed.
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || !PrivateFiles::restrict(out))
-        return refuse(error,
-                      QStringLiteral("Le fichier %1 ne peut pas être écrit : %2")
-                          .arg(QDir::toNativeSeparators(target), FailureReason::ofFile(out)));
-    if (!AttachmentCipher::encrypt(in, out, error))
-        return false;
-    if (!out.commit())
-        return refuse(error,
-                      QStringLiteral("Le fichier %1 n'a pas pu être enregistré : %2")
-                          .arg(QDir::toNativeSeparators(target), FailureReason::ofFile(out)));
-    return true;
+    return saveWhole(
+        target, [&](QSaveFile& out) { return AttachmentCipher::encrypt(in, out, error); }, "enregistré", error);
 }
 
 bool AttachmentFolder::saveClearCopy(int personneId, const QString& fileName, const QString& target,
@@ -230,18 +239,8 @@ bool AttachmentFolder::saveClearCopy(int personneId, const QString& fileName, co
     NoFollowFile in(path);
     if (!in.open())
         return refuse(error, QStringLiteral("Le fichier %1 ne peut pas être lu.").arg(QDir::toNativeSeparators(path)));
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || !PrivateFiles::restrict(out))
-        return refuse(error,
-                      QStringLiteral("Le fichier %1 ne peut pas être écrit : %2")
-                          .arg(QDir::toNativeSeparators(target), FailureReason::ofFile(out)));
-    if (!copyClear(in.file(), out, error))
-        return false;
-    if (!out.commit())
-        return refuse(error,
-                      QStringLiteral("Le fichier %1 n'a pas pu être enregistré : %2")
-                          .arg(QDir::toNativeSeparators(target), FailureReason::ofFile(out)));
-    return true;
+    return saveWhole(
+        target, [&](QSaveFile& out) { return copyClear(in.file(), out, error); }, "enregistré", error);
 }
 
 bool AttachmentFolder::holds(const QString& path) const
@@ -312,17 +311,9 @@ bool AttachmentFolder::encryptInPlace(int personneId, const QString& fileName, b
     NoFollowFile in(path);
     if (!in.open())
         return refuse(error, QStringLiteral("Le fichier %1 ne peut pas être lu.").arg(QDir::toNativeSeparators(path)));
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || !PrivateFiles::restrict(out))
-        return refuse(error,
-                      QStringLiteral("Le fichier %1 ne peut pas être écrit : %2")
-                          .arg(QDir::toNativeSeparators(path), FailureReason::ofFile(out)));
-    if (!AttachmentCipher::encrypt(in.file(), out, error))
+    if (!saveWhole(
+            path, [&](QSaveFile& out) { return AttachmentCipher::encrypt(in.file(), out, error); }, "remplacé", error))
         return false;
-    if (!out.commit())
-        return refuse(error,
-                      QStringLiteral("Le fichier %1 n'a pas pu être remplacé : %2")
-                          .arg(QDir::toNativeSeparators(path), FailureReason::ofFile(out)));
     *changed = true;
     return true;
 }
