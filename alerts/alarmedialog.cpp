@@ -5,7 +5,9 @@
 #include "busydialog.h"
 #include "columnwidths.h"
 #include "dialogsetup.h"
+#include "mydatabase.h"
 #include "openeditor.h"
+#include "outputfile.h"
 #include "permitalerts.h"
 #include "savednotice.h"
 #include "userprompt.h"
@@ -226,13 +228,30 @@ void AlarmeDialog::printWebViewFinishLoading(bool ok)
         return;
     }
     QPointer<AlarmeDialog> self(this);
+    // A PDF file is the engine's own PDF, written whole or not at all, never
+    // over what is not an earlier PDF.
+    if (printer->outputFormat() == QPrinter::PdfFormat) {
+        const QString fileName = printer->outputFileName();
+        const QString dataFile = myDatabase::getInstance()->dataFilePath();
+        if (const QString why = OutputFile::problem(fileName, dataFile, OutputFile::Kind::Pdf); !why.isEmpty()) {
+            printDone(false, why);
+            return;
+        }
+        reportPage->pdfData(printer->pageLayout(), [self, fileName](const QByteArray& pdf) {
+            QString error = QStringLiteral("le moteur web n'a pas pu produire le PDF");
+            const bool written = !pdf.isEmpty() && OutputFile::writeWhole(fileName, pdf, OutputFile::Kind::Pdf, &error);
+            if (self)
+                self->printDone(written, error);
+        });
+        return;
+    }
     reportPage->print(printer.get(), [self](bool success) {
         if (self)
             self->printDone(success);
     });
 }
 
-void AlarmeDialog::printDone(bool success)
+void AlarmeDialog::printDone(bool success, const QString& reason)
 {
     printing = false;
     if (busyWindow) {
@@ -242,7 +261,9 @@ void AlarmeDialog::printDone(bool success)
     ui->printButton->setEnabled(true);
     if (!success) {
         UserPrompt::inform(this, QMessageBox::Question, QStringLiteral("Erreur"),
-                           QStringLiteral("Le rapport n'a pas pu être imprimé."), QStringLiteral("Fermer"));
+                           QStringLiteral("Le rapport n'a pas pu être imprimé.")
+                               + (reason.isEmpty() ? QString() : QStringLiteral(" ") + reason),
+                           QStringLiteral("Fermer"));
     } else if (printer->outputFormat() == QPrinter::PdfFormat) {
         SavedNotice::show(this, printer->outputFileName());
         QDesktopServices::openUrl(QUrl::fromLocalFile(printer->outputFileName()));

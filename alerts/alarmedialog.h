@@ -64,7 +64,7 @@ private:
     void fillSocieteCombo();
     void loadList();
     QList<QStringList> displayedRows() const;
-    void printDone(bool success);
+    void printDone(bool success, const QString& reason = QString());
 
     Ui::AlarmeDialog* ui;
     myDatabase* db;

@@ -41,4 +41,10 @@ void setValue(const QString& key, const QVariant& value)
     store->setValue(canonicalKey(key), value);
 }
 
+QString location()
+{
+    QScopedPointer<QSettings> store(openStore());
+    return store->fileName();
+}
+
 } // namespace Settings

@@ -17,5 +17,7 @@ inline const QString secondBackupDirPath = QStringLiteral("secondBackupDirPath")
 
 QVariant value(const QString& key, const QVariant& defaultValue = {});
 void setValue(const QString& key, const QVariant& value);
+// Where the store lives: its file, or its registry key on Windows.
+QString location();
 
 } // namespace Settings

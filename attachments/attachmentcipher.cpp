@@ -2,6 +2,7 @@
 
 #include "failurereason.h"
 #include "installation.h"
+#include "wholefile.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -47,6 +48,8 @@ QString failureOf(QIODevice& device)
 {
     if (const auto* file = qobject_cast<QFileDevice*>(&device))
         return FailureReason::ofFile(*file);
+    if (const auto* whole = dynamic_cast<WholeFile*>(&device); whole && whole->failed())
+        return whole->failure();
     return FailureReason::ofSystem(EIO);
 }
 

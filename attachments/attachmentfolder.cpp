@@ -7,11 +7,12 @@
 #include "outputfile.h"
 #include "privatefiles.h"
 #include "settings.h"
+#include "userdatafolder.h"
+#include "wholefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 
@@ -35,28 +36,31 @@ QString outsideRefused(const QString& path)
         .arg(QDir::toNativeSeparators(path));
 }
 
-// Writes `target` whole or not at all, owner-only: `write` fills it (and
-// gives its own reason when it fails), then it replaces the target at once.
-// `done` names that last step in its failure: "enregistré", "remplacé".
-template <typename Write> bool saveWhole(const QString& target, Write write, const char* done, QString* error)
+// Writes `target` whole or not at all, owner-only (WholeFile): `write` fills
+// it (and gives its own reason when it fails), `check` reads the finished
+// file back, then it replaces the target at once. `done` names that last
+// step in its failure: "enregistré", "remplacé". Whatever fails, the target
+// is left as it was.
+template <typename Write>
+bool saveWhole(const QString& target, Write write, const WholeFile::Check& check, const char* done, QString* error)
 {
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || !PrivateFiles::restrict(out))
+    WholeFile out(target);
+    if (!out.open())
         return refuse(error,
                       QStringLiteral("Le fichier %1 ne peut pas être écrit : %2")
-                          .arg(QDir::toNativeSeparators(target), FailureReason::ofFile(out)));
+                          .arg(QDir::toNativeSeparators(target), out.failure()));
     if (!write(out))
         return false;
-    if (!out.commit())
+    if (!out.commit(check))
         return refuse(error,
                       QStringLiteral("Le fichier %1 n'a pas pu être %2 : %3")
-                          .arg(QDir::toNativeSeparators(target), QLatin1String(done), FailureReason::ofFile(out)));
+                          .arg(QDir::toNativeSeparators(target), QLatin1String(done), out.failure()));
     return true;
 }
 
 // Copies the clear content of an attachment file: decrypted when it carries
 // the header, as it is when an older version attached it in clear.
-bool copyClear(QFile& in, QFileDevice& out, QString* error)
+bool copyClear(QFile& in, QIODevice& out, QString* error)
 {
     if (in.peek(AttachmentCipher::magic().size()) == AttachmentCipher::magic())
         return AttachmentCipher::decrypt(in, out, error);
@@ -65,9 +69,60 @@ bool copyClear(QFile& in, QFileDevice& out, QString* error)
         if (chunk.isEmpty() || out.write(chunk) != chunk.size())
             return refuse(error,
                           QStringLiteral("La copie du fichier a échoué : %1")
-                              .arg(FailureReason::ofFile(chunk.isEmpty() ? in : out)));
+                              .arg(chunk.isEmpty() ? FailureReason::ofFile(in) : out.errorString()));
     }
     return true;
+}
+
+// A sink that compares what is written to it with the bytes of `original`.
+class SameBytes : public QIODevice
+{
+public:
+    explicit SameBytes(QIODevice& original)
+        : m_original(original)
+    {
+        QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    // Every byte written matched, and the original holds no more.
+    bool matched() const { return m_same && m_original.atEnd(); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        const QByteArray theirs = m_original.read(size);
+        m_same = m_same && theirs.size() == size && memcmp(theirs.constData(), data, size_t(size)) == 0;
+        return size;
+    }
+
+private:
+    QIODevice& m_original;
+    bool m_same = true;
+};
+
+// Whether the attachment file `stored` (encrypted, or in clear from an older
+// version) reads back as exactly the bytes of `clear`.
+bool readsBackAs(const QString& stored, const QString& clear, QString* error)
+{
+    NoFollowFile storedFile(stored);
+    QFile clearFile(clear);
+    if (!storedFile.open() || !clearFile.open(QIODevice::ReadOnly))
+        return refuse(error, QStringLiteral("La relecture du fichier écrit a échoué : il est abandonné."));
+    SameBytes compared(clearFile);
+    QString reason;
+    bool read = false;
+    if (storedFile.file().peek(AttachmentCipher::magic().size()) == AttachmentCipher::magic()) {
+        read = AttachmentCipher::decrypt(storedFile.file(), compared, &reason);
+    } else {
+        read = true;
+        while (read && !storedFile.file().atEnd()) {
+            const QByteArray chunk = storedFile.file().read(1 << 20);
+            read = !chunk.isEmpty() && compared.write(chunk) == chunk.size();
+        }
+    }
+    if (read && compared.matched())
+        return true;
+    return refuse(error, QStringLiteral("Le fichier écrit ne se relit pas à l'identique : il est abandonné."));
 }
 
 } // namespace
@@ -85,7 +140,7 @@ AttachmentFolder AttachmentFolder::fromSettings()
 
 QString AttachmentFolder::defaultRoot()
 {
-    return QDir::homePath() + QStringLiteral("/Documents/Ledgora/pieces-jointes");
+    return defaultAttachmentsFolder();
 }
 
 QString AttachmentFolder::personFolder(int personneId) const
@@ -217,7 +272,8 @@ bool AttachmentFolder::add(const QString& source, int personneId, const QString&
     // Written under a temporary name and renamed: a link planted at the
     // target's name is replaced, never followed.
     return saveWhole(
-        target, [&](QSaveFile& out) { return AttachmentCipher::encrypt(in, out, error); }, "enregistré", error);
+        target, [&](QIODevice& out) { return AttachmentCipher::encrypt(in, out, error); },
+        [&](const QString& written) { return readsBackAs(written, source, error); }, "enregistré", error);
 }
 
 bool AttachmentFolder::saveClearCopy(int personneId, const QString& fileName, const QString& target,
@@ -225,7 +281,7 @@ bool AttachmentFolder::saveClearCopy(int personneId, const QString& fileName, co
 {
     // Never over the register's own files; and a clear copy has no place
     // among the encrypted files of the attachments.
-    QString why = OutputFile::problem(target, myDatabase::getInstance()->dataFilePath());
+    QString why = OutputFile::problem(target, myDatabase::getInstance()->dataFilePath(), OutputFile::Kind::Copy);
     if (why.isEmpty() && holds(target))
         why = QStringLiteral("c'est le dossier des pièces jointes, où chaque fichier est gardé chiffré");
     if (!why.isEmpty())
@@ -240,7 +296,8 @@ bool AttachmentFolder::saveClearCopy(int personneId, const QString& fileName, co
     if (!in.open())
         return refuse(error, QStringLiteral("Le fichier %1 ne peut pas être lu.").arg(QDir::toNativeSeparators(path)));
     return saveWhole(
-        target, [&](QSaveFile& out) { return copyClear(in.file(), out, error); }, "enregistré", error);
+        target, [&](QIODevice& out) { return copyClear(in.file(), out, error); },
+        [&](const QString& written) { return readsBackAs(path, written, error); }, "enregistré", error);
 }
 
 bool AttachmentFolder::holds(const QString& path) const
@@ -311,8 +368,11 @@ bool AttachmentFolder::encryptInPlace(int personneId, const QString& fileName, b
     NoFollowFile in(path);
     if (!in.open())
         return refuse(error, QStringLiteral("Le fichier %1 ne peut pas être lu.").arg(QDir::toNativeSeparators(path)));
+    // The clear file stays until its encrypted form is on the disk and reads
+    // back as the same bytes.
     if (!saveWhole(
-            path, [&](QSaveFile& out) { return AttachmentCipher::encrypt(in.file(), out, error); }, "remplacé", error))
+            path, [&](QIODevice& out) { return AttachmentCipher::encrypt(in.file(), out, error); },
+            [&](const QString& written) { return readsBackAs(written, path, error); }, "remplacé", error))
         return false;
     *changed = true;
     return true;

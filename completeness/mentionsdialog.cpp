@@ -5,6 +5,7 @@
 #include "incompleteentries.h"
 #include "mentionsreport.h"
 #include "openeditor.h"
+#include "outputfile.h"
 #include "savednotice.h"
 #include "userprompt.h"
 #include "webpages.h"
@@ -161,7 +162,6 @@ void MentionsDialog::on_printButton_clicked()
         }
         reportPage->view()->setObjectName(QStringLiteral("printView"));
         reportPage->whenLoaded(this, [this](bool ok) { printLoaded(ok); });
-        reportPage->whenPdfWritten(this, [this](const QString&, bool success) { printDone(success); });
     }
     // One job at a time: the printer stays with the page until it is done.
     printer = std::move(chosen);
@@ -180,8 +180,22 @@ void MentionsDialog::printLoaded(bool ok)
     }
     // A PDF is written by the engine itself: its text can be searched and
     // copied, where a printer gets the pages as pictures.
+    // It reaches its file whole or not at all, never over what is not an
+    // earlier PDF.
     if (printer->outputFormat() == QPrinter::PdfFormat) {
-        reportPage->printToPdf(printer->outputFileName(), printer->pageLayout());
+        const QString fileName = printer->outputFileName();
+        if (const QString why = OutputFile::problem(fileName, db->dataFilePath(), OutputFile::Kind::Pdf);
+            !why.isEmpty()) {
+            printDone(false, why);
+            return;
+        }
+        QPointer<MentionsDialog> self(this);
+        reportPage->pdfData(printer->pageLayout(), [self, fileName](const QByteArray& pdf) {
+            QString error = QStringLiteral("le moteur web n'a pas pu produire le PDF");
+            const bool written = !pdf.isEmpty() && OutputFile::writeWhole(fileName, pdf, OutputFile::Kind::Pdf, &error);
+            if (self)
+                self->printDone(written, error);
+        });
         return;
     }
     QPointer<MentionsDialog> self(this);
@@ -191,12 +205,14 @@ void MentionsDialog::printLoaded(bool ok)
     });
 }
 
-void MentionsDialog::printDone(bool success)
+void MentionsDialog::printDone(bool success, const QString& reason)
 {
     printing = false;
     ui->printButton->setEnabled(true);
     if (!success)
-        UserPrompt::error(this, QStringLiteral("La liste n'a pas pu être imprimée."));
+        UserPrompt::error(this,
+                          QStringLiteral("La liste n'a pas pu être imprimée.")
+                              + (reason.isEmpty() ? QString() : QStringLiteral(" ") + reason));
     else if (printer->outputFormat() == QPrinter::PdfFormat) {
         SavedNotice::show(this, printer->outputFileName());
         QDesktopServices::openUrl(QUrl::fromLocalFile(printer->outputFileName()));

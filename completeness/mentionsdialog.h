@@ -59,7 +59,7 @@ private:
     void loadList();
     QList<QStringList> displayedRows() const;
     void printLoaded(bool ok);
-    void printDone(bool success);
+    void printDone(bool success, const QString& reason = QString());
 
     std::unique_ptr<Ui::MentionsDialog> ui;
     myDatabase* db;

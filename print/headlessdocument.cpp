@@ -100,5 +100,5 @@ bool HeadlessDocument::printToPdf(const QString& filePath, QString* error)
             *error = QStringLiteral("le moteur web n'a pas pu produire le PDF");
         return false;
     }
-    return OutputFile::writeWhole(filePath, pdf, error);
+    return OutputFile::writeWhole(filePath, pdf, OutputFile::Kind::Pdf, error);
 }

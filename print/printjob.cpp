@@ -180,7 +180,7 @@ void PrintJob::writePdf(const QString& fileName, const QByteArray& pdf, bool ope
     if (!m_running)
         return;
     QString error = QStringLiteral("le moteur web n'a pas pu produire le PDF");
-    const bool written = !pdf.isEmpty() && OutputFile::writeWhole(fileName, pdf, &error);
+    const bool written = !pdf.isEmpty() && OutputFile::writeWhole(fileName, pdf, OutputFile::Kind::Pdf, &error);
     endJob(written);
     if (!written)
         showError(m_window,

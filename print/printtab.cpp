@@ -101,14 +101,16 @@ void PrintTab::exportRegisterPdf()
                                    QStringLiteral("Fichier PDF (*.pdf)"));
     if (fileName.isEmpty())
         return;
-    // Never over the register, its journal or its backups.
-    const QString problem = OutputFile::problem(fileName, m_db->dataFilePath());
+    // Only over an earlier PDF of the program, and once the user agreed.
+    const QString problem = OutputFile::problem(fileName, m_db->dataFilePath(), OutputFile::Kind::Pdf);
     if (!problem.isEmpty()) {
         UserPrompt::error(m_window,
                           QStringLiteral("Le PDF ne peut pas être écrit dans %1 : %2.")
                               .arg(QDir::toNativeSeparators(fileName), problem));
         return;
     }
+    if (!UserPrompt::confirmReplace(m_window, fileName))
+        return;
     recordWhenPrinted(Journal::Kind::RegistreExporte,
                       registerText(kind, selectedPeriod()) + QStringLiteral(", PDF ") + fileName);
     m_job->exportPdf(fileName,

@@ -158,7 +158,7 @@ QString html(const QString& key, const QString& iniLine, const QString& dataFile
 bool writePdf(const QString& target, const QString& dataFile, QString* error)
 {
     // Checked before the page is rendered: nothing is made for nothing.
-    if (const QString why = OutputFile::problem(target, dataFile); !why.isEmpty()) {
+    if (const QString why = OutputFile::problem(target, dataFile, OutputFile::Kind::Pdf); !why.isEmpty()) {
         *error = QStringLiteral("La fiche de secours ne peut pas être écrite dans %1 : %2.")
                      .arg(QDir::toNativeSeparators(target), why);
         return false;
@@ -174,7 +174,7 @@ bool writePdf(const QString& target, const QString& dataFile, QString* error)
     if (pdf.isEmpty())
         return false;
     QString why;
-    if (!OutputFile::writeWhole(target, pdf, &why)) {
+    if (!OutputFile::writeWhole(target, pdf, OutputFile::Kind::Pdf, &why)) {
         *error = QStringLiteral("La fiche de secours n'a pas pu être écrite dans %1 : %2.")
                      .arg(QDir::toNativeSeparators(target), why);
         return false;
@@ -188,6 +188,9 @@ bool saveWithPrompt(QWidget* parent, const QString& dataFile)
         parent, QStringLiteral("Enregistrer la fiche de secours"),
         StartFolders::documents() + QStringLiteral("/Ledgora - fiche de secours.pdf"), QStringLiteral("PDF (*.pdf)"));
     if (target.isEmpty())
+        return false;
+    // An earlier sheet is replaced once the user agreed; any other file is refused.
+    if (OutputFile::isEarlierOutput(target, OutputFile::Kind::Pdf) && !UserPrompt::confirmReplace(parent, target))
         return false;
     QString error;
     if (writePdf(target, dataFile, &error)) {

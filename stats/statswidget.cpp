@@ -315,19 +315,23 @@ void StatsWidget::exportPDFCurrentStat()
                                                   QStringLiteral("Fichier PDF (*.pdf)"));
     if (path.isEmpty())
         return;
-    // Never over the register, its journal or its backups.
-    const QString problem = OutputFile::problem(path, db->dataFilePath());
+    // Only over an earlier PDF of the program, and once the user agreed.
+    const QString problem = OutputFile::problem(path, db->dataFilePath(), OutputFile::Kind::Pdf);
     if (!problem.isEmpty()) {
         pdfFinished(path, false, problem);
         return;
     }
+    if (!UserPrompt::confirmReplace(this, path))
+        return;
     printing = true;
     openBusyWindow(QStringLiteral("Génération du PDF en cours..."));
     // The PDF is written whole and owner-only, or not at all.
     page->pdfData(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()),
                   [this, path](const QByteArray& pdf) {
                       QString error = QStringLiteral("le moteur web n'a pas pu produire le PDF");
-                      pdfFinished(path, !pdf.isEmpty() && OutputFile::writeWhole(path, pdf, &error), error);
+                      pdfFinished(path,
+                                  !pdf.isEmpty() && OutputFile::writeWhole(path, pdf, OutputFile::Kind::Pdf, &error),
+                                  error);
                   });
 }
 

@@ -10,6 +10,7 @@
 #include "serveraddress.h"
 #include "sqlrows.h"
 #include "userdatafolder.h"
+#include "wholefile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 
@@ -171,8 +173,9 @@ QString& secondFolderProblem()
 // of that file there already holds the same bytes: a register opened twice a
 // day without change would otherwise fill the disk. `source` is the file's
 // handle in SQLite when it is open, else null. Returns the path of the copy
-// that holds the file as it is now (new or unchanged), or empty on failure.
-QString copyToBackup(sqlite3_file* source, const QString& path, const QString& folder)
+// that holds the file as it is now (new or unchanged), or empty on failure
+// with the French reason in `reason` when given.
+QString copyToBackup(sqlite3_file* source, const QString& path, const QString& folder, QString* reason = nullptr)
 {
     const QString newest = newestBackup(folder, path);
     if (!newest.isEmpty() && sameContents(source, path, newest))
@@ -190,18 +193,23 @@ QString copyToBackup(sqlite3_file* source, const QString& path, const QString& f
         if (sameContents(source, path, target))
             return target;
     }
-    if (QFileInfo::exists(target))
+    if (QFileInfo::exists(target)) {
+        if (reason)
+            *reason = FailureReason::ofSystem(EEXIST);
         return {};
-    // Written under a temporary name: a copy cut short never takes a backup's name.
-    const QString partial = target + QStringLiteral(".partiel");
-    QFile copy(partial);
-    const bool written = copy.open(QIODevice::WriteOnly | QIODevice::Truncate) && PrivateFiles::restrict(copy)
-        && readChunks(source, path, [&](const char* data, int size) { return copy.write(data, size) == size; })
-        && copy.flush();
-    copy.close();
-    if (!written || !QFile::rename(partial, target)) {
-        QFile::remove(partial);
-        qWarning("Sauvegarde du registre impossible vers %s", qUtf8Printable(target));
+    }
+    // Written whole or not at all: a copy cut short never takes a backup's name.
+    WholeFile copy(target);
+    bool read = true;
+    const bool written = copy.open()
+        && (read = readChunks(source, path, [&](const char* data, int size) { return copy.write(data, size) == size; }))
+        && copy.commit();
+    if (!written) {
+        const QString why = copy.failed() || read ? copy.failure() : QStringLiteral("lecture du registre impossible");
+        copy.cancel();
+        qWarning("Sauvegarde du registre impossible vers %s : %s", qUtf8Printable(target), qUtf8Printable(why));
+        if (reason)
+            *reason = why;
         return {};
     }
     return target;
@@ -235,9 +243,10 @@ void copyToSecondFolder(sqlite3_file* source, const QString& path)
                                     .arg(shown);
         return;
     }
-    if (copyToBackup(source, path, folder.absoluteFilePath() + QLatin1Char('/')).isEmpty())
+    QString reason;
+    if (copyToBackup(source, path, folder.absoluteFilePath() + QLatin1Char('/'), &reason).isEmpty())
         secondFolderProblem()
-            = QStringLiteral("La copie vers le second dossier de sauvegarde (%1) a échoué.").arg(shown);
+            = QStringLiteral("La copie vers le second dossier de sauvegarde (%1) a échoué : %2.").arg(shown, reason);
     removeOldBackups(named);
 }
 
@@ -668,11 +677,12 @@ QString myDatabase::saveCopyOfOpenFile()
     }
     lock.finish();
     sqlite3_file* file = dataFileHandle(db);
-    const QString copy = file ? copyToBackup(file, db.databaseName(), backupFolder()) : QString();
+    QString reason = QStringLiteral("fichier du registre inaccessible par la connexion");
+    const QString copy = file ? copyToBackup(file, db.databaseName(), backupFolder(), &reason) : QString();
     lock.exec(QStringLiteral("ROLLBACK"));
     if (copy.isEmpty())
-        return failed(QStringLiteral("La copie du registre dans %1 a échoué.")
-                          .arg(QDir::toNativeSeparators(backupFolderPath()))),
+        return failed(QStringLiteral("La copie du registre dans %1 a échoué : %2.")
+                          .arg(QDir::toNativeSeparators(backupFolderPath()), reason)),
                QString();
     succeeded();
     return copy;

@@ -1,13 +1,16 @@
 #include "outputfile.h"
 
 #include "failurereason.h"
+#include "installation.h"
 #include "mydatabase.h"
-#include "privatefiles.h"
+#include "settings.h"
 #include "userdatafolder.h"
+#include "wholefile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTextCodec>
 
 #include <cerrno>
 
@@ -33,17 +36,134 @@ bool isBackupOf(const QString& resolved, const QString& dataFile)
     return false;
 }
 
-// Why a write failed when the system gave no code (Qt refuses some writes
-// itself, such as over an existing file the user may not write).
-QString reasonFromPlace(const QString& target)
+// The mark this program writes after a PDF (a comment after its end) and
+// after an HTML page (a comment after the document).
+const QByteArray pdfMark = QByteArrayLiteral("\n%Ledgora\n");
+const QByteArray htmlMark = QByteArrayLiteral("\n<!-- Ledgora -->\n");
+const QByteArray byteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
+
+// Enough of a file's start to know what it is.
+constexpr qint64 headLength = 64 * 1024;
+
+QByteArray head(QFile& file)
 {
-    const QFileInfo file(target);
-    const QFileInfo folder(file.absolutePath());
-    if (!folder.isDir())
-        return FailureReason::ofSystem(ENOENT);
-    if ((file.exists() && !file.isWritable()) || !folder.isWritable())
-        return FailureReason::ofSystem(EACCES);
-    return FailureReason::ofSystem(EIO);
+    return file.read(headLength);
+}
+
+QByteArray tail(QFile& file, qint64 length)
+{
+    const qint64 size = file.size();
+    if (size < length || !file.seek(size - length))
+        return {};
+    return file.read(length);
+}
+
+// A CSV table as Csv::write makes them: the byte-order mark, a header row of
+// cells separated by ";" ending in CR-LF, text in UTF-8 without NUL.
+bool looksLikeOwnCsv(const QByteArray& start)
+{
+    if (!start.startsWith(byteOrderMark) || start.contains('\0'))
+        return false;
+    const int lineEnd = start.indexOf("\r\n");
+    if (lineEnd < 0 || !start.left(lineEnd).contains(';'))
+        return false;
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForName("UTF-8")->toUnicode(start.constData(), start.size(), &state);
+    // The read may cut the last character in two; nothing else is invalid.
+    return state.invalidChars == 0;
+}
+
+bool isSqlite(const QByteArray& start)
+{
+    return start.startsWith(QByteArrayLiteral("SQLite format 3\0"));
+}
+
+bool isInstallationText(const QByteArray& start)
+{
+    return start.contains("dataFileKey");
+}
+
+// The program's own folders, with what they hold.
+QList<QPair<QString, QString>> ownFolders()
+{
+    QList<QPair<QString, QString>> folders{{userDataFolder(), QStringLiteral("sauvegardes et fichiers de travail")}};
+    const QString second = myDatabase::secondBackupFolder().isEmpty()
+        ? Settings::value(Settings::secondBackupDirPath).toString()
+        : myDatabase::secondBackupFolder();
+    if (!second.isEmpty())
+        folders.append({second, QStringLiteral("second dossier de sauvegarde")});
+    const QString attachments = Settings::value(Settings::attachmentDirPath).toString();
+    folders.append(
+        {attachments.isEmpty() ? defaultAttachmentsFolder() : attachments, QStringLiteral("pièces jointes")});
+    const QString settings = Settings::location();
+    if (QDir::isAbsolutePath(settings))
+        folders.append({QFileInfo(settings).absolutePath(), QStringLiteral("réglages")});
+    return folders;
+}
+
+// What the program's own folder holding `resolved` keeps, or empty.
+QString ownFolderHolding(const QString& resolved)
+{
+    for (const auto& [folder, what] : ownFolders()) {
+        const QString root = OutputFile::resolvedPath(QDir::cleanPath(folder));
+        if (resolved == root || resolved.startsWith(root + QLatin1Char('/')))
+            return what;
+    }
+    return {};
+}
+
+bool isInstallationPath(const QString& resolved)
+{
+    QStringList paths = Installation::searchedPaths();
+    paths << Installation::filePath();
+    for (const QString& path : qAsConst(paths)) {
+        if (!path.isEmpty() && OutputFile::resolvedPath(path) == resolved)
+            return true;
+    }
+    return false;
+}
+
+QString kindName(OutputFile::Kind kind)
+{
+    switch (kind) {
+    case OutputFile::Kind::Pdf:
+        return QStringLiteral("un PDF écrit par Ledgora");
+    case OutputFile::Kind::Html:
+        return QStringLiteral("une page HTML écrite par Ledgora");
+    case OutputFile::Kind::Csv:
+        return QStringLiteral("un tableau CSV écrit par Ledgora");
+    case OutputFile::Kind::Copy:
+        break;
+    }
+    return {};
+}
+
+// Why the file already at `resolved` must stay, or empty when it is an
+// earlier output of `kind` (or nothing is there).
+QString existingFileClash(const QString& resolved, OutputFile::Kind kind)
+{
+    const QFileInfo info(resolved);
+    if (!info.exists())
+        return {};
+    if (info.isDir())
+        return QStringLiteral("c'est un dossier");
+    if (!info.isFile())
+        return QStringLiteral("ce n'est pas un fichier ordinaire (périphérique, tube) : il n'est pas remplacé");
+    QFile file(resolved);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("un fichier illisible porte ce nom : il n'est pas remplacé");
+    const QByteArray start = head(file);
+    if (isSqlite(start))
+        return QStringLiteral("c'est un registre ou une sauvegarde (fichier SQLite) : il n'est pas remplacé");
+    file.close();
+    if (OutputFile::isEarlierOutput(resolved, kind))
+        return {};
+    if (isInstallationText(start))
+        return QStringLiteral("c'est un fichier d'installation (ledgora.ini, la clé des registres) : il n'est pas"
+                              " remplacé");
+    if (kind == OutputFile::Kind::Copy)
+        return QStringLiteral("un fichier de ce nom existe déjà : choisissez un autre nom");
+    return QStringLiteral("ce fichier n'est pas %1 : il n'est pas remplacé").arg(kindName(kind));
 }
 
 } // namespace
@@ -62,7 +182,28 @@ QString resolvedPath(const QString& path)
     return QDir(folder).filePath(file.fileName());
 }
 
-QString clash(const QString& path, const QString& dataFile, const QStringList& taken)
+bool isEarlierOutput(const QString& path, Kind kind)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.isSymLink())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    switch (kind) {
+    case Kind::Pdf:
+        return file.read(5) == "%PDF-" && tail(file, pdfMark.size()) == pdfMark;
+    case Kind::Html:
+        return tail(file, htmlMark.size()) == htmlMark;
+    case Kind::Csv:
+        return looksLikeOwnCsv(head(file));
+    case Kind::Copy:
+        break;
+    }
+    return false;
+}
+
+QString clash(const QString& path, const QString& dataFile, Kind kind, const QStringList& taken)
 {
     const QString target = resolvedPath(path);
     if (!dataFile.isEmpty()) {
@@ -83,39 +224,33 @@ QString clash(const QString& path, const QString& dataFile, const QStringList& t
     // Written through, a link would replace whatever file it points to.
     if (QFileInfo(QDir::current().absoluteFilePath(path)).isSymLink())
         return QStringLiteral("c'est un lien symbolique : choisissez un fichier ordinaire");
-    return QString();
+    if (isInstallationPath(target))
+        return QStringLiteral("c'est le fichier d'installation (ledgora.ini, la clé des registres)");
+    if (const QString what = ownFolderHolding(target); !what.isEmpty())
+        return QStringLiteral("c'est un dossier du programme (%1)").arg(what);
+    return existingFileClash(target, kind);
 }
 
-QString problem(const QString& path, const QString& dataFile, const QStringList& taken)
+QString problem(const QString& path, const QString& dataFile, Kind kind, const QStringList& taken)
 {
     if (path.isEmpty())
         return QStringLiteral("aucun fichier indiqué");
-    if (const QString refused = clash(path, dataFile, taken); !refused.isEmpty())
+    if (const QString refused = clash(path, dataFile, kind, taken); !refused.isEmpty())
         return refused;
     const QFileInfo info(resolvedPath(path));
-    if (info.isDir())
-        return QStringLiteral("c'est un dossier");
     if (!QFileInfo(info.absolutePath()).isDir())
         return QStringLiteral("dossier introuvable");
     return QString();
 }
 
-bool writeWhole(const QString& path, const QByteArray& bytes, QString* error)
+bool writeWhole(const QString& path, const QByteArray& bytes, Kind kind, QString* error)
 {
-    const QString target = resolvedPath(path);
-    QSaveFile file(target);
-    // The temporary file takes its final permissions before any byte.
-    errno = 0;
-    bool written = file.open(QIODevice::WriteOnly) && PrivateFiles::restrict(file);
-    written = written && file.write(bytes) == bytes.size();
-    written = written && file.commit();
-    if (written)
-        return true;
-    const int cause = errno;
-    file.cancelWriting();
-    if (error)
-        *error = cause != 0 ? FailureReason::ofSystem(cause) : reasonFromPlace(target);
-    return false;
+    QByteArray marked = bytes;
+    if (kind == Kind::Pdf)
+        marked += pdfMark;
+    else if (kind == Kind::Html)
+        marked += htmlMark;
+    return writeWholeFile(resolvedPath(path), marked, error);
 }
 
 } // namespace OutputFile

@@ -5,3 +5,6 @@
 // The per-user data folder ".../MIRZOL/Ledgora/" under the generic data
 // location: web-engine storage, data-file backups, temporary print files.
 QString userDataFolder();
+
+// The attachments folder when the settings name none.
+QString defaultAttachmentsFolder();

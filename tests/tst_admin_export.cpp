@@ -5,6 +5,7 @@
 #include "mydatabase.h"
 #include "printjob.h"
 #include "registerdocument.h"
+#include "smalldisk.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -273,7 +274,7 @@ private slots:
                            "employees", "--pdf", m_registers.filePath(QStringLiteral("absent/r.pdf"))}
             << 5 << "dossier introuvable";
         QTest::newRow("output is a folder")
-            << QStringList{"--company", company, "--register", "employees", "--html", m_registers.folder()} << 5
+            << QStringList{"--company", company, "--register", "employees", "--html", m_registers.folder()} << 1
             << "c'est un dossier";
     }
 
@@ -537,6 +538,143 @@ private slots:
     }
 
     // Last: the test process then works on the demonstration register.
+    // An output replaces only an earlier output of its kind: never the
+    // installation file, a register under another name, a device or a folder,
+    // each left as it was.
+    void outputsReplaceOnlyTheirOwn_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the installation file")
+            << "--csv" << m_registers.filePath(QStringLiteral("ledgora.ini")) << "c'est le fichier d'installation";
+        QTest::newRow("a copy of the installation file")
+            << "--csv" << m_registers.filePath(QStringLiteral("cle.csv")) << "c'est un fichier d'installation";
+        QTest::newRow("the register under another name")
+            << "--pdf" << m_registers.filePath(QStringLiteral("copie-registre.pdf"))
+            << "ce fichier n'est pas un PDF écrit par Ledgora";
+        QTest::newRow("/dev/null") << "--pdf"
+                                   << "/dev/null"
+                                   << "ce n'est pas un fichier ordinaire";
+        QTest::newRow("/dev/full") << "--html"
+                                   << "/dev/full"
+                                   << "ce n'est pas un fichier ordinaire";
+        QTest::newRow("a folder") << "--html" << m_registers.filePath(QStringLiteral("dossier")) << "c'est un dossier";
+    }
+
+    void outputsReplaceOnlyTheirOwn()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, target);
+        QFETCH(QString, message);
+        QFile::remove(m_registers.filePath(QStringLiteral("cle.csv")));
+        QVERIFY(QFile::copy(m_registers.filePath(QStringLiteral("ledgora.ini")),
+                            m_registers.filePath(QStringLiteral("cle.csv"))));
+        QFile::remove(m_registers.filePath(QStringLiteral("copie-registre.pdf")));
+        QVERIFY(QFile::copy(m_file, m_registers.filePath(QStringLiteral("copie-registre.pdf"))));
+        QVERIFY(QDir().mkpath(m_registers.filePath(QStringLiteral("dossier"))));
+        QVERIFY(QFile::copy(m_registers.filePath(QStringLiteral("cle.csv")),
+                            m_registers.filePath(QStringLiteral("dossier/garde.txt")))
+                || QFile::exists(m_registers.filePath(QStringLiteral("dossier/garde.txt"))));
+        const QFileInfo before(target);
+        const QByteArray bytes = before.isFile() ? fileBytes(target) : QByteArray();
+        const QStringList entries = before.isDir() ? QDir(target).entryList(QDir::AllEntries) : QStringList();
+
+        const Result result
+            = run({QStringLiteral("export"), m_file, QStringLiteral("--company"), QString::number(m_societe),
+                   QStringLiteral("--register"), QStringLiteral("employees"), option, target});
+        QCOMPARE(result.code, 1);
+        QVERIFY2(result.err.contains(QRegularExpression(QStringLiteral("^Erreur : sortie refusée : "),
+                                                        QRegularExpression::MultilineOption)),
+                 qPrintable(result.err));
+        QVERIFY2(result.err.contains(message), qPrintable(result.err));
+        const QFileInfo after(target);
+        QCOMPARE(after.isFile(), before.isFile());
+        QCOMPARE(after.isDir(), before.isDir());
+        QCOMPARE(after.exists(), before.exists());
+        if (before.isFile())
+            QCOMPARE(fileBytes(target), bytes);
+        if (before.isDir())
+            QCOMPARE(QDir(target).entryList(QDir::AllEntries), entries);
+        // The next command still finds the installation's key.
+        const Result info = run({QStringLiteral("info"), m_file});
+        QVERIFY2(info.code == 0, qPrintable(info.err));
+    }
+
+    // Its own earlier output is replaced: the interns over the employees.
+    void earlierOutputReplaced_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("PDF") << "--pdf";
+        QTest::newRow("HTML") << "--html";
+        QTest::newRow("CSV") << "--csv";
+    }
+
+    void earlierOutputReplaced()
+    {
+        QFETCH(QString, option);
+        const QString target = m_registers.filePath(QStringLiteral("remplace.") + option.mid(2));
+        QFile::remove(target);
+        for (const char* kind : {"employees", "interns"}) {
+            const Result result
+                = run({QStringLiteral("export"), m_file, QStringLiteral("--company"), QString::number(m_societe),
+                       QStringLiteral("--register"), QLatin1String(kind), option, target});
+            QVERIFY2(result.code == 0, qPrintable(result.err));
+        }
+        const QString text = option == QLatin1String("--pdf") ? pdfText(target) : QString::fromUtf8(fileBytes(target));
+        QVERIFY2(text.contains(QStringLiteral("Stagiaire1")), qPrintable(text.left(400)));
+        QVERIFY(!text.contains(QStringLiteral("Salarié60")));
+        QCOMPARE(QDir(m_registers.folder()).entryList({QFileInfo(target).fileName() + QLatin1Char('*')}, QDir::Files),
+                 QStringList{QFileInfo(target).fileName()});
+    }
+
+    // On a full disk each output says "disque plein" (exit 5); its earlier
+    // copy stays byte for byte, and no file is cut short or left half-way.
+    void fullDisk_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<bool>("earlier");
+        for (const char* option : {"--pdf", "--html", "--csv"}) {
+            QTest::addRow("%s over an earlier one", option) << option << true;
+            QTest::addRow("%s, a new file", option) << option << false;
+        }
+    }
+
+    void fullDisk()
+    {
+        QFETCH(QString, option);
+        QFETCH(bool, earlier);
+        SmallDisk disk(4 * 1024 * 1024);
+        SMALLDISK_OR_SKIP(disk);
+        const QString name = QStringLiteral("registre.") + option.mid(2);
+        const QString target = disk.filePath(name);
+        const QStringList interns{QStringLiteral("export"),
+                                  m_file,
+                                  QStringLiteral("--company"),
+                                  QString::number(m_societe),
+                                  QStringLiteral("--register"),
+                                  QStringLiteral("interns"),
+                                  option,
+                                  target};
+        if (earlier) {
+            const Result first = run(interns);
+            QVERIFY2(first.code == 0, qPrintable(first.err));
+        }
+        const QByteArray before = fileBytes(target);
+        QVERIFY(disk.fill());
+
+        const Result result = run(interns);
+        QCOMPARE(result.code, 5);
+        QVERIFY2(result.err.contains(QStringLiteral("disque plein")), qPrintable(result.err));
+        QVERIFY(!result.out.contains(QStringLiteral("écrit")));
+        QCOMPARE(QFileInfo::exists(target), earlier);
+        if (earlier)
+            QCOMPARE(fileBytes(target), before);
+        QStringList left = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(QStringLiteral(".remplissage"));
+        QCOMPARE(left, earlier ? QStringList{name} : QStringList());
+    }
+
     void demoRegister()
     {
         const QString demo = m_registers.filePath(QStringLiteral("demo.ldg"));

@@ -7,6 +7,7 @@
 #include "installation.h"
 #include "mydatabase.h"
 #include "openedcopies.h"
+#include "smalldisk.h"
 #include "testsupport.h"
 #include "userdatafolder.h"
 
@@ -320,6 +321,55 @@ private slots:
         QVERIFY(db->insertAttachement(QString::number(id), "lien", "lien.pdf") > 0);
         QCOMPARE(admin({"attachments", file, "--folder", root(), "--encrypt"}).first, 4);
         QCOMPARE(readAll(outside), QByteArray("hors"));
+    }
+
+    // On a full disk an attachment is never lost: encrypting an old clear
+    // file leaves it byte for byte and says so with exit 5; adding one or
+    // saving its clear copy writes nothing half-way. Only what was there
+    // before is left on the disk.
+    void fullDiskKeepsTheOriginal()
+    {
+        SmallDisk disk(1024 * 1024);
+        SMALLDISK_OR_SKIP(disk);
+        myDatabase* db = myDatabase::getInstance();
+        const int societe = db->insertSociete({{"nom", "Disque plein"}, {"adresse", ""}, {"telephone", ""}});
+        db->currentSocieteId = societe;
+        const int id = db->insertPersonne({{"nom", "PLEIN"}, {"prenom", "p"}, {"date_entree", "01/02/2015"}});
+        QVERIFY(id > 0);
+        const AttachmentFolder folder(disk.filePath("pieces"));
+        QVERIFY(QDir().mkpath(folder.personFolder(id)));
+        const QByteArray clear = pdfBytes(150000);
+        const QString original = folder.filePath(id, "contrat.pdf");
+        QVERIFY(writeFile(original, clear));
+        QVERIFY(db->insertAttachement(QString::number(id), "contrat", "contrat.pdf") > 0);
+        QString error;
+        QVERIFY(folder.add(source("avenant.pdf", pdfBytes(2000)), id, "avenant.pdf", &error));
+        QVERIFY(db->insertAttachement(QString::number(id), "avenant", "avenant.pdf") > 0);
+        const QMap<QString, QByteArray> before = snapshot(folder.root());
+        // A page left: the encrypted copy starts, then the disk is full.
+        QVERIFY(disk.fill(4096));
+
+        const TestSupport::ProgramResult encrypted = TestSupport::runAdmin(
+            m_registers.filePath("ledgora.ini"),
+            {"attachments", QSqlDatabase::database().databaseName(), "--folder", folder.root(), "--encrypt"});
+        QCOMPARE(encrypted.code, 5);
+        QVERIFY2(encrypted.out.contains(QString("%1/contrat.pdf : non chiffré, le fichier d'origine est resté tel"
+                                                " qu'il était : ")
+                                            .arg(id)),
+                 qPrintable(encrypted.out));
+        QVERIFY2(encrypted.out.contains("disque plein"), qPrintable(encrypted.out));
+        QVERIFY2(encrypted.err.startsWith("Erreur : "), qPrintable(encrypted.err));
+        QCOMPARE(readAll(original), clear);
+
+        QVERIFY(!folder.add(source("nouveau.pdf", pdfBytes(20000)), id, "nouveau.pdf", &error));
+        QVERIFY2(error.contains("disque plein"), qPrintable(error));
+        QVERIFY(disk.fill());
+        const QString copy = disk.filePath("copie.pdf");
+        QVERIFY(!folder.saveClearCopy(id, "avenant.pdf", copy, &error));
+        QVERIFY2(error.contains("disque plein"), qPrintable(error));
+
+        QCOMPARE(snapshot(folder.root()), before);
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList{".remplissage"});
     }
 
     // The private copies of runs that are over go at the next start; those of

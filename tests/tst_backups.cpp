@@ -12,6 +12,7 @@
 #include "restore.h"
 #include "sealcheck.h"
 #include "settings.h"
+#include "smalldisk.h"
 #include "testsupport.h"
 #include "userprompt.h"
 
@@ -490,6 +491,38 @@ private slots:
         QCOMPARE(journalRows().last().acte, QStringLiteral("Restauration"));
         QCOMPARE(journalRows().last().compte, QStringLiteral("(ledgora-admin)"));
         QCOMPARE(admin({"restore", m_file}).code, 1);
+    }
+
+    // On a full disk a backup is never cut short nor reported made: the
+    // restore, which first keeps a copy of the register, says "disque plein"
+    // (exit 5) and changes nothing; no partial copy is left behind.
+    void fullDiskBackupRefused()
+    {
+        SmallDisk disk(1024 * 1024);
+        SMALLDISK_OR_SKIP(disk);
+        addEntries(4);
+        const QString copy = copyNamed("20230405060708", m_dir->path() + QLatin1Char('/'));
+        QVERIFY(!copy.isEmpty());
+        addEntries(2);
+        const QString save = disk.filePath(QStringLiteral("MIRZOL/Ledgora/save"));
+        QVERIFY(QDir().mkpath(save));
+        QVERIFY(disk.fill());
+
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), disk.path());
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral(LEDGORA_BIN_DIR "/ledgora-admin"),
+                   {QStringLiteral("--installation"), m_registers.filePath("ledgora.ini"), QStringLiteral("restore"),
+                    m_file, copy});
+        QVERIFY(tool.waitForFinished(60000));
+        const QString err = QString::fromUtf8(tool.readAllStandardError());
+        QCOMPARE(tool.exitCode(), 5);
+        QVERIFY2(err.contains(QStringLiteral("Erreur : La copie de sécurité du registre actuel n'a pas pu être faite")),
+                 qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("disque plein")), qPrintable(err));
+        QCOMPARE(count(), 6);
+        QCOMPARE(QDir(save).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void dialogRestoresAfterYes()

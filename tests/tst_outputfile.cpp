@@ -5,8 +5,10 @@
 #include "mydatabase.h"
 #include "ordinaryuser.h"
 #include "outputfile.h"
+#include "smalldisk.h"
 #include "testsupport.h"
 #include "userdatafolder.h"
+#include "wholefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +17,61 @@
 
 #include <cerrno>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+using OutputFile::Kind;
+
 namespace {
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<illisible>");
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// What an output of each kind holds, as the program makes them.
+QByteArray sampleOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Pdf:
+        return "%PDF-1.4\n1 0 obj << >> endobj\ntrailer << >>\n%%EOF\n";
+    case Kind::Html:
+        return "<!DOCTYPE html><html><body>Registre</body></html>";
+    case Kind::Csv:
+        return QByteArray("\xEF\xBB\xBF") + "Nom;Prénoms\r\nMARTIN;Léa\r\n";
+    case Kind::Copy:
+        break;
+    }
+    return "copie";
+}
+
+Kind kindNamed(const QString& name)
+{
+    if (name == QLatin1String("csv"))
+        return Kind::Csv;
+    if (name == QLatin1String("html"))
+        return Kind::Html;
+    if (name == QLatin1String("copie"))
+        return Kind::Copy;
+    return Kind::Pdf;
+}
+
+// The files of a folder other than `kept`.
+QStringList othersIn(const QString& folder, const QStringList& kept)
+{
+    QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : kept)
+        files.removeAll(name);
+    return files;
+}
 
 QSqlError coded(const char* code)
 {
@@ -61,6 +117,22 @@ private slots:
         QVERIFY(QDir().mkpath(path(QStringLiteral("cle-usb"))));
         QVERIFY(QFile::link(path(QStringLiteral("cle-usb")), path(QStringLiteral("cle-lien"))));
         myDatabase::setSecondBackupFolder(path(QStringLiteral("cle-lien")));
+        // Files that are not outputs of this program, and earlier outputs.
+        QVERIFY(QFile::copy(path(QStringLiteral("ledgora.ini")), path(QStringLiteral("copie-ini.csv"))));
+        QVERIFY(writeFile(path(QStringLiteral("sqlite.pdf")),
+                          QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\1')));
+        QVERIFY(writeFile(path(QStringLiteral("chiffre.pdf")), QByteArray(4096, '\x9c')));
+        QVERIFY(writeFile(path(QStringLiteral("autre.pdf")), sampleOf(Kind::Pdf)));
+        QVERIFY(writeFile(path(QStringLiteral("excel.csv")), "Nom;Prénom\r\nMARTIN;Léa\r\n"));
+        QVERIFY(writeFile(path(QStringLiteral("page.html")), sampleOf(Kind::Html)));
+        QString error;
+        for (const Kind kind : {Kind::Pdf, Kind::Html, Kind::Csv}) {
+            const QString earlier = path(QStringLiteral("precedente.") + QString::number(int(kind)));
+            QVERIFY2(OutputFile::writeWhole(earlier, sampleOf(kind), kind, &error), qPrintable(error));
+        }
+#ifdef Q_OS_UNIX
+        QVERIFY(::mkfifo(QFile::encodeName(path(QStringLiteral("tube.csv"))).constData(), 0600) == 0);
+#endif
     }
 
     void systemReasons_data()
@@ -151,32 +223,94 @@ private slots:
         QTest::addColumn<QString>("output");
         QTest::addColumn<QStringList>("taken");
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("kind");
         const QString folder = m_registers.folder();
-        QTest::newRow("ordinary file") << path("registre.pdf") << QStringList() << QString();
-        QTest::newRow("through a folder link") << path("dossier-lien/registre.pdf") << QStringList() << QString();
-        QTest::newRow("the data file") << m_data << QStringList() << "c'est le fichier du registre lui-même";
-        QTest::newRow("a symlink to it") << path("lien.pdf") << QStringList()
-                                         << "c'est le fichier du registre lui-même";
+        QTest::newRow("ordinary file") << path("registre.pdf") << QStringList() << QString() << "pdf";
+        QTest::newRow("through a folder link")
+            << path("dossier-lien/registre.pdf") << QStringList() << QString() << "pdf";
+        QTest::newRow("the data file") << m_data << QStringList() << "c'est le fichier du registre lui-même"
+                                       << "pdf";
+        QTest::newRow("a symlink to it") << path("lien.pdf") << QStringList() << "c'est le fichier du registre lui-même"
+                                         << "pdf";
         QTest::newRow("'..' to it") << path("sous/../paie.ldg") << QStringList()
-                                    << "c'est le fichier du registre lui-même";
+                                    << "c'est le fichier du registre lui-même"
+                                    << "pdf";
         QTest::newRow("its folder through a link")
-            << path("dossier-lien/../paie.ldg") << QStringList() << "c'est le fichier du registre lui-même";
+            << path("dossier-lien/../paie.ldg") << QStringList() << "c'est le fichier du registre lui-même"
+            << "pdf";
         QTest::newRow("its journal") << path("paie.ldg-journal") << QStringList()
-                                     << "c'est le journal du fichier du registre";
+                                     << "c'est le journal du fichier du registre"
+                                     << "pdf";
         QTest::newRow("its write-ahead log")
-            << path("paie.ldg-wal") << QStringList() << "c'est le journal du fichier du registre";
+            << path("paie.ldg-wal") << QStringList() << "c'est le journal du fichier du registre"
+            << "pdf";
         QTest::newRow("one of its backups") << userDataFolder() + QStringLiteral("save/paie.20240101120000.save.ldg")
-                                            << QStringList() << "c'est une sauvegarde du registre";
+                                            << QStringList() << "c'est une sauvegarde du registre"
+                                            << "pdf";
         QTest::newRow("one of its backups in the second folder")
-            << path("cle-usb/paie.20240101120000.save.ldg") << QStringList() << "c'est une sauvegarde du registre";
+            << path("cle-usb/paie.20240101120000.save.ldg") << QStringList() << "c'est une sauvegarde du registre"
+            << "pdf";
         QTest::newRow("another register's copy in the second folder")
-            << path("cle-usb/autre.20240101120000.save.ldg") << QStringList() << QString();
+            << path("cle-usb/autre.20240101120000.save.ldg") << QStringList()
+            << "c'est un dossier du programme (second dossier de sauvegarde)"
+            << "pdf";
         QTest::newRow("another output") << path("a.pdf") << QStringList{path("sous/../a.pdf")}
-                                        << "une autre sortie de la même commande va déjà dans ce fichier";
+                                        << "une autre sortie de la même commande va déjà dans ce fichier"
+                                        << "pdf";
         QTest::newRow("a symlink to another file")
-            << path("autre-lien.pdf") << QStringList() << "c'est un lien symbolique : choisissez un fichier ordinaire";
-        QTest::newRow("folder missing") << path("absent/a.pdf") << QStringList() << "dossier introuvable";
-        QTest::newRow("a folder") << folder << QStringList() << "c'est un dossier";
+            << path("autre-lien.pdf") << QStringList() << "c'est un lien symbolique : choisissez un fichier ordinaire"
+            << "pdf";
+        QTest::newRow("folder missing") << path("absent/a.pdf") << QStringList() << "dossier introuvable"
+                                        << "pdf";
+        QTest::newRow("a folder") << folder << QStringList() << "c'est un dossier"
+                                  << "pdf";
+        // Only an earlier output of the same kind is replaced.
+        const QString notOurs = QStringLiteral(" : il n'est pas remplacé");
+        QTest::newRow("the installation file") << path("ledgora.ini") << QStringList()
+                                               << "c'est le fichier d'installation (ledgora.ini, la clé des registres)"
+                                               << "pdf";
+        QTest::newRow("a copy of the installation file")
+            << path("copie-ini.csv") << QStringList()
+            << "c'est un fichier d'installation (ledgora.ini, la clé des registres)" + notOurs << "csv";
+        QTest::newRow("a SQLite file") << path("sqlite.pdf") << QStringList()
+                                       << "c'est un registre ou une sauvegarde (fichier SQLite)" + notOurs << "pdf";
+        QTest::newRow("an encrypted register under another name")
+            << path("chiffre.pdf") << QStringList() << "ce fichier n'est pas un PDF écrit par Ledgora" + notOurs
+            << "pdf";
+        QTest::newRow("a PDF of another program")
+            << path("autre.pdf") << QStringList() << "ce fichier n'est pas un PDF écrit par Ledgora" + notOurs << "pdf";
+        QTest::newRow("a CSV of a spreadsheet")
+            << path("excel.csv") << QStringList() << "ce fichier n'est pas un tableau CSV écrit par Ledgora" + notOurs
+            << "csv";
+        QTest::newRow("an HTML page of another program")
+            << path("page.html") << QStringList() << "ce fichier n'est pas une page HTML écrite par Ledgora" + notOurs
+            << "html";
+        QTest::newRow("an earlier PDF") << path("precedente.0") << QStringList() << QString() << "pdf";
+        QTest::newRow("an earlier HTML page") << path("precedente.1") << QStringList() << QString() << "html";
+        QTest::newRow("an earlier CSV") << path("precedente.2") << QStringList() << QString() << "csv";
+        QTest::newRow("an earlier CSV as PDF") << path("precedente.2") << QStringList()
+                                               << "ce fichier n'est pas un PDF écrit par Ledgora" + notOurs << "pdf";
+        QTest::newRow("an earlier PDF as a copy")
+            << path("precedente.0") << QStringList() << "un fichier de ce nom existe déjà : choisissez un autre nom"
+            << "copie";
+        QTest::newRow("/dev/null") << "/dev/null" << QStringList()
+                                   << "ce n'est pas un fichier ordinaire (périphérique, tube)" + notOurs << "pdf";
+        QTest::newRow("/dev/full") << "/dev/full" << QStringList()
+                                   << "ce n'est pas un fichier ordinaire (périphérique, tube)" + notOurs << "csv";
+#ifdef Q_OS_UNIX
+        QTest::newRow("a pipe") << path("tube.csv") << QStringList()
+                                << "ce n'est pas un fichier ordinaire (périphérique, tube)" + notOurs << "csv";
+#endif
+        QTest::newRow("the program's data folder")
+            << userDataFolder() + QStringLiteral("save/nouveau.pdf") << QStringList()
+            << "c'est un dossier du programme (sauvegardes et fichiers de travail)"
+            << "pdf";
+        QTest::newRow("the second backup folder") << path("cle-usb/registre.pdf") << QStringList()
+                                                  << "c'est un dossier du programme (second dossier de sauvegarde)"
+                                                  << "pdf";
+        QTest::newRow("the attachments folder") << defaultAttachmentsFolder() + QStringLiteral("/12/contrat.pdf")
+                                                << QStringList() << "c'est un dossier du programme (pièces jointes)"
+                                                << "pdf";
     }
 
     void problems()
@@ -184,7 +318,10 @@ private slots:
         QFETCH(QString, output);
         QFETCH(QStringList, taken);
         QFETCH(QString, reason);
-        QCOMPARE(OutputFile::problem(output, m_data, taken), reason);
+        QFETCH(QString, kind);
+        const QByteArray before = QFileInfo(output).isFile() ? bytesOf(output) : QByteArray();
+        QCOMPARE(OutputFile::problem(output, m_data, kindNamed(kind), taken), reason);
+        QCOMPARE(QFileInfo(output).isFile() ? bytesOf(output) : QByteArray(), before);
     }
 
     // Relative to the current folder, as any command reads a path.
@@ -193,7 +330,7 @@ private slots:
         const QString previous = QDir::currentPath();
         QVERIFY(QDir::setCurrent(path(QStringLiteral("sous"))));
         const QString resolved = OutputFile::resolvedPath(QStringLiteral("../paie.ldg"));
-        const QString problem = OutputFile::problem(QStringLiteral("../paie.ldg"), m_data);
+        const QString problem = OutputFile::problem(QStringLiteral("../paie.ldg"), m_data, Kind::Pdf);
         QDir::setCurrent(previous);
         QCOMPARE(resolved, QFileInfo(m_data).canonicalFilePath());
         QCOMPARE(problem, QStringLiteral("c'est le fichier du registre lui-même"));
@@ -211,10 +348,9 @@ private slots:
                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                                           | QFileDevice::ReadOther));
         QString error;
-        QVERIFY2(OutputFile::writeWhole(target, "nouveau", &error), qPrintable(error));
-        QFile written(target);
-        QVERIFY(written.open(QIODevice::ReadOnly));
-        QCOMPARE(written.readAll(), QByteArray("nouveau"));
+        QVERIFY2(OutputFile::writeWhole(target, "nouveau", Kind::Html, &error), qPrintable(error));
+        QCOMPARE(bytesOf(target), QByteArray("nouveau\n<!-- Ledgora -->\n"));
+        QVERIFY(OutputFile::isEarlierOutput(target, Kind::Html));
         QVERIFY(ownerOnly(target));
         QCOMPARE(QDir(m_registers.folder()).entryList({QStringLiteral("ancien*")}, QDir::Files),
                  QStringList{"ancien.html"});
@@ -229,11 +365,69 @@ private slots:
         {
             OrdinaryUser user;
             QVERIFY(user.isOrdinary());
-            written = OutputFile::writeWhole(target, "x", &error);
+            written = OutputFile::writeWhole(target, "x", Kind::Pdf, &error);
         }
         QVERIFY(!written);
         QCOMPARE(error, QStringLiteral("accès refusé"));
         QVERIFY(!QFile::exists(target));
+    }
+
+    // On a full disk nothing is reported written and nothing is cut short: the
+    // earlier output stays byte for byte, no temporary file is left. A disk
+    // with one page left takes the first 4 KB of a small output, one with none
+    // takes nothing: both only fail at the write that no longer fits.
+    void fullDisk_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("room");
+        QTest::addColumn<int>("size");
+        for (const char* kind : {"pdf", "html", "csv"}) {
+            QTest::addRow("%s, 7 KB on a disk with a page left", kind) << kind << 4096 << 7000;
+            QTest::addRow("%s, 300 bytes on a full disk", kind) << kind << 0 << 300;
+            QTest::addRow("%s, 200 KB on a disk with a page left", kind) << kind << 4096 << 200000;
+        }
+    }
+
+    void fullDisk()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, room);
+        QFETCH(int, size);
+        SmallDisk disk;
+        SMALLDISK_OR_SKIP(disk);
+        const QString target = disk.filePath(QStringLiteral("registre.") + kind);
+        QString error;
+        QVERIFY2(OutputFile::writeWhole(target, sampleOf(kindNamed(kind)), kindNamed(kind), &error), qPrintable(error));
+        const QByteArray before = bytesOf(target);
+        QVERIFY(disk.fill(room));
+
+        QByteArray bytes = sampleOf(kindNamed(kind));
+        bytes += QByteArray(size - bytes.size(), 'x');
+        QVERIFY(!OutputFile::writeWhole(target, bytes, kindNamed(kind), &error));
+        QCOMPARE(error, QStringLiteral("disque plein"));
+        QCOMPARE(bytesOf(target), before);
+        QCOMPARE(othersIn(disk.path(), {QStringLiteral("registre.") + kind, QStringLiteral(".remplissage")}),
+                 QStringList());
+    }
+
+    // A check that refuses the written file (as an attachment that does not
+    // read back) stops the commit: the target keeps its bytes.
+    void refusedCheckKeepsTheTarget()
+    {
+        const QString target = path(QStringLiteral("verifie.bin"));
+        QVERIFY(writeFile(target, "avant"));
+        WholeFile file(target);
+        QVERIFY(file.open());
+        QCOMPARE(file.write("après"), qint64(6));
+        QString seen;
+        QVERIFY(!file.commit([&](const QString& temporary) {
+            seen = QString::fromUtf8(bytesOf(temporary));
+            return false;
+        }));
+        QCOMPARE(seen, QStringLiteral("après"));
+        QCOMPARE(bytesOf(target), QByteArray("avant"));
+        QCOMPARE(QDir(m_registers.folder()).entryList({QStringLiteral("verifie*")}, QDir::Files),
+                 QStringList{"verifie.bin"});
     }
 };
 

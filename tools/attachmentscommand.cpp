@@ -46,6 +46,7 @@ int run(const QStringList& args)
         return fail(Unreadable,
                     u8("lecture des pièces jointes impossible : ") + myDatabase::failureReason(statementFailure()));
     bool ok = true;
+    bool writeFailed = false;
     int encrypted = 0;
     for (const FieldMap& record : records) {
         const int personneId = record.value(QStringLiteral("personne_id")).toInt();
@@ -65,8 +66,10 @@ int run(const QStringList& args)
         } else {
             bool changed = false;
             if (!folder.encryptInPlace(personneId, name, &changed, &error)) {
-                state = u8("non chiffré : ") + error;
+                // The file was found: what failed is its encrypted copy.
+                state = u8("non chiffré, le fichier d'origine est resté tel qu'il était : ") + error;
                 ok = false;
+                writeFailed = true;
             } else {
                 state = changed ? u8("chiffré maintenant") : u8("déjà chiffré");
                 encrypted += changed ? 1 : 0;
@@ -76,6 +79,10 @@ int run(const QStringList& args)
     }
     if (encrypt)
         out() << encrypted << u8(" fichier(s) chiffré(s) sur ") << records.size() << u8("\n");
+    if (writeFailed)
+        return fail(OutputFailed,
+                    u8("des pièces jointes n'ont pas pu être chiffrées (voir ci-dessus) ; leurs"
+                       " fichiers d'origine sont restés tels quels."));
     return ok ? Ok : Refused;
 }
 

@@ -172,17 +172,17 @@ int writeOutputs(const Options& options, const QString& html, const FieldMapList
     QString error;
     if (!options.html.isEmpty()) {
         // Standing alone, the document carries its pagination script.
-        if (!OutputFile::writeWhole(options.html, withInlineScript(html).toUtf8(), &error))
+        if (!OutputFile::writeWhole(options.html, withInlineScript(html).toUtf8(), OutputFile::Kind::Html, &error))
             return fail(OutputFailed, u8("impossible d'écrire ") + options.html + u8(" : ") + error);
         out() << u8("HTML écrit : ") << options.html << u8("\n");
     }
     if (!options.pdf.isEmpty()) {
-        if (!OutputFile::writeWhole(options.pdf, pdf, &error))
+        if (!OutputFile::writeWhole(options.pdf, pdf, OutputFile::Kind::Pdf, &error))
             return fail(OutputFailed, u8("impossible d'écrire ") + options.pdf + u8(" : ") + error);
         out() << u8("PDF écrit : ") << options.pdf << u8(" (") << pages << u8(" pages)\n");
     }
     if (!options.csv.isEmpty()) {
-        if (!OutputFile::writeWhole(options.csv, csv, &error))
+        if (!OutputFile::writeWhole(options.csv, csv, OutputFile::Kind::Csv, &error))
             return fail(OutputFailed, u8("impossible d'écrire ") + options.csv + u8(" : ") + error);
         out() << u8("CSV écrit : ") << options.csv << u8("\n");
     }
@@ -197,17 +197,20 @@ int run(const QStringList& args)
     const QString problem = parse(args, &options);
     if (!problem.isEmpty())
         return usage(problem);
-    // Never over the register itself, its journal or backups, nor twice in
-    // one file: refused as a bad argument. Then a place that cannot be written.
+    // Never over what is not an earlier output of the same kind (the register,
+    // its journal or backups, the installation file, a device...), nor twice
+    // in one file: refused as a bad argument. Then a place that cannot be written.
     const QStringList outputs{options.pdf, options.html, options.csv};
+    const OutputFile::Kind kinds[] = {OutputFile::Kind::Pdf, OutputFile::Kind::Html, OutputFile::Kind::Csv};
     for (int i = 0; i < outputs.size(); ++i) {
         if (outputs.at(i).isEmpty())
             continue;
         QStringList others = outputs;
         others.removeAt(i);
-        if (const QString refused = OutputFile::clash(outputs.at(i), options.file, others); !refused.isEmpty())
+        if (const QString refused = OutputFile::clash(outputs.at(i), options.file, kinds[i], others);
+            !refused.isEmpty())
             return fail(Usage, u8("sortie refusée : ") + outputs.at(i) + u8(" : ") + refused);
-        if (const QString why = OutputFile::problem(outputs.at(i), options.file, others); !why.isEmpty())
+        if (const QString why = OutputFile::problem(outputs.at(i), options.file, kinds[i], others); !why.isEmpty())
             return fail(OutputFailed, u8("impossible d'écrire ") + outputs.at(i) + u8(" : ") + why);
     }
     if (const int opened = openRegister(options.file); opened != Ok)

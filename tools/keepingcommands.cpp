@@ -78,7 +78,7 @@ int recoverySheet(const QStringList& args)
         return fail(Usage, usage);
     // Never over the register's own files: refused as such. Then a place
     // that cannot take the sheet.
-    if (const QString clash = OutputFile::clash(pdf, file); !clash.isEmpty())
+    if (const QString clash = OutputFile::clash(pdf, file, OutputFile::Kind::Pdf); !clash.isEmpty())
         return fail(Refused, u8("sortie refusée : ") + pdf + u8(" : ") + clash);
     QString error;
     if (!RecoverySheet::writePdf(pdf, file, &error))

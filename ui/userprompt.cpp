@@ -1,6 +1,8 @@
 #include "userprompt.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -54,6 +56,16 @@ int UserPrompt::message(QWidget* parent, QMessageBox::Icon icon, const QString& 
     }
     box.exec();
     return added.indexOf(box.clickedButton());
+}
+
+bool UserPrompt::confirmReplace(QWidget* parent, const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    return confirm(
+        parent, QStringLiteral("Confirmation"),
+        QStringLiteral("Le fichier %1 existe déjà. Voulez-vous le remplacer ?").arg(QDir::toNativeSeparators(path)),
+        true);
 }
 
 bool UserPrompt::confirm(QWidget* parent, const QString& title, const QString& text, bool defaultNo)

@@ -35,6 +35,9 @@ public:
     // A question answered "Oui" or "Non" (Escape answers "Non"), in a fixed-size
     // box; true for "Oui". With defaultNo, Return answers "Non" too.
     static bool confirm(QWidget* parent, const QString& title, const QString& text, bool defaultNo = false);
+    // Asked before a file is written over an existing one: true when nothing
+    // is at `path` or the answer is "Oui" (Return and Escape answer "Non").
+    static bool confirmReplace(QWidget* parent, const QString& path);
     // Shortcut for a box with one button.
     static void inform(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
                        const QString& button = QStringLiteral("OK"));

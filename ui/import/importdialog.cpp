@@ -4,6 +4,7 @@
 #include "columnwidths.h"
 #include "csvfile.h"
 #include "csvimport.h"
+#include "outputfile.h"
 #include "proposalmodel.h"
 #include "startfolders.h"
 #include "userprompt.h"
@@ -190,6 +191,8 @@ void ImportDialog::on_bModele_clicked()
     const QString path = UserPrompt::saveFileName(this, QStringLiteral("Enregistrer un modèle de tableau"), proposed,
                                                   QStringLiteral("Tableau CSV (*.csv)"));
     if (path.isEmpty())
+        return;
+    if (OutputFile::isEarlierOutput(path, OutputFile::Kind::Csv) && !UserPrompt::confirmReplace(this, path))
         return;
     QString error;
     if (!CsvFile::write(path, CsvImport::modelFile(), &error))

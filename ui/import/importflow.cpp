@@ -8,6 +8,7 @@
 #include "dsnreader.h"
 #include "importdialog.h"
 #include "mydatabase.h"
+#include "outputfile.h"
 #include "startfolders.h"
 #include "tablecsv.h"
 #include "userprompt.h"
@@ -152,10 +153,7 @@ void ImportFlow::exportList(const QTableView* list)
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".csv");
-    if (QFileInfo::exists(path)
-        && !UserPrompt::confirm(m_window, QStringLiteral("Confirmation"),
-                                QStringLiteral("Le fichier %1 existe déjà. Voulez-vous le remplacer ?").arg(path),
-                                true))
+    if (OutputFile::isEarlierOutput(path, OutputFile::Kind::Csv) && !UserPrompt::confirmReplace(m_window, path))
         return;
     const QList<QStringList> cells = TableCsv::shownCells(*list);
     QString error;
