@@ -1,0 +1,26 @@
+#include "recoverysheetprompt.h"
+
+#include "recoverysheetpdf.h"
+#include "savednotice.h"
+#include "startfolders.h"
+#include "userprompt.h"
+
+namespace RecoverySheet {
+
+bool saveWithPrompt(QWidget* parent, const QString& dataFile)
+{
+    const QString target = UserPrompt::saveFileName(
+        parent, QStringLiteral("Enregistrer la fiche de secours"),
+        StartFolders::documents() + QStringLiteral("/Ledgora - fiche de secours.pdf"), QStringLiteral("PDF (*.pdf)"));
+    if (target.isEmpty())
+        return false;
+    QString error;
+    if (writePdf(target, dataFile, &error)) {
+        SavedNotice::show(parent, target);
+        return true;
+    }
+    UserPrompt::error(parent, error);
+    return false;
+}
+
+} // namespace RecoverySheet
