@@ -28,8 +28,9 @@ build: deps
 deps:
 	scripts/install-deps.sh
 
+# Every C++ source of the repository, whatever its folder.
 format:
-	find app store sqldriver ui print alerts stats tools tests bench webengine packaging help docs/guide -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format -i
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QPrinter>
 #include <QRegularExpression>
 
 #include <cerrno>
@@ -16,29 +15,11 @@ namespace {
 
 const QString printFilePattern = QStringLiteral("impression-XXXXXX.html");
 
-constexpr int minimumDpi = 300;
-constexpr int maximumDpi = 600;
-
 } // namespace
 
 void initPrintResources()
 {
     Q_INIT_RESOURCE(print);
-}
-
-void setUpPrinter(QPrinter* printer)
-{
-    printer->setDuplex(QPrinter::DuplexShortSide);
-    printer->setPageSize(QPageSize(QPageSize::A4));
-    boundPrintResolution(printer);
-    printer->setFullPage(true);
-    printer->setPageOrientation(QPageLayout::Landscape);
-    printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-}
-
-void boundPrintResolution(QPrinter* printer)
-{
-    printer->setResolution(qBound(minimumDpi, printer->resolution(), maximumDpi));
 }
 
 QPageLayout pdfPageLayout()

@@ -6,17 +6,10 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
-class QPrinter;
-
 // Makes the resource qrc:/print.js available (the print library is static).
 void initPrintResources();
 
-// Every register and list job prints on A4 landscape, full page, no margin,
-// at the printer's own resolution (never under 300 dpi: text must be sharp on
-// paper; never over 600, which would only cost memory).
-void setUpPrinter(QPrinter* printer);
-// The same bounds once the print dialog has chosen a printer.
-void boundPrintResolution(QPrinter* printer);
+// The page of every register and list PDF: A4 landscape, full page, no margin.
 QPageLayout pdfPageLayout();
 
 // Writes a document to a new private temporary file (owner-only, in the

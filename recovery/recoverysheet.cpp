@@ -1,81 +1,18 @@
 #include "recoverysheet.h"
 
 #include "documentstyle.h"
-#include "installation.h"
-#include "outputfile.h"
-#include "savednotice.h"
-#include "startfolders.h"
-#include "userprompt.h"
-#include "webpages.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QRegularExpression>
 #include <QTextStream>
-#include <QTimer>
-#include <QWidget>
-
-#include <memory>
 
 namespace {
-
-constexpr int engineTimeoutMs = 120000;
-
-bool waitFor(QEventLoop& loop)
-{
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, &loop, [&loop] { loop.exit(1); });
-    timeout.start(engineTimeoutMs);
-    return loop.exec() == 0;
-}
 
 QString escaped(const QString& text)
 {
     return text.toHtmlEscaped();
-}
-
-// Renders `html` with an off-the-record page of the web engine, from memory:
-// the page, which holds the key, is never written to a temporary file.
-QByteArray renderPdf(const QString& html, QString* error)
-{
-    QEventLoop loop;
-    bool loaded = false;
-    QEventLoop printing;
-    QByteArray pdf;
-    QString why;
-    // A window of its own, never shown; it goes first when this function
-    // ends, with whatever the engine still had to answer.
-    WebPage* made = WebPages::create(nullptr, &why, WebStorage::None);
-    if (!made) {
-        *error = QStringLiteral("La fiche de secours ne peut pas être mise en page : ") + why;
-        return {};
-    }
-    const std::unique_ptr<QWidget> view(made->view());
-    made->whenLoaded(&loop, [&](bool ok) {
-        loaded = ok;
-        loop.quit();
-    });
-    made->setHtml(html);
-    if (!waitFor(loop) || !loaded) {
-        *error = QStringLiteral("Le moteur web n'a pas pu préparer la fiche de secours.");
-        return {};
-    }
-    made->pdfData(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 18, 18, 18),
-                              QPageLayout::Millimeter),
-                  [&](const QByteArray& bytes) {
-                      pdf = bytes;
-                      printing.quit();
-                  });
-    if (!waitFor(printing) || pdf.isEmpty()) {
-        *error = QStringLiteral("Le moteur web n'a pas pu écrire la fiche de secours.");
-        return {};
-    }
-    return pdf;
 }
 
 } // namespace
@@ -153,52 +90,6 @@ QString html(const QString& key, const QString& iniLine, const QString& dataFile
         .arg(documentFontRule(), escaped(QFileInfo(dataFile).fileName()),
              escaped(date.toString(QStringLiteral("dd/MM/yyyy"))), keyLines, escaped(howToCopy), escaped(iniLine),
              escaped(QDir::toNativeSeparators(QFileInfo(dataFile).absolutePath())));
-}
-
-bool writePdf(const QString& target, const QString& dataFile, QString* error)
-{
-    // Checked before the page is rendered: nothing is made for nothing.
-    if (const QString why = OutputFile::problem(target, dataFile, OutputFile::Kind::Pdf); !why.isEmpty()) {
-        *error = QStringLiteral("La fiche de secours ne peut pas être écrite dans %1 : %2.")
-                     .arg(QDir::toNativeSeparators(target), why);
-        return false;
-    }
-    const QString key = Installation::dataFileKey();
-    if (key.isEmpty()) {
-        *error = QStringLiteral("La clé de l'installation est introuvable dans %1.")
-                     .arg(QDir::toNativeSeparators(Installation::filePath()));
-        return false;
-    }
-    const QByteArray pdf
-        = renderPdf(html(key, installationLine(Installation::filePath(), key), dataFile, QDate::currentDate()), error);
-    if (pdf.isEmpty())
-        return false;
-    QString why;
-    if (!OutputFile::writeWhole(target, pdf, OutputFile::Kind::Pdf, &why)) {
-        *error = QStringLiteral("La fiche de secours n'a pas pu être écrite dans %1 : %2.")
-                     .arg(QDir::toNativeSeparators(target), why);
-        return false;
-    }
-    return true;
-}
-
-bool saveWithPrompt(QWidget* parent, const QString& dataFile)
-{
-    const QString target = UserPrompt::saveFileName(
-        parent, QStringLiteral("Enregistrer la fiche de secours"),
-        StartFolders::documents() + QStringLiteral("/Ledgora - fiche de secours.pdf"), QStringLiteral("PDF (*.pdf)"));
-    if (target.isEmpty())
-        return false;
-    // An earlier sheet is replaced once the user agreed; any other file is refused.
-    if (OutputFile::isEarlierOutput(target, OutputFile::Kind::Pdf) && !UserPrompt::confirmReplace(parent, target))
-        return false;
-    QString error;
-    if (writePdf(target, dataFile, &error)) {
-        SavedNotice::show(parent, target);
-        return true;
-    }
-    UserPrompt::error(parent, error);
-    return false;
 }
 
 } // namespace RecoverySheet

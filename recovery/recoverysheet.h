@@ -3,8 +3,6 @@
 #include <QDate>
 #include <QString>
 
-class QWidget;
-
 // The recovery sheet: one page to print and lock away, holding the
 // installation key that opens the register and every backup of it, and how
 // to write ledgora.ini again from it. The key is only ever put on the page:
@@ -24,16 +22,5 @@ QString installationLine(const QString& iniPath, const QString& key);
 
 // The page, as HTML with the printed pages' font rule; every value escaped.
 QString html(const QString& key, const QString& iniLine, const QString& dataFile, const QDate& date);
-
-// Renders the sheet of this installation for `dataFile` and writes it to
-// `target` (owner-only, whole or not at all); never over the register's own
-// files (the data file, its journal, its backups) nor through a symlink.
-// Needs a QApplication; waits for the web engine. False with a French reason
-// on failure.
-bool writePdf(const QString& target, const QString& dataFile, QString* error);
-
-// What the program asks: where to save the sheet, then writes it. False when cancelled or failed (the
-// failure has been shown).
-bool saveWithPrompt(QWidget* parent, const QString& dataFile);
 
 } // namespace RecoverySheet

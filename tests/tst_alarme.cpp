@@ -9,6 +9,7 @@
 #include "mainwindow.h"
 #include "mydatabase.h"
 #include "mytablewidget.h"
+#include "openeditor.h"
 #include "permitalerts.h"
 #include "personlists.h"
 #include "settings.h"
@@ -882,7 +883,7 @@ private slots:
         addWorker(atelier, QStringLiteral("Alaoui"), soon.addDays(-1));
         const int renewed = addWorker(atelier, QStringLiteral("Benali"), soon);
         StoringParent parent;
-        AlarmeDialog dialog(&parent);
+        AlarmeDialog dialog(&parent, [](QWidget* over, int id) { return PersonEditor::openPersonne(over, id); });
         dialog.show();
         auto* table = dialog.findChild<MyTableWidget*>(QStringLiteral("listUserWidget"));
         QCOMPARE(column(table, PermitAlerts::Nom), (QStringList{"Alaoui", "Benali"}));

@@ -4,6 +4,7 @@
 #include "installation.h"
 #include "mydatabase.h"
 #include "recoverysheet.h"
+#include "recoverysheetpdf.h"
 #include "testsupport.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "backupcatalog.h"
 #include "mydatabase.h"
 #include "outputfile.h"
-#include "recoverysheet.h"
+#include "recoverysheetpdf.h"
 #include "restore.h"
 #include "retention.h"
 #include "settings.h"

@@ -53,6 +53,12 @@ static void initLedgoraResources()
 
 namespace {
 
+// How the alert and completeness lists open an entry: in the person editor.
+bool openInEditor(QWidget* parent, int id)
+{
+    return PersonEditor::openPersonne(parent, id);
+}
+
 const QString noDate = QStringLiteral("--/--/--");
 const QString stagiaire = QStringLiteral("STAGIAIRE");
 
@@ -411,7 +417,7 @@ void MainWindow::on_btnOpenUsers_clicked()
 
 void MainWindow::on_openAlarm()
 {
-    AlarmeDialog::execOver(this);
+    AlarmeDialog::execOver(this, openInEditor);
 }
 
 void MainWindow::on_openAbout()
@@ -756,7 +762,7 @@ void MainWindow::refreshRegisterChecks()
 
 void MainWindow::on_btnMentionsManquantes_clicked()
 {
-    MentionsDialog::execOver(this);
+    MentionsDialog::execOver(this, openInEditor);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mydatabase.h"
+#include "personopener.h"
 
 #include <QColor>
 #include <QDialog>
@@ -27,11 +28,12 @@ class AlarmeDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit AlarmeDialog(QWidget* parent = nullptr);
+    // A double-click on an entry opens it with `openPerson` (none: nothing opens).
+    explicit AlarmeDialog(QWidget* parent = nullptr, PersonOpener openPerson = {});
     ~AlarmeDialog() override;
 
     // Runs the dialog modally over `parent` (the main window), resizable.
-    static void execOver(QWidget* parent);
+    static void execOver(QWidget* parent, const PersonOpener& openPerson);
 
     // The background of a worker's "Délais" and end date.
     static QColor expiredColour();
@@ -68,6 +70,7 @@ private:
 
     Ui::AlarmeDialog* ui;
     myDatabase* db;
+    PersonOpener openPerson;
     WebPage* reportPage = nullptr; // made for the first report
     std::unique_ptr<QPrinter> printer;
     bool printing = false;

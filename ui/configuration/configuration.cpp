@@ -7,7 +7,7 @@
 #include "detachedstart.h"
 #include "dialogsetup.h"
 #include "mydatabase.h"
-#include "recoverysheet.h"
+#include "recoverysheetprompt.h"
 #include "serveraddress.h"
 #include "settings.h"
 #include "startfolders.h"

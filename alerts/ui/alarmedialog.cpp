@@ -6,7 +6,6 @@
 #include "columnwidths.h"
 #include "dialogsetup.h"
 #include "mydatabase.h"
-#include "openeditor.h"
 #include "outputfile.h"
 #include "permitalerts.h"
 #include "savednotice.h"
@@ -46,10 +45,11 @@ std::unique_ptr<QPrinter> newReportPrinter()
 
 } // namespace
 
-AlarmeDialog::AlarmeDialog(QWidget* parent)
+AlarmeDialog::AlarmeDialog(QWidget* parent, PersonOpener openPerson)
     : QDialog(parent)
     , ui(new Ui::AlarmeDialog)
     , db(myDatabase::getInstance())
+    , openPerson(std::move(openPerson))
 {
     ui->setupUi(this);
     fillSocieteCombo();
@@ -69,9 +69,9 @@ AlarmeDialog::~AlarmeDialog()
     delete ui;
 }
 
-void AlarmeDialog::execOver(QWidget* parent)
+void AlarmeDialog::execOver(QWidget* parent, const PersonOpener& openPerson)
 {
-    AlarmeDialog dialog(parent);
+    AlarmeDialog dialog(parent, openPerson);
     prepareModalDialog(&dialog, QStringLiteral("Ledgora - Carte étrangère à vérifier"));
     // A list of thirty columns: the user may enlarge it.
     dialog.setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -148,9 +148,9 @@ void AlarmeDialog::loadList()
 void AlarmeDialog::on_listUserWidget_doubleClicked(const QModelIndex& index)
 {
     const QTableWidgetItem* delai = ui->listUserWidget->item(index.row(), PermitAlerts::Delais);
-    if (!delai)
+    if (!delai || !openPerson)
         return;
-    if (!PersonEditor::openPersonne(this, delai->data(Qt::UserRole).toInt()))
+    if (!openPerson(this, delai->data(Qt::UserRole).toInt()))
         loadList(); // the entry is gone: the list was out of date
 }
 

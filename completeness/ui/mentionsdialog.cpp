@@ -4,7 +4,6 @@
 #include "dialogsetup.h"
 #include "incompleteentries.h"
 #include "mentionsreport.h"
-#include "openeditor.h"
 #include "outputfile.h"
 #include "savednotice.h"
 #include "userprompt.h"
@@ -30,10 +29,11 @@ enum Column { Reference, Nom, Qualification, Missing };
 
 } // namespace
 
-MentionsDialog::MentionsDialog(QWidget* parent)
+MentionsDialog::MentionsDialog(QWidget* parent, PersonOpener openPerson)
     : QDialog(parent)
     , ui(new Ui::MentionsDialog)
     , db(myDatabase::getInstance())
+    , openPerson(std::move(openPerson))
 {
     ui->setupUi(this);
     ui->lSociete->setText(QStringLiteral("Société : ") + db->getSociete(db->currentSocieteId).value("nom"));
@@ -50,9 +50,9 @@ MentionsDialog::~MentionsDialog()
     delete reportPage;
 }
 
-void MentionsDialog::execOver(QWidget* parent)
+void MentionsDialog::execOver(QWidget* parent, const PersonOpener& openPerson)
 {
-    MentionsDialog dialog(parent);
+    MentionsDialog dialog(parent, openPerson);
     prepareModalDialog(&dialog, QStringLiteral("Ledgora - Mentions manquantes"));
     dialog.setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     dialog.setWindowFlag(Qt::WindowMaximizeButtonHint);
@@ -104,9 +104,9 @@ void MentionsDialog::loadList()
 void MentionsDialog::on_listMentionsWidget_doubleClicked(const QModelIndex& index)
 {
     const QTableWidgetItem* reference = ui->listMentionsWidget->item(index.row(), Reference);
-    if (!reference)
+    if (!reference || !openPerson)
         return;
-    PersonEditor::openPersonne(this, reference->data(Qt::UserRole).toInt());
+    openPerson(this, reference->data(Qt::UserRole).toInt());
     loadList(); // completed, deleted elsewhere or unchanged: the list as it stands
 }
 

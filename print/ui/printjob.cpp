@@ -3,6 +3,7 @@
 #include "busydialog.h"
 #include "dialogsetup.h"
 #include "outputfile.h"
+#include "printersetup.h"
 #include "printsetup.h"
 #include "savednotice.h"
 #include "userprompt.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mydatabase.h"
+#include "personopener.h"
 
 #include <QDialog>
 #include <QMap>
@@ -26,11 +27,12 @@ class MentionsDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit MentionsDialog(QWidget* parent = nullptr);
+    // A double-click on an entry opens it with `openPerson` (none: nothing opens).
+    explicit MentionsDialog(QWidget* parent = nullptr, PersonOpener openPerson = {});
     ~MentionsDialog() override;
 
     // Runs the dialog modally over `parent` (the main window), resizable.
-    static void execOver(QWidget* parent);
+    static void execOver(QWidget* parent, const PersonOpener& openPerson);
     // Shows the current company's count on the home tab's button ("?" when
     // it cannot be read).
     static void showCount(QAbstractButton* button);
@@ -63,6 +65,7 @@ private:
 
     std::unique_ptr<Ui::MentionsDialog> ui;
     myDatabase* db;
+    PersonOpener openPerson;
     WebPage* reportPage = nullptr; // made for the first report
     std::unique_ptr<QPrinter> printer;
     bool printing = false;
