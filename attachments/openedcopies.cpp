@@ -5,6 +5,7 @@
 #include "nofollowfile.h"
 #include "privatefiles.h"
 #include "userdatafolder.h"
+#include "wholefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,10 +95,11 @@ QString open(const QString& encryptedPath, const QString& fileName, QString* err
         return {};
     }
     const QString target = sub + QLatin1Char('/') + fileName;
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !PrivateFiles::restrict(out)) {
+    // Whole or not at all: a viewer never gets a copy cut short.
+    WholeFile out(target);
+    if (!out.open()) {
         *error = QStringLiteral("Le fichier temporaire %1 ne peut pas être écrit : %2")
-                     .arg(QDir::toNativeSeparators(target), FailureReason::ofFile(out));
+                     .arg(QDir::toNativeSeparators(target), out.failure());
         return {};
     }
     bool copied = true;
@@ -110,18 +112,15 @@ QString open(const QString& encryptedPath, const QString& fileName, QString* err
             copied = !chunk.isEmpty() && out.write(chunk) == chunk.size();
         }
         if (!copied)
-            *error = QStringLiteral("La copie du fichier a échoué : %1").arg(FailureReason::ofFile(out));
+            *error = QStringLiteral("La copie du fichier a échoué : %1")
+                         .arg(out.failed() ? out.failure() : FailureReason::ofFile(in.file()));
     }
-    // The last bytes reach the disk here: a full disk shows now.
-    if (copied && !out.flush()) {
+    if (copied && !out.commit()) {
         copied = false;
-        *error = QStringLiteral("La copie du fichier a échoué : %1").arg(FailureReason::ofFile(out));
+        *error = QStringLiteral("La copie du fichier a échoué : %1").arg(out.failure());
     }
-    out.close();
-    if (!copied) {
-        out.remove();
+    if (!copied)
         return {};
-    }
     return target;
 }
 

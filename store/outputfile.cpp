@@ -58,14 +58,14 @@ QByteArray tail(QFile& file, qint64 length)
     return file.read(length);
 }
 
-// A CSV table as Csv::write makes them: the byte-order mark, a header row of
-// cells separated by ";" ending in CR-LF, text in UTF-8 without NUL.
+// A CSV table as Csv::write makes them: the byte-order mark, a header row
+// ending in CR-LF (one column has no ";"), text in UTF-8 without NUL.
 bool looksLikeOwnCsv(const QByteArray& start)
 {
     if (!start.startsWith(byteOrderMark) || start.contains('\0'))
         return false;
     const int lineEnd = start.indexOf("\r\n");
-    if (lineEnd < 0 || !start.left(lineEnd).contains(';'))
+    if (lineEnd <= byteOrderMark.size())
         return false;
     QTextCodec::ConverterState state;
     QTextCodec::codecForName("UTF-8")->toUnicode(start.constData(), start.size(), &state);

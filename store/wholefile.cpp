@@ -190,14 +190,6 @@ bool WholeFile::fail(int errnoValue)
     return false;
 }
 
-bool WholeFile::fail(const QString& reason)
-{
-    if (m_failure.isEmpty())
-        m_failure = reason;
-    setErrorString(m_failure);
-    return false;
-}
-
 bool writeWholeFile(const QString& target, const QByteArray& bytes, QString* error)
 {
     WholeFile file(target);

@@ -46,7 +46,6 @@ protected:
 
 private:
     bool fail(int errnoValue);
-    bool fail(const QString& reason);
     void removeTemporary();
 
     QString m_target;

@@ -7,6 +7,7 @@
 #include "csvimport.h"
 #include "importdialog.h"
 #include "mainpagefixture.h"
+#include "outputfile.h"
 #include "proposalmodel.h"
 #include "tablecsv.h"
 
@@ -283,6 +284,56 @@ private slots:
         written.close();
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(), bytes);
+    }
+
+    // An export replaces an earlier table of the program once the user said
+    // "Oui"; another file (here a copy of the installation file) is refused
+    // without a question, and left as it was.
+    void replacingAsksFirst_data()
+    {
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("an earlier table, kept") << "earlier"
+                                                << "Non" << false;
+        QTest::newRow("an earlier table, replaced") << "earlier"
+                                                    << "Oui" << true;
+        QTest::newRow("the installation file's copy") << "installation" << QString() << false;
+    }
+
+    void replacingAsksFirst()
+    {
+        QFETCH(QString, existing);
+        QFETCH(QString, answer);
+        QFETCH(bool, replaced);
+        add(m_atelier, person(QStringLiteral("Lefèvre"), QStringLiteral("C.D.I")));
+        loginAs(m_atelier);
+        const QString file = m_registers.filePath(QStringLiteral("existant.csv"));
+        QFile::remove(file);
+        QString error;
+        if (existing == QLatin1String("earlier"))
+            QVERIFY(OutputFile::writeWhole(file, Csv::write({{"Ancien"}, {"tableau"}}), OutputFile::Kind::Csv, &error));
+        else
+            QVERIFY(QFile::copy(m_registers.filePath(QStringLiteral("ledgora.ini")), file));
+        const auto bytesOf = [&] {
+            QFile read(file);
+            return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+        };
+        const QByteArray before = bytesOf();
+        UserPrompt::takeShown();
+
+        UserPrompt::queueAnswer(file);
+        if (!answer.isEmpty())
+            UserPrompt::queueAnswer(answer);
+        click("btnExportCsv");
+        const QString shown = texts(UserPrompt::takeShown()).join(QLatin1Char('\n'));
+        const QString question = QStringLiteral("Le fichier %1 existe déjà. Voulez-vous le remplacer ?").arg(file);
+        QVERIFY2(shown.contains(question) == !answer.isEmpty(), qPrintable(shown));
+        QCOMPARE(bytesOf() != before, replaced);
+        if (replaced)
+            QVERIFY(bytesOf().contains("Lefèvre"));
+        if (existing == QLatin1String("installation"))
+            QVERIFY2(shown.contains(QStringLiteral("c'est un fichier d'installation")), qPrintable(shown));
     }
 };
 
