@@ -1,6 +1,8 @@
 # The two commands a newcomer needs: `make run` and `make test`.
 # `make package` makes the Debian package build/ledgora_<version>_<arch>.deb,
 # with the user guide that `make guide` builds (pictures from `make screenshots`).
+# `make check-format` and `make test-sanitizers` are the checks CI adds (HACKING.md).
+
 # bash, and a pipeline fails when any of its commands does.
 SHELL := bash
 .SHELLFLAGS := -o pipefail -c
@@ -65,4 +67,4 @@ test-sanitizers: deps
 		ctest --output-on-failure -j$(JOBS) -R '^($(subst $(space),|,$(SANITIZER_TESTS)))$$'
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZER_DIR)
