@@ -2,6 +2,7 @@
 
 #include "documentstyle.h"
 #include "permitalerts.h"
+#include "vocabulary.h"
 
 #include <QLocale>
 
@@ -51,8 +52,16 @@ QString fitPagesScript()
         .arg(AlarmeReport::sheetHeight);
 }
 
+// A column heading as the printed lists name it.
+QString heading(const char* field, const char* attributes = "")
+{
+    return QStringLiteral("   <th") + QLatin1String(attributes) + QLatin1Char('>')
+        + Vocabulary::label(field, Vocabulary::Place::ListPrint).toHtmlEscaped() + QStringLiteral("</th>");
+}
+
 QString pageHeader(const QString& societe, const QString& date, int page, int pages)
 {
+    using namespace Vocabulary::Field;
     return QStringLiteral("<div style='margin:20px;'><div style='float: left; font-size:15px;'>Société : <b>")
         + societe.toHtmlEscaped() + QStringLiteral("</b></div>")
         + QStringLiteral("<div style='float: right; text-align: right;font-size: 15px;'>") + date.toHtmlEscaped()
@@ -60,20 +69,16 @@ QString pageHeader(const QString& societe, const QString& date, int page, int pa
         + QStringLiteral("<h1 style='text-align:center; font-size: 12px;'>Échéance des autorisations de travail</h1>")
         + QStringLiteral("<div style='height:705px;'><table>") + QStringLiteral("<thead><tr>")
         + QStringLiteral("   <th width='30' rowspan='2'>Délais</th>")
-        + QStringLiteral("   <th width='30' rowspan='2'>Société</th>") + QStringLiteral("   <th width='150'>Noms</th>")
-        + QStringLiteral("   <th width='65'>Sexe</th>") + QStringLiteral("   <th>Emploi</th>")
-        + QStringLiteral("   <th width='65'>Date d'entrée</th>")
-        + QStringLiteral("   <th width='65'>Date de sortie</th>")
-        + QStringLiteral("   <th width='65' rowspan='2'>Nationalité</th>")
-        + QStringLiteral("   <th colspan='3'>Étranger</th>")
-        + QStringLiteral("   <th width='210' rowspan='2'>Noms et adresses de l'établissement</th>")
-        + QStringLiteral("   <th width='100'>Date conv.</th>") + QStringLiteral("   <th width='100'>Rémunéré</th>")
-        + QStringLiteral("</tr>") + QStringLiteral("<tr>") + QStringLiteral("   <th>Prénoms</th>")
-        + QStringLiteral("   <th width='30'>Date de naissance</th>") + QStringLiteral("   <th>Qualification</th>")
-        + QStringLiteral("   <th>Date d'embauche</th>") + QStringLiteral("   <th>Date de licenciement</th>")
-        + QStringLiteral("   <th width='100'>Type de doc.</th>") + QStringLiteral("   <th width='65'>N°</th>")
-        + QStringLiteral("   <th width='65'>Fin de validité</th>") + QStringLiteral("   <th width='100'>N° conv.</th>")
-        + QStringLiteral("   <th width='100'>Nom tuteur</th>") + QStringLiteral("</tr></thead><tbody>")
+        + QStringLiteral("   <th width='30' rowspan='2'>Société</th>") + heading(nom, " width='150'")
+        + heading(sexe, " width='65'") + heading(poste) + heading(dateEntree, " width='65'")
+        + heading(dateSortie, " width='65'") + heading(nationalite, " width='65' rowspan='2'")
+        + QStringLiteral("   <th colspan='3'>") + QString::fromUtf8(Vocabulary::foreignerGroup)
+        + QStringLiteral("</th>") + heading(Vocabulary::partner, " width='210' rowspan='2'")
+        + heading(stageDateConv, " width='100'") + heading(stageRemuneration, " width='100'") + QStringLiteral("</tr>")
+        + QStringLiteral("<tr>") + heading(prenom) + heading(dateNaissance, " width='30'") + heading(typeContrat)
+        + heading(autorisationDebut) + heading(autorisationFin) + heading(etrTypeDoc, " width='100'")
+        + heading(etrNumDoc, " width='65'") + heading(etrDateFin, " width='65'") + heading(stageNumConv, " width='100'")
+        + heading(stageNomTuteur, " width='100'") + QStringLiteral("</tr></thead><tbody>")
         + QStringLiteral("<tr><td colspan='") + tableColumns
         + QStringLiteral("' style='border:0;background-color: #ccc; font-size: 2px;  padding:0 2px;'>&nbsp;</td></tr>");
 }
@@ -105,7 +110,8 @@ QString entryRows(const QStringList& row)
 {
     const auto at = [&row](int column) { return row.value(column); };
     QString qualification = at(Qualification);
-    qualification.replace(QStringLiteral("GROUPEMENT D'EMPLOYEUR"), QStringLiteral("G.E"));
+    qualification.replace(QLatin1String(Vocabulary::Contract::groupement),
+                          QLatin1String(Vocabulary::Contract::groupementShort));
     const QString open = QStringLiteral("<tr class=''>"); // no former values in this report
     return open + cell(at(Delais), QStringLiteral(" rowspan='2' width='100'"))
         + cell(at(Societe), QStringLiteral(" rowspan='2' width='100'")) + nameCell(at(Nom)) + cell(at(Sexe).left(1))

@@ -1,4 +1,5 @@
 #include "legalmentions.h"
+#include "vocabulary.h"
 
 #include "sqldialect.h"
 
@@ -6,9 +7,9 @@ namespace LegalMentions {
 
 namespace {
 
-const QString stagiaire = QStringLiteral("STAGIAIRE");
-const QString temporaire = QStringLiteral("TEMPORAIRE (EXTRA / VACATAIRE)");
-const QString groupement = QStringLiteral("GROUPEMENT D'EMPLOYEUR");
+const QString stagiaire = QLatin1String(Vocabulary::Contract::stagiaire);
+const QString temporaire = QLatin1String(Vocabulary::Contract::temporaire);
+const QString groupement = QLatin1String(Vocabulary::Contract::groupement);
 
 enum class Scope {
     Everyone,

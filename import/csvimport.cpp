@@ -2,6 +2,7 @@
 
 #include "dsnmapping.h"
 #include "textfold.h"
+#include "vocabulary.h"
 
 #include <QDate>
 #include <QFile>
@@ -20,6 +21,11 @@ QString u8(const char* text)
 
 constexpr qint64 maxFileBytes = qint64(256) << 20;
 
+QString heading(const char* field)
+{
+    return Vocabulary::label(field, Vocabulary::Place::Import);
+}
+
 const QStringList& dateFields()
 {
     return myDatabase::personneDateFields();
@@ -28,46 +34,18 @@ const QStringList& dateFields()
 // Column headers, French, with the other names a spreadsheet may give them.
 QList<Column> makeColumns()
 {
-    const auto column = [](const char* field, const char* header, std::initializer_list<const char*> aliases) {
-        Column c{QString::fromLatin1(field), u8(header), {}};
-        for (const char* alias : aliases)
-            c.aliases << u8(alias);
-        return c;
-    };
-    return {
-        column("nom", "Nom", {"Noms", "Nom d'usage"}),
-        column("nom_naissance", "Nom de naissance", {"Nom de famille"}),
-        column("prenom", "Prénom", {"Prénoms"}),
-        column("sexe", "Sexe", {}),
-        column("date_naissance", "Date de naissance", {"Né le", "Née le"}),
-        column("nationalite", "Nationalité", {}),
-        column("numero_ss", "N° de sécurité sociale",
-               {"N° SS", "N° de S.S.", "Numéro de sécurité sociale", "Numéro SS", "NIR", "Sécurité sociale"}),
-        column("poste", "Emploi", {"Poste", "Intitulé du poste"}),
-        column("service", "Service", {"Département"}),
-        column("type_contrat", "Type de contrat", {"Contrat", "Qualification", "Nature du contrat"}),
-        column("temps_partiel", "Temps partiel", {"T. partiel"}),
-        column("cadre", "Cadre", {}),
-        column("date_entree", "Date d'entrée", {"Entrée", "Date d'embauche"}),
-        column("date_sortie", "Date de sortie", {"Sortie"}),
-        column("autorisation_debut", "Autorisation : début", {"DPAE", "Début d'autorisation"}),
-        column("autorisation_fin", "Autorisation : fin", {"Date de licenciement", "Fin d'autorisation"}),
-        column("etr_type_doc", "Titre de travail : type", {"E. Type de doc", "Type de doc", "Type de document"}),
-        column("etr_num_doc", "Titre de travail : n°", {"E. N° de doc", "N° de doc", "Numéro du titre"}),
-        column("etr_date_debut", "Titre de travail : début de validité", {"E. Debut de validité", "Début de validité"}),
-        column("etr_date_fin", "Titre de travail : fin de validité", {"E. Fin de validité", "Fin de validité"}),
-        column("ge_societe_text", "Groupement d'employeurs", {"Groupement d'employeur"}),
-        column("interim_societe_text", "Entreprise de travail temporaire", {"Agence d'intérim", "Intérim"}),
-        column("stage_ecole_text", "Établissement scolaire", {"École", "Établissement d'enseignement"}),
-        column("stage_date_conv", "Date de convention", {"Date de la convention"}),
-        column("stage_num_conv", "N° de convention", {"N° de la convention", "Numéro de convention"}),
-        column("stage_nom_tuteur", "Nom du tuteur", {"Nom tuteur", "Tuteur"}),
-        column("stage_fonction_tuteur", "Fonction du tuteur", {"Fonction tuteur"}),
-        column("stage_mission", "Mission", {}),
-        column("stage_remuneration", "Stage rémunéré", {"Rémunération stage"}),
-        column("lieu", "Lieu", {"Lieu de travail"}),
-        column("commentaire", "Commentaire", {"Commentaires"}),
-    };
+    using namespace Vocabulary::Field;
+    // clang-format off
+    static const char* const modelOrder[] = {
+        nom, nomNaissance, prenom, sexe, dateNaissance, nationalite, numeroSs, poste, service, typeContrat,
+        tempsPartiel, cadre, dateEntree, dateSortie, autorisationDebut, autorisationFin, etrTypeDoc, etrNumDoc,
+        etrDateDebut, etrDateFin, geSocieteText, interimSocieteText, stageEcoleText, stageDateConv, stageNumConv,
+        stageNomTuteur, stageFonctionTuteur, stageMission, stageRemuneration, lieu, commentaire};
+    // clang-format on
+    QList<Column> list;
+    for (const char* field : modelOrder)
+        list << Column{QString::fromLatin1(field), heading(field), Vocabulary::importAliases(field)};
+    return list;
 }
 
 // Folded header → register column.
@@ -246,20 +224,19 @@ bool RowReader::read(const QStringList& cells, ImportEntry* entry, QString* reas
         v[QStringLiteral("nationalite")] = nationalite;
     v[QStringLiteral("service")] = v.value(QStringLiteral("service")).toUpper(); // as the person form keeps it
 
-    readPartner(v.value(QStringLiteral("interim_societe_text")), m_context.interims, "interim_societe_id",
-                "interim_societe_text", u8("Entreprise de travail temporaire"), entry);
-    readPartner(v.value(QStringLiteral("ge_societe_text")), m_context.groupements, "ge_societe_id", "ge_societe_text",
-                u8("Groupement d'employeurs"), entry);
-    readPartner(v.value(QStringLiteral("stage_ecole_text")), m_context.ecoles, "stage_ecole_id", "stage_ecole_text",
-                u8("Établissement scolaire"), entry);
+    namespace Field = Vocabulary::Field;
+    readPartner(v.value(QLatin1String(Field::interimSocieteText)), m_context.interims, "interim_societe_id",
+                Field::interimSocieteText, heading(Field::interimSocieteText), entry);
+    readPartner(v.value(QLatin1String(Field::geSocieteText)), m_context.groupements, "ge_societe_id",
+                Field::geSocieteText, heading(Field::geSocieteText), entry);
+    readPartner(v.value(QLatin1String(Field::stageEcoleText)), m_context.ecoles, "stage_ecole_id",
+                Field::stageEcoleText, heading(Field::stageEcoleText), entry);
 
     QStringList& missing = entry->missing;
     const QString nationality = v.value(QStringLiteral("nationalite"));
-    for (const auto& [field, label] : {std::pair{"sexe", "Sexe"}, std::pair{"date_naissance", "Date de naissance"},
-                                       std::pair{"numero_ss", "N° de sécurité sociale"},
-                                       std::pair{"nationalite", "Nationalité"}, std::pair{"poste", "Emploi"}}) {
+    for (const char* field : {Field::sexe, Field::dateNaissance, Field::numeroSs, Field::nationalite, Field::poste}) {
         if (v.value(QLatin1String(field)).isEmpty())
-            missing << u8(label);
+            missing << heading(field);
     }
     if (!nationality.isEmpty() && !m_permitFree.contains(nationality)
         && v.value(QStringLiteral("etr_type_doc")).isEmpty())
@@ -297,7 +274,7 @@ QByteArray modelFile()
          QStringLiteral("2880369123045") + DsnMapping::nirKey(QStringLiteral("2880369123045"))},
         {QStringLiteral("poste"), u8("Vendeuse")},
         {QStringLiteral("service"), u8("VENTE")},
-        {QStringLiteral("type_contrat"), u8("C.D.I")},
+        {QStringLiteral("type_contrat"), QLatin1String(Vocabulary::Contract::cdi)},
         {QStringLiteral("temps_partiel"), u8("Non")},
         {QStringLiteral("cadre"), u8("Non")},
         {QStringLiteral("date_entree"), u8("01/09/2023")},
@@ -313,17 +290,18 @@ QString contractType(const QString& typed)
 {
     static const QHash<QString, QString> types = [] {
         QHash<QString, QString> map;
+        using namespace Vocabulary::Contract;
         const QList<QPair<const char*, QList<const char*>>> names{
-            {"APPRENTI", {"Apprentissage", "Contrat d'apprentissage"}},
-            {"CONTRAT PRO.", {"Contrat de professionnalisation", "Professionnalisation", "Contrat pro"}},
-            {"CONTRAT D'ADAPTATION", {"Adaptation"}},
-            {"CONTRAT D'INSERTION", {"Insertion"}},
-            {"C.D.D", {"CDD", "Contrat à durée déterminée"}},
-            {"C.D.I", {"CDI", "Contrat à durée indéterminée"}},
-            {"CONTRAT SAISONNIER", {"Saisonnier"}},
-            {"TEMPORAIRE (EXTRA / VACATAIRE)", {"Temporaire", "Intérim", "Intérimaire", "Extra", "Vacataire"}},
-            {"GROUPEMENT D'EMPLOYEUR", {"Groupement d'employeurs", "G.E"}},
-            {"STAGIAIRE", {"Stage", "Stagiaire"}},
+            {apprenti, {"Apprentissage", "Contrat d'apprentissage"}},
+            {contratPro, {"Contrat de professionnalisation", "Professionnalisation", "Contrat pro"}},
+            {adaptation, {"Adaptation"}},
+            {insertion, {"Insertion"}},
+            {cdd, {"CDD", "Contrat à durée déterminée"}},
+            {cdi, {"CDI", "Contrat à durée indéterminée"}},
+            {saisonnier, {"Saisonnier"}},
+            {temporaire, {"Temporaire", "Intérim", "Intérimaire", "Extra", "Vacataire"}},
+            {groupement, {"Groupement d'employeurs", groupementShort}},
+            {stagiaire, {"Stage", "Stagiaire"}},
         };
         for (const auto& [type, aliases] : names) {
             map.insert(TextFold::key(QString::fromUtf8(type)), QString::fromUtf8(type));

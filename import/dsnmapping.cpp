@@ -1,5 +1,7 @@
 #include "dsnmapping.h"
 
+#include "vocabulary.h"
+
 namespace DsnMapping {
 
 namespace {
@@ -9,14 +11,14 @@ QString u8(const char* text)
     return QString::fromUtf8(text);
 }
 
-const QString apprenti = QStringLiteral("APPRENTI");
-const QString contratPro = QStringLiteral("CONTRAT PRO.");
-const QString insertion = QStringLiteral("CONTRAT D'INSERTION");
-const QString cdd = QStringLiteral("C.D.D");
-const QString cdi = QStringLiteral("C.D.I");
-const QString saisonnier = QStringLiteral("CONTRAT SAISONNIER");
-const QString temporaire = QStringLiteral("TEMPORAIRE (EXTRA / VACATAIRE)");
-const QString stagiaire = QStringLiteral("STAGIAIRE");
+const QString apprenti = QLatin1String(Vocabulary::Contract::apprenti);
+const QString contratPro = QLatin1String(Vocabulary::Contract::contratPro);
+const QString insertion = QLatin1String(Vocabulary::Contract::insertion);
+const QString cdd = QLatin1String(Vocabulary::Contract::cdd);
+const QString cdi = QLatin1String(Vocabulary::Contract::cdi);
+const QString saisonnier = QLatin1String(Vocabulary::Contract::saisonnier);
+const QString temporaire = QLatin1String(Vocabulary::Contract::temporaire);
+const QString stagiaire = QLatin1String(Vocabulary::Contract::stagiaire);
 
 bool in(const QString& code, std::initializer_list<const char*> codes)
 {
@@ -217,7 +219,7 @@ ImportEntry mapContract(const Dsn::Establishment& establishment, const Dsn::Indi
     v[QStringLiteral("date_entree")] = Dsn::shownDate(work.value("001"));
     v[QStringLiteral("poste")] = work.value("006");
     if (v.value(QStringLiteral("poste")).isEmpty())
-        missing << u8("Emploi");
+        missing << Vocabulary::label(Vocabulary::Field::poste, Vocabulary::Place::Import);
     v[QStringLiteral("cadre")] = cadre(work.value("003"));
     if (v.value(QStringLiteral("cadre")).isEmpty())
         missing << u8("Cadre (statut catégoriel absent)");

@@ -1,6 +1,7 @@
 #include "importpreview.h"
 
 #include "textfold.h"
+#include "vocabulary.h"
 
 #include <QSet>
 
@@ -16,12 +17,13 @@ QString u8(const char* text)
 // The columns an import compares with a registered entry, as the user reads them.
 const QList<QPair<QString, QString>>& comparedFields()
 {
-    static const QList<QPair<QString, QString>> fields{
-        {QStringLiteral("type_contrat"), u8("Type de contrat")},
-        {QStringLiteral("poste"), u8("Emploi")},
-        {QStringLiteral("cadre"), u8("Cadre")},
-        {QStringLiteral("temps_partiel"), u8("Temps partiel")},
-    };
+    static const QList<QPair<QString, QString>> fields = [] {
+        using namespace Vocabulary::Field;
+        QList<QPair<QString, QString>> list;
+        for (const char* field : {typeContrat, poste, cadre, tempsPartiel})
+            list.append({QString::fromLatin1(field), Vocabulary::label(field, Vocabulary::Place::Import)});
+        return list;
+    }();
     return fields;
 }
 

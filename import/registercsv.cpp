@@ -1,10 +1,14 @@
 #include "registercsv.h"
 
+#include "vocabulary.h"
+
 #include <functional>
 
 namespace RegisterCsv {
 
 namespace {
+
+using namespace Vocabulary::Field;
 
 QString u8(const char* text)
 {
@@ -35,7 +39,7 @@ QString yesNo(const QString& flag)
 // The school, else the agency, else the employer group.
 QString partner(const FieldMap& row)
 {
-    for (const char* field : {"stage_ecole_text", "interim_societe_text", "ge_societe_text"}) {
+    for (const char* field : {stageEcoleText, interimSocieteText, geSocieteText}) {
         const QString value = row.value(QLatin1String(field));
         if (!value.isEmpty())
             return value;
@@ -45,29 +49,39 @@ QString partner(const FieldMap& row)
 
 struct Column
 {
-    const char* header;
+    QString header;
     std::function<QString(const FieldMap&)> value;
 };
 
-std::function<QString(const FieldMap&)> text(const char* field)
+QString heading(const char* field)
 {
-    return [field](const FieldMap& r) { return r.value(QLatin1String(field)); };
+    return Vocabulary::label(field, Vocabulary::Place::RegisterCsv);
 }
 
-std::function<QString(const FieldMap&)> day(const char* field)
+Column text(const char* field)
 {
-    return [field](const FieldMap& r) { return date(r.value(QLatin1String(field))); };
+    return {heading(field), [field](const FieldMap& r) { return r.value(QLatin1String(field)); }};
+}
+
+Column day(const char* field)
+{
+    return {heading(field), [field](const FieldMap& r) { return date(r.value(QLatin1String(field))); }};
+}
+
+Column flag(const char* field)
+{
+    return {heading(field), [field](const FieldMap& r) { return yesNo(r.value(QLatin1String(field))); }};
 }
 
 const QList<Column>& personColumns()
 {
     static const QList<Column> columns{
-        {"Nom", text("nom")},
-        {"Prénoms", text("prenom")},
-        {"Sexe", [](const FieldMap& r) { return r.value(QStringLiteral("sexe")).left(1); }},
-        {"Date de naissance", day("date_naissance")},
-        {"Emploi", text("poste")},
-        {"Qualification", text("type_contrat")},
+        text(nom),
+        text(prenom),
+        {heading(sexe), [](const FieldMap& r) { return r.value(QLatin1String(sexe)).left(1); }},
+        day(dateNaissance),
+        text(poste),
+        text(typeContrat),
     };
     return columns;
 }
@@ -75,30 +89,20 @@ const QList<Column>& personColumns()
 QList<Column> employeeColumns()
 {
     QList<Column> columns = personColumns();
-    columns << Column{"Temps partiel",
-                      [](const FieldMap& r) { return yesNo(r.value(QStringLiteral("temps_partiel"))); }}
-            << Column{"Date d'entrée", day("date_entree")} << Column{"Date de sortie", day("date_sortie")}
-            << Column{"N° de S.S.", text("numero_ss")} << Column{"Nationalité", text("nationalite")}
-            << Column{"Date d'embauche (autorisation)", day("autorisation_debut")}
-            << Column{"Date de licenciement (autorisation)", day("autorisation_fin")}
-            << Column{"Étranger : type de doc.", text("etr_type_doc")} << Column{"Étranger : N°", text("etr_num_doc")}
-            << Column{"Étranger : fin de validité", day("etr_date_fin")}
-            << Column{"Noms et adresses des entrepreneurs de travail temporaire ou groupements d'employeurs", partner}
-            << Column{"Tuteur", text("stage_nom_tuteur")};
+    columns << flag(tempsPartiel) << day(dateEntree) << day(dateSortie) << text(numeroSs) << text(nationalite)
+            << day(autorisationDebut) << day(autorisationFin) << text(etrTypeDoc) << text(etrNumDoc) << day(etrDateFin)
+            << Column{heading(Vocabulary::partner), partner}
+            // The tutor, under the printed register's heading: no internship here.
+            << Column{Vocabulary::label(stageNomTuteur, Vocabulary::Place::Register), text(stageNomTuteur).value};
     return columns;
 }
 
 QList<Column> internColumns()
 {
     QList<Column> columns = personColumns();
-    columns << Column{"Date d'entrée", day("date_entree")} << Column{"Date de sortie", day("date_sortie")}
-            << Column{"N° de S.S.", text("numero_ss")} << Column{"Nationalité", text("nationalite")}
-            << Column{"Convention : date", day("stage_date_conv")} << Column{"Convention : N°", text("stage_num_conv")}
-            << Column{"Stage : payé",
-                      [](const FieldMap& r) { return yesNo(r.value(QStringLiteral("stage_remuneration"))); }}
-            << Column{"Stage : mission", text("stage_mission")} << Column{"Stage : lieu", text("lieu")}
-            << Column{"Stage : tuteur", text("stage_nom_tuteur")}
-            << Column{"Noms et adresses de l'établissement", text("stage_ecole_text")};
+    columns << day(dateEntree) << day(dateSortie) << text(numeroSs) << text(nationalite) << day(stageDateConv)
+            << text(stageNumConv) << flag(stageRemuneration) << text(stageMission) << text(lieu) << text(stageNomTuteur)
+            << text(stageEcoleText);
     return columns;
 }
 
@@ -109,7 +113,7 @@ QList<QStringList> table(Kind kind, const FieldMapList& rows)
     const QList<Column> columns = kind == Kind::Employees ? employeeColumns() : internColumns();
     QStringList header{u8("Ligne"), u8("Modifiée le"), u8("N°")};
     for (const Column& column : columns)
-        header << u8(column.header);
+        header << column.header;
     QList<QStringList> table{header};
     QString number;
     for (const FieldMap& row : rows) {

@@ -3,6 +3,7 @@
 #include "documentstyle.h"
 #include "ledgoraversion.h"
 #include "seal.h"
+#include "vocabulary.h"
 
 #include <QLocale>
 
@@ -262,7 +263,9 @@ void listPair(PairWriter& w, const FieldMap& r, bool registered)
     w.secondRow();
     w.name(v("prenom"));
     w.cell(listDate(v("date_naissance")));
-    w.cell(QString(v("type_contrat")).replace(QStringLiteral("GROUPEMENT D'EMPLOYEUR"), QStringLiteral("G.E")));
+    w.cell(QString(v("type_contrat"))
+               .replace(QLatin1String(Vocabulary::Contract::groupement),
+                        QLatin1String(Vocabulary::Contract::groupementShort)));
     w.cell(listDate(v("autorisation_debut")));
     w.cell(listDate(v("autorisation_fin")));
     w.cell(v("stage_num_conv"));
@@ -299,93 +302,68 @@ QString periodLine(const PrintHeader& header, bool hasRows)
     return QString();
 }
 
+// A column heading of `field` (or Vocabulary::partner) as `place` names it.
+QString heading(const char* field, Vocabulary::Place place, const char* attributes)
+{
+    return QStringLiteral("   <th") + QLatin1String(attributes) + QLatin1Char('>')
+        + esc(Vocabulary::label(field, place)) + QStringLiteral("</th>");
+}
+
+// A heading above several columns.
+QString groupHeading(const char* utf8, const char* attributes)
+{
+    return QStringLiteral("   <th") + QLatin1String(attributes) + QLatin1Char('>') + esc(QString::fromUtf8(utf8))
+        + QStringLiteral("</th>");
+}
+
 QString employeeHead()
 {
-    return QStringLiteral(
-        "<thead><tr>"
-        "   <th width='30' rowspan='2'>N°</th>"
-        "   <th width='100'>Noms</th>"
-        "   <th width='65'>Sexe</th>"
-        "   <th width='150'>Emploi</th>"
-        "   <th rowspan='2'>Temps partiel</th>"
-        "   <th width='65'>Date d'entrée</th>"
-        "   <th width='65'>Date de sortie</th>"
-        "   <th width='65'>N° de S.S.</th>"
-        "   <th colspan='3'>Étranger</th>"
-        "   <th width='210' rowspan='2'>Noms et adresses des entrepreneurs de travail temporaire ou groupements "
-        "d'employeurs</th>"
-        "   <th width='100' rowspan='2'>Tuteur</th>"
-        "</tr>"
-        "<tr>"
-        "   <th>Prénoms</th>"
-        "   <th width='30'>Date de naissance</th>"
-        "   <th>Qualification</th>"
-        "   <th>Date d'embauche</th>"
-        "   <th>Date de licenciement</th>"
-        "   <th>Nationalité</th>"
-        "   <th width='100'>Type de doc.</th>"
-        "   <th width='65'>N°</th>"
-        "   <th width='65'>Fin de validité</th>"
-        "</tr></thead><tbody>");
+    using namespace Vocabulary::Field;
+    const auto th = [](const char* field, const char* attributes = "") {
+        return heading(field, Vocabulary::Place::Register, attributes);
+    };
+    return QStringLiteral("<thead><tr>") + th(numOrdre, " width='30' rowspan='2'") + th(nom, " width='100'")
+        + th(sexe, " width='65'") + th(poste, " width='150'") + th(tempsPartiel, " rowspan='2'")
+        + th(dateEntree, " width='65'") + th(dateSortie, " width='65'") + th(numeroSs, " width='65'")
+        + groupHeading(Vocabulary::foreignerGroup, " colspan='3'") + th(Vocabulary::partner, " width='210' rowspan='2'")
+        + th(stageNomTuteur, " width='100' rowspan='2'") + QStringLiteral("</tr><tr>") + th(prenom)
+        + th(dateNaissance, " width='30'") + th(typeContrat) + th(autorisationDebut) + th(autorisationFin)
+        + th(nationalite) + th(etrTypeDoc, " width='100'") + th(etrNumDoc, " width='65'")
+        + th(etrDateFin, " width='65'") + QStringLiteral("</tr></thead><tbody>");
 }
 
 QString internHead()
 {
-    return QStringLiteral("<thead><tr>"
-                          "   <th width='30' rowspan='2'>N°</th>"
-                          "   <th width='100'>Noms</th>"
-                          "   <th width='65'>Sexe</th>"
-                          "   <th width='150'>Emploi</th>"
-                          "   <th width='65'>Date d'entrée</th>"
-                          "   <th width='65'>N° de S.S.</th>"
-                          "   <th colspan='2'>Convention</th>"
-                          "   <th colspan='4'>Stage</th>"
-                          "   <th width='210' rowspan='2'>Noms et adresses de l'établissement</th>"
-                          "</tr>"
-                          "<tr>"
-                          "   <th>Prénoms</th>"
-                          "   <th width='30'>Date de naissance</th>"
-                          "   <th>Qualification</th>"
-                          "   <th>Date de sortie</th>"
-                          "   <th>Nationalité</th>"
-                          "   <th>Date</th>"
-                          "   <th>N°</th>"
-                          "   <th>Payé</th>"
-                          "   <th>Mission</th>"
-                          "   <th>Lieu</th>"
-                          "   <th>Tuteur</th>"
-                          "</tr></thead><tbody>");
+    using namespace Vocabulary::Field;
+    const auto th = [](const char* field, const char* attributes = "") {
+        return heading(field, Vocabulary::Place::Register, attributes);
+    };
+    return QStringLiteral("<thead><tr>") + th(numOrdre, " width='30' rowspan='2'") + th(nom, " width='100'")
+        + th(sexe, " width='65'") + th(poste, " width='150'") + th(dateEntree, " width='65'")
+        + th(numeroSs, " width='65'") + groupHeading(Vocabulary::conventionGroup, " colspan='2'")
+        + groupHeading(Vocabulary::internshipGroup, " colspan='4'") + th(stageEcoleText, " width='210' rowspan='2'")
+        + QStringLiteral("</tr><tr>") + th(prenom) + th(dateNaissance, " width='30'") + th(typeContrat) + th(dateSortie)
+        + th(nationalite) + th(stageDateConv) + th(stageNumConv) + th(stageRemuneration) + th(stageMission) + th(lieu)
+        + th(stageNomTuteur) + QStringLiteral("</tr></thead><tbody>");
 }
 
 QString listHead(bool registered)
 {
+    using namespace Vocabulary::Field;
+    const auto th = [](const char* field, const char* attributes = "") {
+        return heading(field, Vocabulary::Place::ListPrint, attributes);
+    };
     QString head = QStringLiteral("<thead><tr>");
     if (registered)
         head += QStringLiteral("   <th width='30' rowspan='2'>&nbsp;</th>");
-    return head
-        + QStringLiteral("   <th width='100'>Noms</th>"
-                         "   <th width='65'>Sexe</th>"
-                         "   <th width='150'>Emploi</th>"
-                         "   <th width='65'>Date d'entrée</th>"
-                         "   <th width='65'>Date de sortie</th>"
-                         "   <th width='65' rowspan='2'>Nationalité</th>"
-                         "   <th colspan='3'>Étranger</th>"
-                         "   <th width='210' rowspan='2'>Noms et adresses de l'établissement</th>"
-                         "   <th width='100'>Date conv.</th>"
-                         "   <th width='100'>Rémunéré</th>"
-                         "</tr>"
-                         "<tr>"
-                         "   <th>Prénoms</th>"
-                         "   <th width='30'>Date de naissance</th>"
-                         "   <th>Qualification</th>"
-                         "   <th>Date d'embauche</th>"
-                         "   <th>Date de licenciement</th>"
-                         "   <th width='100'>Type de doc.</th>"
-                         "   <th width='65'>N°</th>"
-                         "   <th width='65'>Fin de validité</th>"
-                         "   <th width='100'>N° conv.</th>"
-                         "   <th width='100'>Nom tuteur</th>"
-                         "</tr></thead><tbody>");
+    return head + th(nom, " width='100'") + th(sexe, " width='65'") + th(poste, " width='150'")
+        + th(dateEntree, " width='65'") + th(dateSortie, " width='65'") + th(nationalite, " width='65' rowspan='2'")
+        + groupHeading(Vocabulary::foreignerGroup, " colspan='3'") + th(Vocabulary::partner, " width='210' rowspan='2'")
+        + th(stageDateConv, " width='100'") + th(stageRemuneration, " width='100'") + QStringLiteral("</tr><tr>")
+        + th(prenom) + th(dateNaissance, " width='30'") + th(typeContrat) + th(autorisationDebut) + th(autorisationFin)
+        + th(etrTypeDoc, " width='100'") + th(etrNumDoc, " width='65'") + th(etrDateFin, " width='65'")
+        + th(stageNumConv, " width='100'") + th(stageNomTuteur, " width='100'")
+        + QStringLiteral("</tr></thead><tbody>");
 }
 
 } // namespace

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-    build-essential cmake pkg-config
+    build-essential cmake pkg-config clang-format
     qtbase5-dev qtbase5-dev-tools qtwebengine5-dev libqt5sql5 libqt5svg5
     libsqlcipher-dev sqlcipher libsodium-dev
     qttranslations5-l10n

@@ -2,6 +2,7 @@
 #include "personrows.h"
 #include "seal.h"
 #include "sqlrows.h"
+#include "vocabulary.h"
 
 #include <QDateTime>
 
@@ -112,16 +113,7 @@ QString myDatabase::toShownDate(const QString& stored)
 
 QStringList myDatabase::getTypesContrat() const
 {
-    return {QStringLiteral("APPRENTI"),
-            QStringLiteral("CONTRAT PRO."),
-            QStringLiteral("CONTRAT D'ADAPTATION"),
-            QStringLiteral("CONTRAT D'INSERTION"),
-            QStringLiteral("C.D.D"),
-            QStringLiteral("C.D.I"),
-            QStringLiteral("CONTRAT SAISONNIER"),
-            QStringLiteral("TEMPORAIRE (EXTRA / VACATAIRE)"),
-            QStringLiteral("GROUPEMENT D'EMPLOYEUR"),
-            QStringLiteral("STAGIAIRE")};
+    return Vocabulary::contractTypes();
 }
 
 int myDatabase::insertPersonne(FieldMap data)

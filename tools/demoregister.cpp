@@ -1,4 +1,5 @@
 #include "demoregister.h"
+#include "vocabulary.h"
 
 #include "auditregister.h"
 #include "auditsql.h"
@@ -103,6 +104,8 @@ const Job hotelJobs[] = {
     {"Chef de cuisine", "RESTAURATION", true}, {"Directeur d'hôtel", "DIRECTION", true},
 };
 
+namespace Type = Vocabulary::Contract;
+
 struct Contract
 {
     const char* type;
@@ -110,16 +113,10 @@ struct Contract
     int minDays, maxDays; // length of the contract, 0: open-ended
 };
 const Contract contracts[] = {
-    {"APPRENTI", 7, 365, 1095},
-    {"CONTRAT PRO.", 3, 180, 730},
-    {"CONTRAT D'ADAPTATION", 2, 180, 540},
-    {"CONTRAT D'INSERTION", 2, 120, 720},
-    {"C.D.D", 18, 30, 365},
-    {"C.D.I", 40, 0, 0},
-    {"CONTRAT SAISONNIER", 8, 60, 180},
-    {"TEMPORAIRE (EXTRA / VACATAIRE)", 8, 1, 60},
-    {"GROUPEMENT D'EMPLOYEUR", 4, 90, 720},
-    {"STAGIAIRE", 8, 30, 180},
+    {Type::apprenti, 7, 365, 1095}, {Type::contratPro, 3, 180, 730}, {Type::adaptation, 2, 180, 540},
+    {Type::insertion, 2, 120, 720}, {Type::cdd, 18, 30, 365},        {Type::cdi, 40, 0, 0},
+    {Type::saisonnier, 8, 60, 180}, {Type::temporaire, 8, 1, 60},    {Type::groupement, 4, 90, 720},
+    {Type::stagiaire, 8, 30, 180},
 };
 
 struct Reference
@@ -294,7 +291,7 @@ Person Generator::makePerson(int index)
 
     const bool woman = chance(48);
     v[QStringLiteral("sexe")] = woman ? QStringLiteral("Femme") : QStringLiteral("Homme");
-    const bool young = type == QLatin1String("APPRENTI") || type == QLatin1String("STAGIAIRE");
+    const bool young = type == QLatin1String(Type::apprenti) || type == QLatin1String(Type::stagiaire);
     const QDate born = entree.addYears(-(young ? bounded(16, 23) : bounded(18, 60))).addDays(-bounded(0, 364));
     v[QStringLiteral("date_naissance")] = stored(born);
 
@@ -332,13 +329,13 @@ Person Generator::makePerson(int index)
     v[QStringLiteral("poste")] = u8(job.poste);
     v[QStringLiteral("service")] = u8(job.service);
     v[QStringLiteral("cadre")]
-        = job.cadre && type == QLatin1String("C.D.I") ? QStringLiteral("1") : QStringLiteral("0");
+        = job.cadre && type == QLatin1String(Type::cdi) ? QStringLiteral("1") : QStringLiteral("0");
     v[QStringLiteral("temps_partiel")] = chance(15) ? QStringLiteral("1") : QStringLiteral("0");
     v[QStringLiteral("lieu")] = person.societe == 0
         ? (chance(70) ? QStringLiteral("Lyon 2e") : QStringLiteral("Villeurbanne"))
         : QStringLiteral("Annecy");
 
-    if (type == QLatin1String("STAGIAIRE")) {
+    if (type == QLatin1String(Type::stagiaire)) {
         const Reference& ecole = m_ecoles.at(person.societe == 0 ? bounded(0, 1) : 2);
         v[QStringLiteral("stage_ecole_id")] = QString::number(ecole.id);
         v[QStringLiteral("stage_ecole_text")] = ecole.details;
@@ -351,11 +348,11 @@ Person Generator::makePerson(int index)
         v[QStringLiteral("stage_mission")]
             = u8("Découverte du métier de ") + v.value(QStringLiteral("poste")).toLower();
         v[QStringLiteral("stage_remuneration")] = chance(50) ? QStringLiteral("1") : QStringLiteral("0");
-    } else if (type == QLatin1String("TEMPORAIRE (EXTRA / VACATAIRE)")) {
+    } else if (type == QLatin1String(Type::temporaire)) {
         const Reference& interim = m_interims.at(person.societe);
         v[QStringLiteral("interim_societe_id")] = QString::number(interim.id);
         v[QStringLiteral("interim_societe_text")] = interim.details;
-    } else if (type == QLatin1String("GROUPEMENT D'EMPLOYEUR")) {
+    } else if (type == QLatin1String(Type::groupement)) {
         const Reference& groupement = m_groupements.at(person.societe);
         v[QStringLiteral("ge_societe_id")] = QString::number(groupement.id);
         v[QStringLiteral("ge_societe_text")] = groupement.details;
@@ -399,7 +396,7 @@ void Generator::applyChange(const Change& change)
         const Job& job = jobs[bounded(0, jobCount - 1)];
         now[QStringLiteral("poste")] = u8(job.poste);
         now[QStringLiteral("service")] = u8(job.service);
-        if (now.value(QStringLiteral("type_contrat")) == QLatin1String("C.D.I"))
+        if (now.value(QStringLiteral("type_contrat")) == QLatin1String(Type::cdi))
             now[QStringLiteral("cadre")] = job.cadre ? QStringLiteral("1") : QStringLiteral("0");
         break;
     }

@@ -1,17 +1,21 @@
 #include "sections.h"
 
+#include "vocabulary.h"
+
+using namespace Vocabulary::Contract;
+
 EditorSections sectionsForType(const QString& typeContrat)
 {
     EditorSections shown;
-    if (typeContrat == QLatin1String("STAGIAIRE")) {
+    if (typeContrat == QLatin1String(stagiaire)) {
         shown.stage = true;
-    } else if (typeContrat == QLatin1String("APPRENTI") || typeContrat == QLatin1String("CONTRAT PRO.")
-               || typeContrat == QLatin1String("CONTRAT D'ADAPTATION")) {
+    } else if (typeContrat == QLatin1String(apprenti) || typeContrat == QLatin1String(contratPro)
+               || typeContrat == QLatin1String(adaptation)) {
         shown.autorisation = true;
         shown.stage2 = true;
-    } else if (typeContrat == QLatin1String("GROUPEMENT D'EMPLOYEUR")) {
+    } else if (typeContrat == QLatin1String(groupement)) {
         shown.groupement = true;
-    } else if (typeContrat == QLatin1String("TEMPORAIRE (EXTRA / VACATAIRE)")) {
+    } else if (typeContrat == QLatin1String(temporaire)) {
         shown.interim = true;
     } else {
         shown.autorisation = true;

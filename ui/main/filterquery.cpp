@@ -1,4 +1,5 @@
 #include "filterquery.h"
+#include "vocabulary.h"
 
 #include "sqldialect.h"
 
@@ -9,23 +10,24 @@ namespace {
 // The contract boxes in the order their values enter the statement.
 QStringList contractValues(const FilterState& state)
 {
+    using namespace Vocabulary::Contract;
     QStringList values;
     if (state.cdd)
-        values << QStringLiteral("C.D.D");
+        values << QLatin1String(cdd);
     if (state.cdi)
-        values << QStringLiteral("C.D.I");
+        values << QLatin1String(cdi);
     if (state.apprenti)
-        values << QStringLiteral("APPRENTI");
+        values << QLatin1String(apprenti);
     if (state.contratPro)
-        values << QStringLiteral("CONTRAT PRO.") << QStringLiteral("CONTRAT D'ADAPTATION");
+        values << QLatin1String(contratPro) << QLatin1String(adaptation);
     if (state.saisonnier)
-        values << QStringLiteral("CONTRAT SAISONNIER");
+        values << QLatin1String(saisonnier);
     if (state.vacataire)
-        values << QStringLiteral("TEMPORAIRE (EXTRA / VACATAIRE)");
+        values << QLatin1String(temporaire);
     if (state.groupement)
-        values << QStringLiteral("GROUPEMENT D'EMPLOYEUR");
+        values << QLatin1String(groupement);
     if (state.stage)
-        values << QStringLiteral("STAGIAIRE");
+        values << QLatin1String(stagiaire);
     return values;
 }
 

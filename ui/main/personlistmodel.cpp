@@ -1,5 +1,6 @@
 #include "personlistmodel.h"
 #include "personsortproxy.h"
+#include "vocabulary.h"
 
 #include <QBrush>
 #include <QColor>
@@ -12,47 +13,43 @@ enum class CellKind { Text, Date, YesNo, FirstLetter, Partner, Number };
 
 struct ColumnDef
 {
-    const char* head; // UTF-8
     const char* field; // null for the status and partner columns
     CellKind kind;
 };
 
+using namespace Vocabulary::Field;
+
 const ColumnDef columnDefs[PersonListModel::Numero + 1] = {
-    {"", nullptr, CellKind::Text}, // status, made apart
-    {"Nom", "nom", CellKind::Text},
-    {"Nom de naissance", "nom_naissance", CellKind::Text},
-    {"Prénom", "prenom", CellKind::Text},
-    {"Sexe", "sexe", CellKind::FirstLetter},
-    {"Date de naissance", "date_naissance", CellKind::Date},
-    {"Emploi", "poste", CellKind::Text},
-    {"Service", "service", CellKind::Text},
-    {"Qualification", "type_contrat", CellKind::Text},
-    {"T. partiel", "temps_partiel", CellKind::YesNo},
-    {"Cadre", "cadre", CellKind::YesNo},
-    {"N° SS", "numero_ss", CellKind::Text},
-    {"Date d'entrée", "date_entree", CellKind::Date},
-    {"Date de sortie", "date_sortie", CellKind::Date},
-    {"DPAE", "autorisation_debut", CellKind::Date},
-    {"Date de licenciement", "autorisation_fin", CellKind::Date},
-    {"Nationalité", "nationalite", CellKind::Text},
-    {"E. Type de doc", "etr_type_doc", CellKind::Text},
-    {"E. N° de doc", "etr_num_doc", CellKind::Text},
-    {"E. Début de validité", "etr_date_debut", CellKind::Date},
-    {"E. Fin de validité", "etr_date_fin", CellKind::Date},
-    {"Nom. Adresse du partenaire", nullptr, CellKind::Partner},
-    {"Date de convention", "stage_date_conv", CellKind::Date},
-    {"N° de la convention", "stage_num_conv", CellKind::Text},
-    {"Rémunération stage", "stage_remuneration", CellKind::YesNo},
-    {"Mission", "stage_mission", CellKind::Text},
-    {"Nom tuteur", "stage_nom_tuteur", CellKind::Text},
-    {"Fonction tuteur", "stage_fonction_tuteur", CellKind::Text},
-    {"Lieu", "lieu", CellKind::Text},
-    {"N°", "num_ordre", CellKind::Number},
+    {nullptr, CellKind::Text}, // status, made apart
+    {nom, CellKind::Text},           {nomNaissance, CellKind::Text},      {prenom, CellKind::Text},
+    {sexe, CellKind::FirstLetter},   {dateNaissance, CellKind::Date},     {poste, CellKind::Text},
+    {service, CellKind::Text},       {typeContrat, CellKind::Text},       {tempsPartiel, CellKind::YesNo},
+    {cadre, CellKind::YesNo},        {numeroSs, CellKind::Text},          {dateEntree, CellKind::Date},
+    {dateSortie, CellKind::Date},    {autorisationDebut, CellKind::Date}, {autorisationFin, CellKind::Date},
+    {nationalite, CellKind::Text},   {etrTypeDoc, CellKind::Text},        {etrNumDoc, CellKind::Text},
+    {etrDateDebut, CellKind::Date},  {etrDateFin, CellKind::Date},        {nullptr, CellKind::Partner},
+    {stageDateConv, CellKind::Date}, {stageNumConv, CellKind::Text},      {stageRemuneration, CellKind::YesNo},
+    {stageMission, CellKind::Text},  {stageNomTuteur, CellKind::Text},    {stageFonctionTuteur, CellKind::Text},
+    {lieu, CellKind::Text},          {numOrdre, CellKind::Number},
 };
+
+// The column headings; the status column has none.
+const QStringList& columnHeads()
+{
+    static const QStringList heads = [] {
+        QStringList list;
+        for (const ColumnDef& column : columnDefs) {
+            const char* field = column.kind == CellKind::Partner ? Vocabulary::partner : column.field;
+            list << (field ? Vocabulary::label(field, Vocabulary::Place::List) : QString());
+        }
+        return list;
+    }();
+    return heads;
+}
 
 // The employer group, agency or school, in that order: the last one filled
 // in wins. They follow the column fields in the store's columns.
-const char* const partnerFields[] = {"ge_societe_text", "interim_societe_text", "stage_ecole_text"};
+const char* const partnerFields[] = {geSocieteText, interimSocieteText, stageEcoleText};
 
 // The position, in PersonListModel::storeColumns(), of each column's field.
 const QVector<int>& fieldPositions()
@@ -327,7 +324,7 @@ QVariant PersonListModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole)
-        return QString::fromUtf8(columnDefs[section].head);
+        return columnHeads().at(section);
     if (role == Qt::FontRole && section == Status) {
         QFont italic;
         italic.setItalic(true);
