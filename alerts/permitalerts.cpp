@@ -1,51 +1,30 @@
 #include "permitalerts.h"
 
 #include "installation.h"
+#include "personqueries.h"
 
 #include <QStringList>
-#include <QVariantList>
 
 namespace {
 
-QString placeholders(int count)
-{
-    return QStringLiteral("?,").repeated(count).chopped(1);
-}
-
-// The alert rule's statement over the companies `considered`.
+// The alert rule over the companies `considered`.
 bool alertPersonnesOf(myDatabase* db, const FieldMapList& considered, int societeId, const QDate& today,
                       FieldMapList* personnes)
 {
-    QVariantList societes;
+    QList<int> societes;
     for (const FieldMap& societe : considered) {
         const int id = societe.value(QStringLiteral("id")).toInt();
         if (societeId == PermitAlerts::allSocietes || id == societeId)
             societes << id;
     }
-    if (societes.isEmpty())
-        return true;
-
-    QString sql = QStringLiteral("select personnes.*, societe.nom as nom_societe from personnes "
-                                 "inner join societe on societe.id = personnes.societe_id "
-                                 "where societe.active = 1 and personnes.societe_id in (%1) "
-                                 "and personnes.brouillon = 0 and coalesce(personnes.date_sortie, '') = ''")
-                      .arg(placeholders(societes.size()));
-    QVariantList values = societes;
-    QVariantList europe;
+    QStringList europe;
     for (const FieldMap& nationalite : qAsConst(db->nationalitesUE))
         europe << nationalite.value(QStringLiteral("label"));
-    if (!europe.isEmpty()) {
-        sql += QStringLiteral(" and coalesce(personnes.nationalite, '') not in (%1)").arg(placeholders(europe.size()));
-        values << europe;
-    }
     // The limit is today's local date plus the horizon, so that a permit ending
     // today is listed with "0 jours" whatever the time zone.
     const QDate limit = today.addMonths(Installation::alertHorizonMonths());
-    sql += QStringLiteral(" and coalesce(personnes.etr_date_fin, '') <> '' and personnes.etr_date_fin < ?"
-                          " order by personnes.etr_date_fin asc, personnes.num_ordre asc, personnes.id asc");
-    values << limit.toString(QStringLiteral("yyyy-MM-dd"));
     bool read = false;
-    *personnes = db->getPersonnesFromSql(sql, History::None, values, &read);
+    *personnes = PersonQueries(db).permitsEndingBefore(limit, societes, europe, &read);
     return read;
 }
 

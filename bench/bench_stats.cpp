@@ -57,8 +57,7 @@ private slots:
         FieldMapList rows;
         QBENCHMARK
         {
-            rows
-                = db->getPersonnesFromSql(QStringLiteral("SELECT * FROM personnes WHERE brouillon = 0"), History::None);
+            rows = db->getPersonnesByBrouillon(0);
         }
         QCOMPARE(rows.size(), entries);
     }

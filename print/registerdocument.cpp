@@ -2,6 +2,7 @@
 
 #include "documentstyle.h"
 #include "ledgoraversion.h"
+#include "personqueries.h"
 #include "seal.h"
 #include "vocabulary.h"
 
@@ -11,7 +12,6 @@
 
 namespace {
 
-const QString stagiaire = QStringLiteral("STAGIAIRE");
 const QString separatorRow = QStringLiteral("<tr><td colspan='13' class='separator'>&nbsp;</td></tr>");
 const QString topRule = QStringLiteral("<tr><td colspan='13' style='border:0;background-color: #ccc; font-size: "
                                        "2px;  padding:0 2px;'>&nbsp;</td></tr>");
@@ -379,25 +379,11 @@ const QStringList& printMonthNames()
 
 FieldMapList registerRows(myDatabase* db, int societeId, RegisterKind kind, const PrintPeriod& period, bool* ok)
 {
-    QString sql = QStringLiteral("SELECT * FROM personnes WHERE societe_id = ? AND brouillon = 0");
-    QVariantList values{societeId};
-    if (kind == RegisterKind::Salaries) {
-        sql += QStringLiteral(" AND coalesce(type_contrat, '') <> ?");
-        values << stagiaire;
-    } else {
-        // Former interns stay in the interns' register.
-        sql += QStringLiteral(" AND (type_contrat = ? OR id IN (SELECT personne_id FROM personnes_updates"
-                              " WHERE field_name = 'type_contrat' AND field_value = ?))");
-        values << stagiaire << stagiaire;
-    }
-    if (period.mode != PrintPeriod::All) {
-        const QDate first(period.year, period.mode == PrintPeriod::Month ? period.month : 1, 1);
-        const QDate next = period.mode == PrintPeriod::Month ? first.addMonths(1) : first.addYears(1);
-        sql += QStringLiteral(" AND date_entree >= ? AND date_entree < ?");
-        values << first.toString(QStringLiteral("yyyy-MM-dd")) << next.toString(QStringLiteral("yyyy-MM-dd"));
-    }
-    sql += QStringLiteral(" ORDER BY num_ordre ASC, id ASC");
-    return db->getPersonnesFromSql(sql, History::Attached, values, ok);
+    if (period.mode == PrintPeriod::All)
+        return PersonQueries(db).registerEntries(societeId, kind, QDate(), QDate(), ok);
+    const QDate first(period.year, period.mode == PrintPeriod::Month ? period.month : 1, 1);
+    const QDate next = period.mode == PrintPeriod::Month ? first.addMonths(1) : first.addYears(1);
+    return PersonQueries(db).registerEntries(societeId, kind, first, next, ok);
 }
 
 QString registerText(RegisterKind kind, const PrintPeriod& period)
@@ -418,12 +404,7 @@ QString registerText(RegisterKind kind, const PrintPeriod& period)
 
 QString premiereEmbauche(myDatabase* db, int societeId, RegisterKind kind, bool* ok)
 {
-    const QString sql = QStringLiteral("SELECT * FROM personnes WHERE societe_id = ? AND brouillon = 0"
-                                       " AND type_contrat %1 ? AND coalesce(date_entree, '') <> ''"
-                                       " ORDER BY date_entree ASC LIMIT 1")
-                            .arg(kind == RegisterKind::Salaries ? QStringLiteral("<>") : QStringLiteral("="));
-    const FieldMapList rows = db->getPersonnesFromSql(sql, History::None, {societeId, stagiaire}, ok);
-    return rows.isEmpty() ? QString() : registerDate(rows.first().value(QStringLiteral("date_entree")));
+    return registerDate(PersonQueries(db).firstHire(societeId, kind, ok).value(QStringLiteral("date_entree")));
 }
 
 bool readRegister(myDatabase* db, int societeId, RegisterKind kind, const PrintPeriod& period, RegisterContent* content,

@@ -1,13 +1,11 @@
 #pragma once
 
 #include "mydatabase.h"
+#include "personfilter.h"
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
-
-// The two registers: employees (every contract but "STAGIAIRE") and interns.
-enum class RegisterKind { Salaries, Stagiaires };
 
 // The two person lists of the main window.
 enum class ListKind { Registered, Pending };

@@ -119,16 +119,13 @@ public:
     bool deletePersonne(int id);
     int countBrouillonsAnterieurs(int id);
     FieldMap getPersonne(int id);
+    // The current company's entries with that draft flag, in register order,
+    // validated ones followed by their former values. `ok` (when given) tells
+    // a whole read from a failed one: both may be empty. Other reads of
+    // entries: PersonQueries.
     FieldMapList getPersonnesByBrouillon(int brouillon, bool* ok = nullptr);
-    // `ok` (when given) tells a whole read from a failed one: both may be empty.
-    FieldMapList getPersonnesFromSql(const QString& sql, History history, const QVariantList& values = {},
-                                     bool* ok = nullptr);
-    // The same rows in the compact form of long lists, with only `columns`
-    // (History::Folded is read as History::None). Empty, with lastError() and
-    // `ok` false, when the read fails.
-    PersonRows getPersonRows(const QString& sql, History history, const QStringList& columns,
-                             const QVariantList& values = {}, bool* ok = nullptr);
-    // The current company's entries with that draft flag, as getPersonnesByBrouillon orders them.
+    // The same rows in the compact form of long lists, with only `columns`.
+    // Empty, with lastError() and `ok` false, when the read fails.
     PersonRows getPersonRowsByBrouillon(int brouillon, const QStringList& columns, bool* ok = nullptr);
     // Validated entries of the company, and those of them without exit date;
     // false (lastError() set) when they could not be counted.
@@ -235,6 +232,9 @@ public:
     QString premiereEmbaucheStagiaires;
 
 private:
+    // The named reads of person entries report their failures here.
+    friend class PersonQueries;
+
     myDatabase() = default;
     ~myDatabase() override = default;
 

@@ -1,5 +1,4 @@
-#include "mydatabase.h"
-#include "personrows.h"
+#include "personreads.h"
 #include "sqlrows.h"
 
 #include <QSet>
@@ -169,34 +168,33 @@ void foldInto(FieldMap& row, const QVector<FieldMap>& history)
 
 } // namespace
 
-FieldMapList myDatabase::getPersonnesFromSql(const QString& sql, History history, const QVariantList& values, bool* ok)
+namespace PersonReads {
+
+bool maps(const QString& sql, const QVariantList& values, History history, FieldMapList* rows)
 {
     bool read = false;
-    const FieldMapList rows = readMaps(sql, values, &read);
-    if (ok)
-        *ok = read;
+    *rows = selectMaps(sql, values, &read);
     if (!read || history == History::None)
-        return rows;
+        return read;
 
     QStringList ids;
-    for (const FieldMap& row : rows) {
+    for (const FieldMap& row : qAsConst(*rows)) {
         if (row.value(QStringLiteral("updated")) == QLatin1String("1"))
             ids << row.value(QStringLiteral("id"));
     }
     if (ids.isEmpty())
-        return rows;
+        return true;
     // A list without the history it should show would read as a register
     // without its former values: nothing rather than that.
     QHash<qlonglong, QVector<FieldMap>> byPerson;
     if (!historyByPerson(ids, &byPerson)) {
-        if (ok)
-            *ok = false;
-        return failed(), FieldMapList();
+        rows->clear();
+        return false;
     }
 
     FieldMapList result;
-    result.reserve(rows.size() + byPerson.size());
-    for (FieldMap row : rows) {
+    result.reserve(rows->size() + byPerson.size());
+    for (FieldMap row : qAsConst(*rows)) {
         const QVector<FieldMap> changes = byPerson.value(row.value(QStringLiteral("id")).toLongLong());
         if (history == History::Folded) {
             foldInto(row, changes);
@@ -207,21 +205,17 @@ FieldMapList myDatabase::getPersonnesFromSql(const QString& sql, History history
                 result.append(day);
         }
     }
-    return result;
+    *rows = std::move(result);
+    return true;
 }
 
-PersonRows myDatabase::getPersonRows(const QString& sql, History history, const QStringList& columns,
-                                     const QVariantList& values, bool* ok)
+bool rows(const QString& sql, const QVariantList& values, History history, const QStringList& columns, PersonRows* rows)
 {
+    *rows = PersonRows(columns);
     const auto failedRead = [&] {
-        if (ok)
-            *ok = false;
-        failed();
-        return PersonRows(columns);
+        *rows = PersonRows(columns);
+        return false;
     };
-    if (ok)
-        *ok = true;
-    PersonRows rows(columns);
     QSqlQuery query;
     query.setForwardOnly(true);
     if (!execBound(query, sql, values))
@@ -239,7 +233,7 @@ PersonRows myDatabase::getPersonRows(const QString& sql, History history, const 
         for (int column = 0; column < columns.size(); ++column)
             row[column] = at.at(column) < 0 ? QString() : valueText(query.value(at.at(column)));
         const int id = query.value(idAt).toInt();
-        rows.appendEntry(id, row.constData());
+        rows->appendEntry(id, row.constData());
         if (updatedAt >= 0 && query.value(updatedAt).toInt() == 1)
             changed << QString::number(id);
     }
@@ -249,10 +243,12 @@ PersonRows myDatabase::getPersonRows(const QString& sql, History history, const 
     }
     query.finish();
     if (history != History::Attached || changed.isEmpty())
-        return rows;
+        return true;
     PersonRows::History byPerson;
     if (!historyByPerson(changed, &byPerson))
         return failedRead();
-    rows.attachHistory(byPerson);
-    return rows;
+    rows->attachHistory(byPerson);
+    return true;
 }
+
+} // namespace PersonReads

@@ -1,4 +1,5 @@
 #include "mydatabase.h"
+#include "personreads.h"
 #include "personrows.h"
 #include "seal.h"
 #include "sqlrows.h"
@@ -337,14 +338,26 @@ const QString byBrouillon
 
 FieldMapList myDatabase::getPersonnesByBrouillon(int brouillon, bool* ok)
 {
-    return getPersonnesFromSql(byBrouillon, brouillon == 0 ? History::Attached : History::None,
-                               {currentSocieteId, brouillon}, ok);
+    FieldMapList rows;
+    const bool read = PersonReads::maps(byBrouillon, {currentSocieteId, brouillon},
+                                        brouillon == 0 ? History::Attached : History::None, &rows);
+    if (!read)
+        failed();
+    if (ok)
+        *ok = read;
+    return rows;
 }
 
 PersonRows myDatabase::getPersonRowsByBrouillon(int brouillon, const QStringList& columns, bool* ok)
 {
-    return getPersonRows(byBrouillon, brouillon == 0 ? History::Attached : History::None, columns,
-                         {currentSocieteId, brouillon}, ok);
+    PersonRows rows(columns);
+    const bool read = PersonReads::rows(byBrouillon, {currentSocieteId, brouillon},
+                                        brouillon == 0 ? History::Attached : History::None, columns, &rows);
+    if (!read)
+        failed();
+    if (ok)
+        *ok = read;
+    return rows;
 }
 
 // The year of the company's first registered entry, 1980 when there is none.

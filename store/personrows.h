@@ -48,7 +48,7 @@ public:
     // The day of a history row's changes ("dd-MM-yyyy"); empty on an entry.
     QString historyDate(int row) const { return value(row, m_columns.size()); }
 
-    // The row as the field map getPersonnesFromSql gives for it: the kept
+    // The row as the field map getPersonnesByBrouillon gives for it: the kept
     // columns and "id", and on a history row "type" and "sDate".
     QMap<QString, QString> toMap(int row) const;
 

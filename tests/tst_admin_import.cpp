@@ -160,8 +160,8 @@ private slots:
         QVERIFY2(result.code == 0, qPrintable(result.err));
         // The drafts enter the register; the end of contract then changes one.
         reopen();
-        const FieldMapList drafts = db->getPersonnesFromSql(
-            QStringLiteral("SELECT * FROM personnes WHERE brouillon = 1 ORDER BY id"), History::None);
+        db->currentSocieteId = m_societe;
+        const FieldMapList drafts = db->getPersonnesByBrouillon(1);
         QCOMPARE(drafts.size(), 9);
         for (const FieldMap& draft : drafts)
             QVERIFY2(db->validatePersonne(draft.value("id").toInt()), qPrintable(db->lastError()));

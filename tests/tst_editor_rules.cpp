@@ -6,6 +6,7 @@
 #include "nirkey.h"
 #include "personform.h"
 #include "personsearch.h"
+#include "personstatements.h"
 #include "sections.h"
 
 #include <QtTest>
@@ -414,7 +415,7 @@ void TestEditorRules::searchQuery()
     QFETCH(QList<int>, deactivated);
     QFETCH(QVariantList, values);
 
-    const PersonSearchQuery query = personSearchQuery(name, societeAccess(account), deactivated);
+    const PersonStatement query = PersonStatements::search(name, societeAccess(account), deactivated);
     QCOMPARE(query.values, values);
     QCOMPARE(query.sql.isEmpty(), values.isEmpty());
     QVERIFY(!query.sql.contains(name.isEmpty() ? QStringLiteral("\x01") : name));

@@ -1,6 +1,7 @@
 // Person lists with the former values of each entry.
 
 #include "mydatabase.h"
+#include "personqueries.h"
 #include "personrows.h"
 #include "testsupport.h"
 
@@ -8,9 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
+#include <algorithm>
 
-const QString listSql = QStringLiteral("SELECT * FROM personnes WHERE brouillon = 0 ORDER BY num_ordre ASC, id ASC");
+namespace {
 
 // A history row written as updatePersonne writes them, on a chosen day.
 void addHistory(int personne, const QString& field, const QString& former, const QString& date)
@@ -29,7 +30,7 @@ void addHistory(int personne, const QString& field, const QString& former, const
 // The columns a list keeps; "lieu" is never filled below.
 const QStringList kept{"nom", "poste", "date_sortie", "num_ordre", "lieu"};
 
-// The maps of getPersonnesFromSql cut to the kept columns: the compact form
+// The maps of getPersonnesByBrouillon cut to the kept columns: the compact form
 // must give them back exactly.
 FieldMapList cutToKept(const FieldMapList& maps)
 {
@@ -71,6 +72,23 @@ private:
         return id;
     }
 
+    // The registered list with its history, as field maps.
+    FieldMapList registerMaps() { return db->getPersonnesByBrouillon(0); }
+
+    // The registered list of the company without any filter, in the compact form.
+    PersonRows registerRows(History history)
+    {
+        PersonFilter whole;
+        whole.societeId = db->currentSocieteId;
+        return PersonQueries(db).registeredRows(whole, kept, history);
+    }
+
+    // The editor's search, which folds the history into each row.
+    FieldMapList folded(const QString& nameStart)
+    {
+        return PersonQueries(db).searchPersons(nameStart, SocieteAccess{true, {}}, {});
+    }
+
 private slots:
     void initTestCase_data() { TestSupport::addEngineRows(); }
 
@@ -85,12 +103,11 @@ private slots:
     {
         registered(QStringLiteral("Un"));
         registered(QStringLiteral("Deux"));
-        const FieldMapList rows = db->getPersonnesFromSql(listSql, History::Attached);
+        const FieldMapList rows = registerMaps();
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.at(0).value("nom"), QStringLiteral("Un"));
         QCOMPARE(rows.at(1).value("nom"), QStringLiteral("Deux"));
         QVERIFY(!rows.at(0).contains("type"));
-        QVERIFY(db->getPersonnesFromSql(QStringLiteral("SELECT * FROM nulle_part"), History::Attached).isEmpty());
     }
 
     void historyIsGroupedByDay()
@@ -102,7 +119,7 @@ private slots:
         addHistory(a, QStringLiteral("nom"), QStringLiteral("Martin-2"), QStringLiteral("2024-05-10 08:00:00"));
         addHistory(a, QStringLiteral("nom"), QStringLiteral("Martin-3"), QStringLiteral("2024-05-10 17:30:00"));
 
-        const FieldMapList rows = db->getPersonnesFromSql(listSql, History::Attached);
+        const FieldMapList rows = registerMaps();
         QCOMPARE(rows.size(), 4);
         QCOMPARE(rows.at(0).value("id"), QString::number(a));
         // Most recent day first; a day shows the value that stood before its
@@ -126,7 +143,7 @@ private slots:
         for (int day = 1; day <= 12; ++day)
             addHistory(id, QStringLiteral("poste"), QStringLiteral("Poste %1").arg(day),
                        QStringLiteral("2023-01-%1 10:00:00").arg(day, 2, 10, QLatin1Char('0')));
-        const FieldMapList rows = db->getPersonnesFromSql(listSql, History::Attached);
+        const FieldMapList rows = registerMaps();
         QCOMPARE(rows.size(), 13);
         for (int i = 1; i <= 12; ++i)
             QCOMPARE(rows.at(i).value("poste"), QStringLiteral("Poste %1").arg(13 - i));
@@ -138,23 +155,24 @@ private slots:
         addHistory(id, QStringLiteral("nom"), QStringLiteral("Petit"), QStringLiteral("2024-02-01 08:00:00"));
         addHistory(id, QStringLiteral("nom"), QStringLiteral("Dupont"), QStringLiteral("2024-05-10 08:00:00"));
 
-        const FieldMapList plain = db->getPersonnesFromSql(
-            QStringLiteral("SELECT * FROM personnes WHERE brouillon = 0 order by date_entree ASC limit 1"),
-            History::None);
-        QCOMPARE(plain.size(), 1);
-        QCOMPARE(plain.first().value("nom"), QStringLiteral("Durand"));
+        QVERIFY(
+            QSqlQuery().exec(QStringLiteral("UPDATE personnes SET date_entree = '2020-01-06' WHERE id = %1").arg(id)));
 
-        const FieldMapList folded = db->getPersonnesFromSql(listSql, History::Folded);
-        QCOMPARE(folded.size(), 1);
-        QCOMPARE(folded.first().value("nom"), QStringLiteral("Durand << Dupont << Petit"));
-        QCOMPARE(folded.first().value("type"), QStringLiteral("update"));
-        QCOMPARE(folded.first().value("poste"), QStringLiteral("Serveur"));
-        QCOMPARE(folded.first().value("id"), QString::number(id));
+        const FieldMap plain = PersonQueries(db).firstHire(db->currentSocieteId, RegisterKind::Salaries);
+        QCOMPARE(plain.value("nom"), QStringLiteral("Durand"));
+        QVERIFY(!plain.contains("type"));
+
+        const FieldMapList found = folded(QStringLiteral("Dur"));
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first().value("nom"), QStringLiteral("Durand << Dupont << Petit"));
+        QCOMPARE(found.first().value("type"), QStringLiteral("update"));
+        QCOMPARE(found.first().value("poste"), QStringLiteral("Serveur"));
+        QCOMPARE(found.first().value("id"), QString::number(id));
 
         // A removed exit date: the current value, empty, stays in front.
         addHistory(id, QStringLiteral("date_sortie"), QStringLiteral("2024-03-31"),
                    QStringLiteral("2024-06-01 08:00:00"));
-        const FieldMap refolded = db->getPersonnesFromSql(listSql, History::Folded).first();
+        const FieldMap refolded = folded(QStringLiteral("Dur")).first();
         QCOMPARE(refolded.value("date_sortie"), QStringLiteral(" << 2024-03-31"));
         QCOMPARE(refolded.value("nom"), QStringLiteral("Durand << Dupont << Petit"));
     }
@@ -165,7 +183,7 @@ private slots:
     {
         using Change = QStringList;
         QTest::addColumn<QList<Change>>("changes");
-        QTest::addColumn<QString>("folded");
+        QTest::addColumn<QString>("foldedJob");
         QTest::addColumn<QStringList>("shownByDay"); // the job each history map shows, newest day first
         QTest::newRow("A, B, C in one day") << QList<Change>{{"A", "2024-05-10 08:00:00"}, {"B", "2024-05-10 17:30:00"}}
                                             << "C << A" << QStringList{"A"};
@@ -183,15 +201,15 @@ private slots:
     {
         using Change = QStringList;
         QFETCH(QList<Change>, changes);
-        QFETCH(QString, folded);
+        QFETCH(QString, foldedJob);
         QFETCH(QStringList, shownByDay);
         const int id = registered(QStringLiteral("Jour"));
         QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE personnes SET poste = 'C' WHERE id = %1").arg(id)));
         for (const Change& change : changes)
             addHistory(id, QStringLiteral("poste"), change.at(0), change.at(1));
 
-        QCOMPARE(db->getPersonnesFromSql(listSql, History::Folded).first().value("poste"), folded);
-        const FieldMapList attached = db->getPersonnesFromSql(listSql, History::Attached);
+        QCOMPARE(folded(QStringLiteral("Jour")).first().value("poste"), foldedJob);
+        const FieldMapList attached = registerMaps();
         QStringList shown;
         for (int i = 1; i < attached.size(); ++i)
             shown << attached.at(i).value("poste");
@@ -209,8 +227,8 @@ private slots:
         QVERIFY(db->validatePersonne(id));
         QVERIFY(db->updatePersonne(id, {{"nom", "Garcia"}, {"poste", "B"}, {"type_contrat", "C.D.I"}}));
         QVERIFY(db->updatePersonne(id, {{"nom", "Garcia"}, {"poste", "C"}, {"type_contrat", "C.D.I"}}));
-        QCOMPARE(db->getPersonnesFromSql(listSql, History::Folded).first().value("poste"), QStringLiteral("C << A"));
-        const FieldMapList attached = db->getPersonnesFromSql(listSql, History::Attached);
+        QCOMPARE(folded(QStringLiteral("Garcia")).first().value("poste"), QStringLiteral("C << A"));
+        const FieldMapList attached = registerMaps();
         QCOMPARE(attached.size(), 2);
         QCOMPARE(attached.at(1).value("poste"), QStringLiteral("A"));
         QSqlQuery rows(QStringLiteral("SELECT field_value FROM personnes_updates ORDER BY id"));
@@ -224,15 +242,17 @@ private slots:
     {
         const int id = registered(QStringLiteral("Leroy"));
         QVERIFY(db->updatePersonne(id, {{"nom", "Leroy-Martin"}, {"poste", "Chef"}, {"type_contrat", "C.D.I"}}));
-        const FieldMapList rows
-            = db->getPersonnesFromSql(QStringLiteral("SELECT * FROM personnes WHERE brouillon = 0 AND nom = ?"),
-                                      History::Attached, {QStringLiteral("Leroy-Martin")});
+        registered(QStringLiteral("Leroux"));
+        PersonFilter byName;
+        byName.societeId = db->currentSocieteId;
+        byName.nameStart = QStringLiteral("Leroy-M");
+        const FieldMapList rows = mapsOf(PersonQueries(db).registeredRows(byName, kept, History::Attached));
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.at(1).value("nom"), QStringLiteral("Leroy"));
         QCOMPARE(rows.at(1).value("poste"), QStringLiteral("Serveur"));
         QCOMPARE(rows.at(1).value("sDate"), QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")));
         // The pending list never carries history.
-        QCOMPARE(db->getPersonnesByBrouillon(0).size(), 2);
+        QCOMPARE(db->getPersonnesByBrouillon(0).size(), 3);
         QCOMPARE(db->getPersonnesByBrouillon(1).size(), 0);
     }
 
@@ -254,7 +274,6 @@ private slots:
             const int id = registered(QString::fromLatin1(nom));
             addHistory(id, QStringLiteral("nom"), QStringLiteral("Ancien"), QStringLiteral("2024-01-02 03:04:05"));
         }
-        QString sql = listSql;
         if (inHistory) {
             // The history table replaced by a view that fails on its third row.
             for (const char* statement :
@@ -265,14 +284,29 @@ private slots:
                   " FROM history_rows"})
                 QVERIFY(QSqlQuery().exec(QString::fromLatin1(statement)));
         } else {
-            // No ORDER BY: a sort would meet the failing value before the first row.
-            sql = QStringLiteral("SELECT *, abs(-9223372036854775807 + (2 - id)) AS x FROM personnes"
-                                 " WHERE brouillon = 0");
+            // The entries replaced by a view whose rows fail from the third on.
+            for (const char* statement :
+                 {"ALTER TABLE personnes RENAME TO entry_rows",
+                  "CREATE VIEW personnes AS SELECT *, abs(-9223372036854775807 + (2 - id)) AS x FROM entry_rows"})
+                QVERIFY(QSqlQuery().exec(QString::fromLatin1(statement)));
         }
-        QCOMPARE(db->getPersonnesFromSql(sql, History::Attached), FieldMapList());
+        bool ok = true;
+        QCOMPARE(db->getPersonnesByBrouillon(0, &ok), FieldMapList());
+        QVERIFY(!ok);
         QVERIFY(!db->lastError().isEmpty());
-        QCOMPARE(db->getPersonnesFromSql(sql, History::Folded), FieldMapList());
-        QVERIFY(db->getPersonRows(sql, History::Attached, kept).isEmpty());
+        // Every entry was named "Ancien" before.
+        ok = true;
+        QCOMPARE(PersonQueries(db).searchPersons(QStringLiteral("Ancien"), SocieteAccess{true, {}}, {}, &ok),
+                 FieldMapList());
+        QVERIFY(!ok);
+        PersonFilter whole;
+        whole.societeId = db->currentSocieteId;
+        ok = true;
+        QVERIFY(PersonQueries(db).registeredRows(whole, kept, History::Attached, &ok).isEmpty());
+        QVERIFY(!ok);
+        ok = true;
+        QVERIFY(db->getPersonRowsByBrouillon(0, kept, &ok).isEmpty());
+        QVERIFY(!ok);
     }
 
     // The compact rows of the long lists hold what the field maps hold, in
@@ -298,8 +332,12 @@ private slots:
         addHistory(a, QStringLiteral("poste"), QStringLiteral("[[empty]]"), QStringLiteral("2024-03-01 09:00:00"));
         addHistory(a, QStringLiteral("poste"), QStringLiteral("Commis"), QStringLiteral("2024-05-10 08:00:00"));
 
-        const FieldMapList maps = db->getPersonnesFromSql(listSql, history);
-        const PersonRows rows = db->getPersonRows(listSql, history, kept);
+        FieldMapList maps = registerMaps();
+        if (!attached)
+            maps.erase(std::remove_if(maps.begin(), maps.end(),
+                                      [](const FieldMap& map) { return map.value("type") == QLatin1String("update"); }),
+                       maps.end());
+        const PersonRows rows = registerRows(history);
         QCOMPARE(rows.size(), maps.size());
         QCOMPARE(rows.size(), attached ? 6 : 3);
         QCOMPARE(mapsOf(rows), cutToKept(maps));
@@ -324,8 +362,9 @@ private slots:
         for (int i = 1; i <= 1200; ++i) {
             QSqlQuery insert;
             insert.prepare(QStringLiteral("INSERT INTO personnes (id, societe_id, num_ordre, nom, brouillon, updated)"
-                                          " VALUES (?, 1, ?, ?, 0, 1)"));
+                                          " VALUES (?, ?, ?, ?, 0, 1)"));
             insert.addBindValue(i);
+            insert.addBindValue(db->currentSocieteId);
             insert.addBindValue(i);
             insert.addBindValue(QStringLiteral("P%1").arg(i));
             QVERIFY(insert.exec());
@@ -337,12 +376,12 @@ private slots:
             QVERIFY(history.exec());
         }
         QVERIFY(QSqlQuery().exec(QStringLiteral("COMMIT")));
-        const FieldMapList rows = db->getPersonnesFromSql(listSql, History::Attached);
+        const FieldMapList rows = registerMaps();
         QCOMPARE(rows.size(), 2400);
         QCOMPARE(rows.at(1).value("nom"), QStringLiteral("Ancien 1"));
         QCOMPARE(rows.at(2399).value("nom"), QStringLiteral("Ancien 1200"));
         QCOMPARE(rows.at(2398).value("nom"), QStringLiteral("P1200"));
-        QCOMPARE(mapsOf(db->getPersonRows(listSql, History::Attached, kept)), cutToKept(rows));
+        QCOMPARE(mapsOf(registerRows(History::Attached)), cutToKept(rows));
     }
 };
 

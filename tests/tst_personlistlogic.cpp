@@ -1,32 +1,17 @@
-// The filter query built from the filter tab's state, run on a small
-// register, and the text of each list cell.
+// The registered list's filter and statement built from the filter tab's
+// state, and the text of each list cell. What the filters select in a
+// register: tst_personqueries.
 
 #include "filterquery.h"
 #include "mydatabase.h"
 #include "personlistmodel.h"
-#include "testsupport.h"
+#include "personstatements.h"
 
-#include <QSqlQuery>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(FilterState)
 
 namespace {
-
-// Every writable key present, so that an absent value is the empty text.
-FieldMap person(const QString& nom, const QString& type, const FieldMap& extra = {})
-{
-    FieldMap map;
-    for (const QString& field : myDatabase::personneFields())
-        map.insert(field, QString(""));
-    map.insert(QStringLiteral("nom"), nom);
-    map.insert(QStringLiteral("type_contrat"), type);
-    map.insert(QStringLiteral("temps_partiel"), QStringLiteral("0"));
-    map.insert(QStringLiteral("cadre"), QStringLiteral("0"));
-    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
-        map.insert(it.key(), it.value());
-    return map;
-}
 
 FilterState noContract()
 {
@@ -36,63 +21,32 @@ FilterState noContract()
     return state;
 }
 
+// A filter as one line per value, for readable comparisons.
+QStringList described(const PersonFilter& filter)
+{
+    const auto day = [](const QDate& date) { return date.toString(Qt::ISODate); };
+    return {QStringLiteral("societe %1").arg(filter.societeId),
+            filter.contractTypes ? QStringLiteral("contracts ") + filter.contractTypes->join(QLatin1Char('|'))
+                                 : QStringLiteral("any contract"),
+            QStringLiteral("cadre %1, part time %2").arg(filter.cadreOnly).arg(filter.partTimeOnly),
+            QStringLiteral("%1 %2..%3")
+                .arg(filter.dateField == PersonFilter::DateField::Sortie ? "exit" : "entry", day(filter.from),
+                     day(filter.to)),
+            QStringLiteral("status %1").arg(int(filter.status)),
+            QStringLiteral("name ") + filter.nameStart};
+}
+
+const QString everyBox = QStringLiteral("contracts C.D.D|C.D.I|APPRENTI|CONTRAT PRO.|CONTRAT D'ADAPTATION|"
+                                        "CONTRAT SAISONNIER|TEMPORAIRE (EXTRA / VACATAIRE)|GROUPEMENT D'EMPLOYEUR|"
+                                        "STAGIAIRE");
+
 } // namespace
 
 class TestPersonListLogic : public QObject
 {
     Q_OBJECT
 
-private:
-    TestSupport::TestRegisters m_registers;
-    myDatabase* db = nullptr;
-    int m_societe = 0;
-
-    QStringList namesFor(const FilterState& state)
-    {
-        const FilterQuery query = buildFilterQuery(state, m_societe);
-        QStringList names;
-        for (const FieldMap& row : db->getPersonnesFromSql(query.sql, History::None, query.values))
-            names << row.value(QStringLiteral("nom"));
-        return names;
-    }
-
 private slots:
-    void initTestCase()
-    {
-        db = myDatabase::getInstance();
-        QVERIFY(m_registers.openNew());
-        m_societe = db->insertSociete({{"nom", "Atelier"}, {"adresse", ""}, {"telephone", ""}});
-        const int other = db->insertSociete({{"nom", "Autre"}, {"adresse", ""}, {"telephone", ""}});
-
-        const QList<FieldMap> validated{
-            person("Dupont", "C.D.I", {{"prenom", "Jean"}, {"date_entree", "01/03/2024"}, {"cadre", "1"}}),
-            person("Abdulah", "C.D.D",
-                   {{"prenom", "Karim"}, {"date_entree", "31/03/2024"}, {"date_sortie", "30/06/2024"}}),
-            person("Bernard", "CONTRAT D'ADAPTATION", {{"nom_naissance", "Duval"}, {"date_entree", "29/02/2024"}}),
-            person("Roux", "CONTRAT D'INSERTION",
-                   {{"prenom", "Dulcie"}, {"temps_partiel", "1"}, {"date_entree", "01/04/2024"}}),
-            person("50%Remise", "STAGIAIRE"),
-            person("500Remise", "STAGIAIRE"),
-            person("A_B", "APPRENTI"),
-            person("AxB", "APPRENTI"),
-            person("Back\\slash", "TEMPORAIRE (EXTRA / VACATAIRE)"),
-            person("Petit", "GROUPEMENT D'EMPLOYEUR", {{"temps_partiel", "1"}, {"date_sortie", "15/05/2024"}}),
-            person("Leroy", "CONTRAT SAISONNIER", {{"cadre", "1"}}),
-        };
-        db->currentSocieteId = m_societe;
-        for (const FieldMap& map : validated)
-            QVERIFY(db->validatePersonne(db->insertPersonne(map)));
-        // A name changed on a validated entry is still found by its former value.
-        const int renamed = db->insertPersonne(person("Lefebvre", "C.D.I"));
-        QVERIFY(db->validatePersonne(renamed));
-        QVERIFY(db->updatePersonne(renamed, person("Garnier", "C.D.I")));
-        // Neither a draft nor another company's entry is listed.
-        db->insertPersonne(person("Dubois", "C.D.I"));
-        db->currentSocieteId = other;
-        QVERIFY(db->validatePersonne(db->insertPersonne(person("Durand", "C.D.I"))));
-        db->currentSocieteId = m_societe;
-    }
-
     void statement()
     {
         FilterState state;
@@ -103,7 +57,7 @@ private slots:
         state.to = QDate(2024, 3, 31);
         state.status = FilterState::Status::Present;
         state.search = QStringLiteral("O'B");
-        const FilterQuery query = buildFilterQuery(state, 7);
+        const PersonStatement query = PersonStatements::registered(personFilter(state, 7));
         QCOMPARE(
             query.sql,
             QStringLiteral("SELECT * FROM personnes WHERE societe_id = ? AND brouillon = 0 AND type_contrat IN (?,?,?)"
@@ -123,10 +77,14 @@ private slots:
     void noConditionNoStatement()
     {
         FilterState none = noContract();
-        QVERIFY(buildFilterQuery(none, 1).sql.isEmpty());
+        QVERIFY(PersonStatements::registered(personFilter(none, 1)).sql.isEmpty());
+        none.search = QStringLiteral("Dup");
+        none.status = FilterState::Status::Present;
+        QVERIFY(PersonStatements::registered(personFilter(none, 1)).sql.isEmpty());
         QVERIFY(!none.selectsAnything());
         none.tempsPartiel = true;
         QVERIFY(none.selectsAnything());
+        QVERIFY(!PersonStatements::registered(personFilter(none, 1)).sql.isEmpty());
         QVERIFY(FilterState().allContractBoxes());
     }
 
@@ -148,85 +106,85 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, pattern);
-        QCOMPARE(likePrefixPattern(text), pattern);
+        QCOMPARE(PersonStatements::likePrefixPattern(text), pattern);
     }
 
-    void rowsFound_data()
+    // What the tab's controls ask of the store.
+    void filterOfState_data()
     {
         QTest::addColumn<FilterState>("state");
-        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("filter");
 
-        const FilterState all;
-        QTest::newRow("all boxes: no insertion contract")
-            << all << QStringList{"Dupont", "Abdulah",     "Bernard", "50%Remise", "500Remise", "A_B",
-                                  "AxB",    "Back\\slash", "Petit",   "Leroy",     "Garnier"};
+        QTest::newRow("all boxes: listed types, no insertion contract")
+            << FilterState()
+            << QStringList{"societe 3", everyBox, "cadre 0, part time 0", "entry ..", "status 0", "name "};
+
+        FilterState nothing = noContract();
+        QTest::newRow("no box at all: no entry")
+            << nothing
+            << QStringList{"societe 3", "contracts ", "cadre 0, part time 0", "entry ..", "status 0", "name "};
 
         FilterState partTime = noContract();
         partTime.tempsPartiel = true;
-        QTest::newRow("part time only, any contract") << partTime << QStringList{"Roux", "Petit"};
+        QTest::newRow("part time only, any contract")
+            << partTime
+            << QStringList{"societe 3", "any contract", "cadre 0, part time 1", "entry ..", "status 0", "name "};
 
         FilterState cadre = noContract();
         cadre.cdi = cadre.cdd = cadre.saisonnier = cadre.cadre = true;
-        QTest::newRow("cadre") << cadre << QStringList{"Dupont", "Leroy"};
+        QTest::newRow("cadre") << cadre << QStringList{"societe 3",
+                                                       "contracts C.D.D|C.D.I|CONTRAT SAISONNIER",
+                                                       "cadre 1, part time 0",
+                                                       "entry ..",
+                                                       "status 0",
+                                                       "name "};
 
         FilterState contratPro = noContract();
         contratPro.contratPro = true;
-        QTest::newRow("contrat pro box takes adaptation") << contratPro << QStringList{"Bernard"};
+        QTest::newRow("contrat pro box takes adaptation")
+            << contratPro << QStringList{"societe 3",
+                                         "contracts CONTRAT PRO.|CONTRAT D'ADAPTATION",
+                                         "cadre 0, part time 0",
+                                         "entry ..",
+                                         "status 0",
+                                         "name "};
 
         FilterState entree;
         entree.byDate = true;
         entree.from = QDate(2024, 3, 1);
         entree.to = QDate(2024, 3, 31);
-        QTest::newRow("entry between, both ends") << entree << QStringList{"Dupont", "Abdulah"};
+        QTest::newRow("entry between")
+            << entree << QStringList{"societe 3", everyBox, "cadre 0, part time 0", "entry 2024-03-01..2024-03-31",
+                                     "status 0",  "name "};
 
         FilterState sortie = entree;
         sortie.onExitDate = true;
-        sortie.to = QDate(2024, 6, 30);
-        QTest::newRow("exit between") << sortie << QStringList{"Abdulah", "Petit"};
+        sortie.from = QDate();
+        QTest::newRow("exit until") << sortie << QStringList{"societe 3",         everyBox,   "cadre 0, part time 0",
+                                                             "exit ..2024-03-31", "status 0", "name "};
 
-        // A date field left empty bounds nothing.
-        FilterState fromOnly = entree;
-        fromOnly.from = QDate(2024, 3, 1);
-        fromOnly.to = QDate();
-        QTest::newRow("entry from, no end") << fromOnly << QStringList{"Dupont", "Abdulah"};
-        FilterState untilOnly = sortie;
-        untilOnly.from = QDate();
-        untilOnly.to = QDate(2024, 5, 31);
-        QTest::newRow("exit until, no start: only those who left") << untilOnly << QStringList{"Petit"};
-        FilterState noBound = entree;
-        noBound.from = noBound.to = QDate();
-        QTest::newRow("by date, both empty")
-            << noBound << QStringList{"Dupont", "Abdulah",     "Bernard", "50%Remise", "500Remise", "A_B",
-                                      "AxB",    "Back\\slash", "Petit",   "Leroy",     "Garnier"};
+        FilterState dateOff = sortie;
+        dateOff.byDate = false;
+        QTest::newRow("dates without \"Par date\": no bound")
+            << dateOff << QStringList{"societe 3", everyBox, "cadre 0, part time 0", "entry ..", "status 0", "name "};
 
         FilterState present;
         present.status = FilterState::Status::Present;
-        QTest::newRow("present") << present << QStringList{"Dupont", "Bernard",     "50%Remise", "500Remise", "A_B",
-                                                           "AxB",    "Back\\slash", "Leroy",     "Garnier"};
+        present.search = QStringLiteral("du");
+        QTest::newRow("present, searched")
+            << present << QStringList{"societe 3", everyBox, "cadre 0, part time 0", "entry ..", "status 1", "name du"};
+
         FilterState left;
         left.status = FilterState::Status::Sortie;
-        QTest::newRow("left") << left << QStringList{"Abdulah", "Petit"};
-
-        const auto search = [](const char* text) {
-            FilterState state;
-            state.search = QString::fromUtf8(text);
-            return state;
-        };
-        QTest::newRow("first letters, any case") << search("du") << QStringList{"Dupont", "Bernard"};
-        QTest::newRow("not inner letters") << search("ulah") << QStringList{};
-        QTest::newRow("first name") << search("Kar") << QStringList{"Abdulah"};
-        QTest::newRow("former name") << search("Lef") << QStringList{"Garnier"};
-        QTest::newRow("percent is literal") << search("50%") << QStringList{"50%Remise"};
-        QTest::newRow("underscore is literal") << search("A_") << QStringList{"A_B"};
-        QTest::newRow("backslash is literal") << search("Back\\") << QStringList{"Back\\slash"};
-        QTest::newRow("quote") << search("O'") << QStringList{};
+        QTest::newRow("left") << left << QStringList{"societe 3", everyBox,   "cadre 0, part time 0",
+                                                     "entry ..",  "status 2", "name "};
     }
 
-    void rowsFound()
+    void filterOfState()
     {
         QFETCH(FilterState, state);
-        QFETCH(QStringList, names);
-        QCOMPARE(namesFor(state), names);
+        QFETCH(QStringList, filter);
+        QCOMPARE(described(personFilter(state, 3)), filter);
     }
 
     void cellText_data()

@@ -2,6 +2,7 @@
 // program keeps the file locked.
 
 #include "mydatabase.h"
+#include "personqueries.h"
 #include "testsupport.h"
 
 #include <QProcess>
@@ -261,7 +262,7 @@ private slots:
         for (const char* operation : {"getPersonne",
                                       "getPersonnesByBrouillon (registered)",
                                       "getPersonnesByBrouillon (drafts)",
-                                      "getPersonnesFromSql (folded)",
+                                      "searchPersons (folded)",
                                       "countBrouillonsAnterieurs",
                                       "getPostes",
                                       "getServices",
@@ -289,8 +290,10 @@ private slots:
             {"getPersonne", [&] { db->getPersonne(registered); }},
             {"getPersonnesByBrouillon (registered)", [&] { db->getPersonnesByBrouillon(0); }},
             {"getPersonnesByBrouillon (drafts)", [&] { db->getPersonnesByBrouillon(1); }},
-            {"getPersonnesFromSql (folded)",
-             [&] { db->getPersonnesFromSql(QStringLiteral("SELECT * FROM personnes"), History::Folded); }},
+            {"searchPersons (folded)",
+             [&] {
+                 PersonQueries(db).searchPersons(QStringLiteral("Inscrit"), SocieteAccess{true, {}}, {});
+             }},
             {"countBrouillonsAnterieurs", [&] { db->countBrouillonsAnterieurs(draft); }},
             {"getPostes", [&] { db->getPostes(); }},
             {"getServices", [&] { db->getServices(); }},

@@ -1,17 +1,10 @@
 #include "personsearch.h"
 
-#include "sqldialect.h"
-
 namespace {
 
 QString current(const QString& folded)
 {
     return folded.section(QStringLiteral(" << "), 0, 0);
-}
-
-QString marks(int count)
-{
-    return QStringLiteral("?,").repeated(count).chopped(1);
 }
 
 } // namespace
@@ -30,35 +23,6 @@ SocieteAccess societeAccess(const FieldMap& account)
             access.ids << value;
     }
     return access;
-}
-
-PersonSearchQuery personSearchQuery(const QString& name, const SocieteAccess& access, const QList<int>& deactivated)
-{
-    if (name.isEmpty() || (!access.all && access.ids.isEmpty()))
-        return {};
-
-    PersonSearchQuery query;
-    QString where = QStringLiteral("p.brouillon = 0");
-    if (!deactivated.isEmpty()) {
-        where += QStringLiteral(" AND p.societe_id NOT IN (%1)").arg(marks(deactivated.size()));
-        for (int id : deactivated)
-            query.values << id;
-    }
-    if (!access.all) {
-        where += QStringLiteral(" AND p.societe_id IN (%1)").arg(marks(access.ids.size()));
-        for (int id : access.ids)
-            query.values << id;
-    }
-    where += QStringLiteral(" AND (p.nom %1 ? OR p.prenom %1 ? OR p.nom_naissance %1 ?"
-                            " OR p.id IN (SELECT personne_id FROM personnes_updates"
-                            " WHERE field_name IN ('nom','prenom','nom_naissance') AND field_value %1 ?))")
-                 .arg(SqlDialect::likeIgnoringCase());
-    const QString pattern = name + QLatin1Char('%');
-    query.values << pattern << pattern << pattern << pattern;
-    query.sql = QStringLiteral("SELECT p.*, s.nom AS nom_societe FROM personnes p JOIN societe s ON s.id = p.societe_id"
-                               " WHERE %1 ORDER BY p.num_ordre ASC, p.id ASC")
-                    .arg(where);
-    return query;
 }
 
 QString searchDateText(const QString& value)

@@ -1,31 +1,14 @@
 #pragma once
 
 #include "mydatabase.h"
+#include "personfilter.h"
 
-#include <QList>
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
 
-// The person search of the editor: validated entries of the companies the
-// account may open, whose name, first name or birth name begins with the
-// typed text now or did before a recorded change.
-struct PersonSearchQuery
-{
-    QString sql; // empty: nothing to read
-    QVariantList values;
-};
-
-// The companies an account may open: every one for an administrator (empty
-// list and `all` true), else the ids of its `societe_acces`.
-struct SocieteAccess
-{
-    bool all = false;
-    QList<int> ids;
-};
+// The companies an account may open, for the person search of the editor
+// (PersonQueries::searchPersons).
 SocieteAccess societeAccess(const FieldMap& account);
-
-PersonSearchQuery personSearchQuery(const QString& name, const SocieteAccess& access, const QList<int>& deactivated);
 
 // The 23 cell texts of one result row, in column order; column 0 is the
 // status "Présent" or "Ancien".

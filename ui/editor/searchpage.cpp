@@ -8,6 +8,7 @@
 #include "columnwidths.h"
 #include "dialogsetup.h"
 #include "nouveaucontrat.h"
+#include "personqueries.h"
 #include "personsearch.h"
 #include "userprompt.h"
 
@@ -30,9 +31,7 @@ void AddDialog::searchPersonne(QString name)
     QList<int> deactivated;
     for (const FieldMap& societe : m_db->getSocietes(0))
         deactivated << societe.value(QStringLiteral("id")).toInt();
-    const PersonSearchQuery query = personSearchQuery(name, societeAccess(m_db->currentUser), deactivated);
-    const FieldMapList persons
-        = query.sql.isEmpty() ? FieldMapList() : m_db->getPersonnesFromSql(query.sql, History::Folded, query.values);
+    const FieldMapList persons = PersonQueries(m_db).searchPersons(name, societeAccess(m_db->currentUser), deactivated);
 
     MyTableWidget* table = ui->listUserWidget;
     // Emptied first: no row of the former results stays current.

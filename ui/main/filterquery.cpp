@@ -1,13 +1,11 @@
 #include "filterquery.h"
 #include "vocabulary.h"
 
-#include "sqldialect.h"
-
 #include <QStringList>
 
 namespace {
 
-// The contract boxes in the order their values enter the statement.
+// The contract types of the checked boxes, in the order of the boxes.
 QStringList contractValues(const FilterState& state)
 {
     using namespace Vocabulary::Contract;
@@ -31,11 +29,6 @@ QStringList contractValues(const FilterState& state)
     return values;
 }
 
-QString placeholders(int count)
-{
-    return QStringLiteral("?,").repeated(count).chopped(1);
-}
-
 } // namespace
 
 bool FilterState::allContractBoxes() const
@@ -49,70 +42,26 @@ bool FilterState::selectsAnything() const
         || tempsPartiel;
 }
 
-QString likePrefixPattern(const QString& text)
+PersonFilter personFilter(const FilterState& state, int societeId)
 {
-    QString pattern;
-    pattern.reserve(text.size() + 4);
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            pattern += QLatin1Char('\\');
-        pattern += c;
-    }
-    return pattern + QLatin1Char('%');
-}
-
-FilterQuery buildFilterQuery(const FilterState& state, int societeId)
-{
-    QStringList conditions;
-    QVariantList values;
-
+    PersonFilter filter;
+    filter.societeId = societeId;
     const QStringList contracts = contractValues(state);
-    if (!contracts.isEmpty()) {
-        conditions << QStringLiteral("type_contrat IN (%1)").arg(placeholders(contracts.size()));
-        for (const QString& contract : contracts)
-            values << contract;
-    }
-    if (state.cadre)
-        conditions << QStringLiteral("cadre = '1'");
-    if (state.tempsPartiel)
-        conditions << QStringLiteral("temps_partiel = '1'");
+    // "Uniquement cadre" or "Uniquement T. Partiel" alone: any contract.
+    if (!contracts.isEmpty() || !state.selectsAnything())
+        filter.contractTypes = contracts;
+    filter.cadreOnly = state.cadre;
+    filter.partTimeOnly = state.tempsPartiel;
     if (state.byDate) {
         // A date field left empty (or holding no whole date) bounds nothing.
-        const QString column = state.onExitDate ? QStringLiteral("date_sortie") : QStringLiteral("date_entree");
-        const QString from = state.from.toString(QStringLiteral("yyyy-MM-dd"));
-        const QString to = state.to.toString(QStringLiteral("yyyy-MM-dd"));
-        if (state.from.isValid() && state.to.isValid()) {
-            conditions << column + QStringLiteral(" BETWEEN ? AND ?");
-            values << from << to;
-        } else if (state.from.isValid()) {
-            conditions << column + QStringLiteral(" >= ?");
-            values << from;
-        } else if (state.to.isValid()) {
-            conditions << QStringLiteral("coalesce(%1, '') <> '' AND %1 <= ?").arg(column);
-            values << to;
-        }
+        filter.dateField = state.onExitDate ? PersonFilter::DateField::Sortie : PersonFilter::DateField::Entree;
+        filter.from = state.from;
+        filter.to = state.to;
     }
     if (state.status == FilterState::Status::Present)
-        conditions << QStringLiteral("coalesce(date_sortie, '') = ''");
+        filter.status = PersonFilter::Status::Present;
     else if (state.status == FilterState::Status::Sortie)
-        conditions << QStringLiteral("coalesce(date_sortie, '') <> ''");
-    if (!state.search.isEmpty()) {
-        // A current name, birth name or first name, or a former one.
-        // Letters compared without their case (ASCII ones, as SQLite's LIKE does).
-        conditions << QStringLiteral(
-                          "(nom %1 ? ESCAPE '\\' OR nom_naissance %1 ? ESCAPE '\\' OR prenom %1 ? ESCAPE '\\'"
-                          " OR id IN (SELECT personne_id FROM personnes_updates"
-                          " WHERE field_name IN ('nom', 'prenom', 'nom_naissance') AND field_value %1 ? ESCAPE '\\'))")
-                          .arg(SqlDialect::likeIgnoringCase());
-        const QString pattern = likePrefixPattern(state.search);
-        values << pattern << pattern << pattern << pattern;
-    }
-
-    if (conditions.isEmpty())
-        return {};
-    FilterQuery query;
-    query.sql = QStringLiteral("SELECT * FROM personnes WHERE societe_id = ? AND brouillon = 0 AND ")
-        + conditions.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY num_ordre ASC, id ASC");
-    query.values << societeId << values;
-    return query;
+        filter.status = PersonFilter::Status::Left;
+    filter.nameStart = state.search;
+    return filter;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "personfilter.h"
+
 #include <QDate>
 #include <QString>
-#include <QVariantList>
 
 // What the "FILTRES" tab asks for, read from its controls.
 struct FilterState
@@ -36,16 +37,7 @@ struct FilterState
     bool allContractBoxes() const;
 };
 
-// The registered-list statement of a filter state. Every value (company id,
-// contract types, dates, search text) is a bound parameter, in `values`.
-struct FilterQuery
-{
-    QString sql; // empty when the state sets no condition at all
-    QVariantList values;
-};
-
-FilterQuery buildFilterQuery(const FilterState& state, int societeId);
-
-// A LIKE pattern matching the texts that begin with `text`: its "%", "_"
-// and "\" match themselves (the statement says ESCAPE '\').
-QString likePrefixPattern(const QString& text);
+// The registered list a filter state asks for, in the company `societeId`:
+// no entry at all when no contract box, "Uniquement cadre" nor "Uniquement
+// T. Partiel" is checked.
+PersonFilter personFilter(const FilterState& state, int societeId);

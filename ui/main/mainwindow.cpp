@@ -17,6 +17,7 @@
 #include "openeditor.h"
 #include "permitalerts.h"
 #include "personlists.h"
+#include "personqueries.h"
 #include "printtab.h"
 #include "retentiondialog.h"
 #include "sealalert.h"
@@ -60,7 +61,6 @@ bool openInEditor(QWidget* parent, int id)
 }
 
 const QString noDate = QStringLiteral("--/--/--");
-const QString stagiaire = QStringLiteral("STAGIAIRE");
 
 QString titleFor(const QString& societe)
 {
@@ -698,26 +698,21 @@ void MainWindow::endOwnSession()
 
 void MainWindow::refreshHomeSummary()
 {
-    // The first hire of each register. An entry without entry date cannot be
-    // the first hire, and would otherwise sort before every dated one.
-    const QString firstHire
-        = QStringLiteral("select * from personnes where societe_id = ? and brouillon = 0 and type_contrat %1 ? "
-                         "and coalesce(date_entree, '') <> '' order by date_entree ASC limit 1");
-    const QVariantList values{db->currentSocieteId, stagiaire};
-
-    const auto firstDate = [&](const QString& comparison, QString* member) {
-        const FieldMapList rows = db->getPersonnesFromSql(firstHire.arg(comparison), History::None, values);
-        if (rows.isEmpty())
+    // The first hire of each register.
+    PersonQueries persons(db);
+    const auto firstDate = [&](RegisterKind kind, QString* member) {
+        const FieldMap first = persons.firstHire(db->currentSocieteId, kind);
+        if (first.isEmpty())
             return std::numeric_limits<qint64>::max();
-        const QString stored = rows.first().value(QStringLiteral("date_entree"));
+        const QString stored = first.value(QStringLiteral("date_entree"));
         const QString shown = myDatabase::toShownDate(stored);
         if (!shown.isEmpty())
             *member = shown;
         const QDate date = QDate::fromString(stored, QStringLiteral("yyyy-MM-dd"));
         return date.isValid() ? QDateTime(date, QTime(0, 0)).toSecsSinceEpoch() : std::numeric_limits<qint64>::max();
     };
-    const qint64 salarie = firstDate(QStringLiteral("<>"), &db->premiereEmbaucheSalaries);
-    const qint64 stage = firstDate(QStringLiteral("="), &db->premiereEmbaucheStagiaires);
+    const qint64 salarie = firstDate(RegisterKind::Salaries, &db->premiereEmbaucheSalaries);
+    const qint64 stage = firstDate(RegisterKind::Stagiaires, &db->premiereEmbaucheStagiaires);
 
     QString shown = noDate;
     const qint64 first = qMin(salarie, stage);

@@ -1,6 +1,7 @@
 #include "personlists.h"
 #include "attachmentfolder.h"
 #include "personlistmodel.h"
+#include "personqueries.h"
 #include "personsortproxy.h"
 #include "ui_mainwindow.h"
 #include "userprompt.h"
@@ -114,12 +115,9 @@ void PersonLists::refreshPersonList(int listKind)
         return;
     }
 
-    PersonRows rows(columns);
-    m_shownWhole[0] = true;
-    if (!m_filterUsed)
-        rows = db->getPersonRowsByBrouillon(0, columns, &m_shownWhole[0]);
-    else if (!m_showsNothing)
-        rows = db->getPersonRows(m_filter.sql, History::Attached, columns, m_filter.values, &m_shownWhole[0]);
+    PersonRows rows = m_filterUsed
+        ? PersonQueries(db).registeredRows(m_filter, columns, History::Attached, &m_shownWhole[0])
+        : db->getPersonRowsByBrouillon(0, columns, &m_shownWhole[0]);
     // The home's headcount is the register's, not the filtered list's.
     m_registered->setRows(std::move(rows));
     ui->listUserWidget->sizeColumnsFromSample();
@@ -226,8 +224,7 @@ void PersonLists::applyFilters()
     if (state.allContractBoxes() && !state.cadre)
         setQuietly(ui->chFilterTous, true);
     m_filterUsed = true;
-    m_filter = buildFilterQuery(state, db->currentSocieteId);
-    m_showsNothing = !state.selectsAnything();
+    m_filter = personFilter(state, db->currentSocieteId);
     refreshPersonList(Registered);
 }
 
@@ -235,13 +232,12 @@ void PersonLists::clearFilter()
 {
     m_searchTimer->stop();
     m_filterUsed = false;
-    m_showsNothing = false;
-    m_filter = FilterQuery();
+    m_filter = PersonFilter();
 }
 
 void PersonLists::rebuildForCurrentSociete()
 {
-    // The company id is part of the filter query: it is built again.
+    // The company id is part of the filter: it is built again.
     if (filterInForce())
         applyFilters();
     else

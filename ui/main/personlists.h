@@ -15,7 +15,7 @@ class MainWindow;
 }
 
 // The two person lists of the main page and the "FILTRES" tab: building the
-// lists, turning the filter controls into the registered-list query, the
+// lists, turning the filter controls into the registered list's filter, the
 // pending list's validation and deletion, and storing what the person
 // editor sends. The main window's slots forward here.
 //
@@ -90,10 +90,9 @@ private:
     myDatabase* db;
     // Empty until a filter control is used after login.
     bool m_filterUsed = false;
-    FilterQuery m_filter;
     // No contract box, "Uniquement cadre" nor "Uniquement T. Partiel": the
     // registered list stays empty, also when it is rebuilt after a change.
-    bool m_showsNothing = false;
+    PersonFilter m_filter;
     QTimer* m_searchTimer;
     PersonListModel* m_registered;
     PersonListModel* m_pending;

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "mydatabase.h"
+#include "personrows.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+// How the store's own files read person entries with their former values;
+// callers outside the store use the named reads of PersonQueries and
+// myDatabase. Each runs one statement of the store with `values` bound,
+// then reads the history of the entries it gave when `history` asks for it.
+// False, with statementFailure() set and nothing in `rows`, when either read
+// failed, even half-way.
+namespace PersonReads {
+
+bool maps(const QString& sql, const QVariantList& values, History history, FieldMapList* rows);
+// The compact form of long lists, with only `columns` (History::Folded is
+// read as History::None).
+bool rows(const QString& sql, const QVariantList& values, History history, const QStringList& columns,
+          PersonRows* rows);
+
+} // namespace PersonReads
