@@ -175,12 +175,7 @@ bool CompanyRegister::load(myDatabase* db, int societeId)
     m_byNir.clear();
     m_byName.clear();
     bool read = false;
-    const FieldMapList rows = db->getPersonnesFromSql(
-        QStringLiteral("SELECT id, brouillon, num_ordre, nom, nom_naissance, prenom, date_naissance, numero_ss,"
-                       " type_contrat, poste, cadre, temps_partiel, date_entree, date_sortie, interim_societe_text,"
-                       " ge_societe_text, stage_nom_tuteur, stage_ecole_text, lieu"
-                       " FROM personnes WHERE societe_id = ? ORDER BY brouillon ASC, id ASC"),
-        History::None, {societeId}, &read);
+    const FieldMapList rows = db->importComparisonEntries(societeId, &read);
     if (!read)
         return false;
     m_rows.reserve(rows.size());
