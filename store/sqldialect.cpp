@@ -158,8 +158,15 @@ bool beginLockedRead(const QSqlDatabase& db, QSqlError* error)
 {
     if (!beginSnapshot(db, error))
         return false;
-    if (engine(db) == Engine::Server || run(db, QStringLiteral("SELECT count(*) FROM sqlite_master"), error))
+    if (engine(db) == Engine::Server)
         return true;
+    // The lock is taken when the read is stepped, not when it is prepared.
+    QSqlQuery read(db);
+    if (read.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) && read.next())
+        return true;
+    if (error)
+        *error = read.lastError();
+    read.finish();
     QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
     return false;
 }
