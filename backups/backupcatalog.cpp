@@ -1,7 +1,5 @@
 #include "backupcatalog.h"
 
-#include "failurereason.h"
-#include "installation.h"
 #include "mydatabase.h"
 #include "settings.h"
 
@@ -9,11 +7,8 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <algorithm>
-#include <atomic>
 
 namespace {
 
@@ -47,12 +42,6 @@ QList<BackupCatalog::Copy> copiesIn(const QString& folder, const QString& dataFi
     return copies;
 }
 
-QString connectionName()
-{
-    static std::atomic<int> count{0};
-    return QStringLiteral("ledgora_backup_inspect_%1").arg(++count);
-}
-
 } // namespace
 
 namespace BackupCatalog {
@@ -75,38 +64,7 @@ QDateTime madeAt(const QString& copyPath)
 
 Check inspect(const QString& copyPath, bool integrity)
 {
-    Check check;
-    const QString name = connectionName();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("SQLITECIPHER"), name);
-        db.setDatabaseName(copyPath);
-        db.setPassword(Installation::dataFileKey());
-        QSqlQuery query(db);
-        if (!QFileInfo(copyPath).isFile()) {
-            check.reason = QStringLiteral("La copie est introuvable.");
-        } else if (!db.open()) {
-            check.reason = QStringLiteral("La copie ne s'ouvre pas avec la clé de l'installation : %1.")
-                               .arg(FailureReason::ofOpening(db.lastError()));
-        } else if (integrity
-                   && !(query.exec(QStringLiteral("PRAGMA integrity_check")) && query.next()
-                        && query.value(0).toString() == QLatin1String("ok") && !query.next())) {
-            check.reason = QStringLiteral("La copie est endommagée : elle ne passe pas le contrôle d'intégrité.");
-        } else if (!(query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"
-                                               " AND name IN ('personnes', 'societe', 'acces')"))
-                     && query.next() && query.value(0).toInt() == 3)) {
-            check.reason = QStringLiteral("La copie n'est pas un registre Ledgora.");
-        } else if (!(query.exec(QStringLiteral("SELECT count(*) FROM personnes")) && query.next())) {
-            check.reason = QStringLiteral("Les fiches de la copie ne peuvent pas être lues. ")
-                + FailureReason::ofStatement(query.lastError());
-        } else {
-            check.entries = query.value(0).toInt();
-            check.usable = true;
-        }
-        query.finish();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return check;
+    return RegisterCopies::inspect(copyPath, integrity);
 }
 
 QString sizeText(qint64 bytes)

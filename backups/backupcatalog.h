@@ -1,5 +1,7 @@
 #pragma once
 
+#include "registercopies.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -24,12 +26,7 @@ QList<Copy> copiesOf(const QString& dataFile);
 QDateTime madeAt(const QString& copyPath);
 
 // What opening one copy tells.
-struct Check
-{
-    bool usable = false;
-    int entries = -1; // person entries, -1 when unknown
-    QString reason; // in French, when not usable
-};
+using Check = RegisterCopies::Check;
 
 // Opens the copy with the installation key in a connection of its own and
 // counts its entries; with `integrity`, also runs PRAGMA integrity_check.

@@ -5,7 +5,7 @@
 #include "failurereason.h"
 #include "installation.h"
 #include "mydatabase.h"
-#include "sqlrows.h"
+#include "registercopies.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -64,19 +64,7 @@ QString writeIntoLive(sqlite3* source, sqlite3* live)
 // its row and the count of connected people stays true.
 void putBackSessions(const FieldMapList& sessions)
 {
-    WriteTransaction transaction;
-    QSqlQuery query;
-    bool done = transaction.isActive() && execBound(query, QStringLiteral("DELETE FROM sessions"));
-    for (const FieldMap& row : sessions) {
-        done = done
-            && execBound(query,
-                         QStringLiteral("INSERT INTO sessions (id, pseudo, societe, created, last_action_date)"
-                                        " VALUES (?,?,?,?,?)"),
-                         {row.value(QStringLiteral("id")).toLongLong(), row.value(QStringLiteral("pseudo")),
-                          row.value(QStringLiteral("societe")), row.value(QStringLiteral("created")),
-                          row.value(QStringLiteral("last_action_date"))});
-    }
-    if (!done || !transaction.commit())
+    if (!RegisterCopies::replaceSessions(sessions))
         qWarning("Sessions en cours non reprises après la restauration : elles reviendront à la prochaine connexion");
 }
 
@@ -100,7 +88,7 @@ Outcome fromCopy(const QString& copyPath)
         return refused(check.reason, true);
 
     Outcome outcome;
-    const FieldMapList sessions = selectMaps(QStringLiteral("SELECT * FROM sessions"));
+    const FieldMapList sessions = db->getSessions();
     outcome.safetyCopy = db->saveCopyOfOpenFile();
     if (outcome.safetyCopy.isEmpty())
         return refused(QStringLiteral("La copie de sécurité du registre actuel n'a pas pu être faite, rien n'a été"

@@ -1,22 +1,17 @@
 #include "incompleteentries.h"
 
 #include "legalmentions.h"
-#include "sqlrows.h"
 
 namespace IncompleteEntries {
 
-QList<Entry> forSociete(const myDatabase* db, int societeId, bool* ok)
+QList<Entry> forSociete(myDatabase* db, int societeId, bool* ok)
 {
     // The rules' own condition leaves out the complete entries in the
     // database; only the few others are read and checked one by one.
     const QSet<QString> europe = LegalMentions::europeanLabels(db->nationalitesUE);
-    QVariantList values{societeId};
-    const QString condition = LegalMentions::candidateCondition(europe, &values);
-    const QString sql = QStringLiteral("SELECT id, num_ordre, brouillon, %1 FROM personnes WHERE societe_id = ? AND %2"
-                                       " ORDER BY brouillon ASC, num_ordre ASC, id ASC")
-                            .arg(LegalMentions::columnsRead().join(QStringLiteral(", ")), condition);
     bool read = false;
-    const FieldMapList candidates = selectMaps(sql, values, &read);
+    const FieldMapList candidates
+        = db->mentionCandidates(societeId, LegalMentions::requirements(), LegalMentions::scopes(europe), &read);
     if (ok)
         *ok = read;
     QList<Entry> entries;

@@ -18,8 +18,8 @@ struct Entry
 
 // Registered entries by register number, then drafts by id. `ok` (when given)
 // tells whether the read succeeded: a failed read gives no entry, never part
-// of them.
-QList<Entry> forSociete(const myDatabase* db, int societeId, bool* ok = nullptr);
+// of them, and leaves its reason in db->lastError().
+QList<Entry> forSociete(myDatabase* db, int societeId, bool* ok = nullptr);
 
 // "N° 12" for a registered entry, "Brouillon 7" (its id) for a draft.
 QString reference(const FieldMap& personne);

@@ -1,8 +1,6 @@
 #include "legalmentions.h"
 #include "vocabulary.h"
 
-#include "sqldialect.h"
-
 namespace LegalMentions {
 
 namespace {
@@ -11,19 +9,8 @@ const QString stagiaire = QLatin1String(Vocabulary::Contract::stagiaire);
 const QString temporaire = QLatin1String(Vocabulary::Contract::temporaire);
 const QString groupement = QLatin1String(Vocabulary::Contract::groupement);
 
-enum class Scope {
-    Everyone,
-    Employees, // every contract but an internship
-    Foreign, // employees whose nationality needs a work permit
-    Temporary,
-    Group,
-    Interns
-};
-
-// Filled: the column holds something. The agency's and the group's details
-// are one text "name\naddress\nphone": the name is its first line, the
-// address the lines between that and the phone.
-enum class Check { Filled, DetailsName, DetailsAddress };
+using MentionCandidates::Check;
+using MentionCandidates::Scope;
 
 struct Definition
 {
@@ -77,7 +64,7 @@ QString concerns(Scope scope)
     return QString();
 }
 
-// Blank: nothing but spaces, tabs and line breaks, as SQL's trim() below sees it.
+// Blank: nothing but spaces, tabs and line breaks, as the store's query sees it.
 bool isBlank(const QString& text)
 {
     for (const QChar c : text) {
@@ -85,40 +72,6 @@ bool isBlank(const QString& text)
             return false;
     }
     return true;
-}
-
-QString blankSql(const QString& column)
-{
-    using SqlDialect::character;
-    return QStringLiteral("trim(coalesce(%1, ''), ' ' || %2 || %3 || %4) = ''")
-        .arg(column, character(9), character(10), character(13));
-}
-
-// Holds whenever the check finds the mention missing (for the details, also
-// for a few texts that have it: missing() reads those exactly). A name is
-// missing only if the first line is blank, so the text is empty or begins
-// with a blank character; an address only if the second line is blank, so
-// there is no second line, or one that is empty or begins with a blank.
-QString lackingSql(const QString& column, Check check)
-{
-    using SqlDialect::character;
-    using SqlDialect::position;
-    const QString text = QStringLiteral("coalesce(%1, '')").arg(column);
-    const QString tab = character(9);
-    const QString lf = character(10);
-    const QString cr = character(13);
-    switch (check) {
-    case Check::Filled:
-        return blankSql(column);
-    case Check::DetailsName:
-        return QStringLiteral("substr(%1, 1, 1) IN ('', ' ', %2, %3, %4)").arg(text, tab, lf, cr);
-    case Check::DetailsAddress:
-        return QStringLiteral("(%1 = 0 OR %2 = %3 OR %4 > 0 OR %5 > 0 OR %6 > 0 OR %7 > 0)")
-            .arg(position(text, lf), SqlDialect::lastCharacter(text), lf,
-                 position(text, lf + QStringLiteral(" || ") + lf), position(text, lf + QStringLiteral(" || ' '")),
-                 position(text, lf + QStringLiteral(" || ") + tab), position(text, lf + QStringLiteral(" || ") + cr));
-    }
-    return QStringLiteral("1 = 1");
 }
 
 bool detailsGiven(const QString& text, Check check)
@@ -161,40 +114,6 @@ bool concerned(Scope scope, const Person& person)
     return false;
 }
 
-// The SQL of concerned(): its values appended in order.
-QString concernedSql(Scope scope, const QSet<QString>& nationalitesUE, QVariantList* values)
-{
-    switch (scope) {
-    case Scope::Everyone:
-        return QStringLiteral("1 = 1");
-    case Scope::Employees:
-        *values << stagiaire;
-        return QStringLiteral("coalesce(type_contrat, '') <> ?");
-    case Scope::Foreign: {
-        *values << stagiaire;
-        QString sql
-            = QStringLiteral("(coalesce(type_contrat, '') <> ? AND NOT ") + blankSql(QStringLiteral("nationalite"));
-        if (!nationalitesUE.isEmpty()) {
-            sql += QStringLiteral(" AND coalesce(nationalite, '') NOT IN (%1)")
-                       .arg(QStringLiteral("?,").repeated(nationalitesUE.size()).chopped(1));
-            for (const QString& label : nationalitesUE)
-                *values << label;
-        }
-        return sql + QLatin1Char(')');
-    }
-    case Scope::Temporary:
-        *values << temporaire;
-        return QStringLiteral("coalesce(type_contrat, '') = ?");
-    case Scope::Group:
-        *values << groupement;
-        return QStringLiteral("coalesce(type_contrat, '') = ?");
-    case Scope::Interns:
-        *values << stagiaire;
-        return QStringLiteral("coalesce(type_contrat, '') = ?");
-    }
-    return QStringLiteral("1 = 0");
-}
-
 } // namespace
 
 const QList<Rule>& rules()
@@ -232,31 +151,17 @@ QStringList missing(const FieldMap& personne, const QSet<QString>& nationalitesU
     return lacking;
 }
 
-QString candidateCondition(const QSet<QString>& nationalitesUE, QVariantList* values)
+QList<MentionCandidates::Requirement> requirements()
 {
-    // One alternative per scope, its checks together: the scope is tested
-    // once per row, and most rows fail it or pass every check.
-    QStringList alternatives;
-    for (const Scope scope :
-         {Scope::Everyone, Scope::Employees, Scope::Foreign, Scope::Temporary, Scope::Group, Scope::Interns}) {
-        QStringList checks;
-        for (const Definition& d : definitions) {
-            if (d.scope == scope)
-                checks << lackingSql(QLatin1String(d.column), d.check);
-        }
-        alternatives << QStringLiteral("(%1 AND (%2))")
-                            .arg(concernedSql(scope, nationalitesUE, values), checks.join(QStringLiteral(" OR ")));
-    }
-    return QLatin1Char('(') + alternatives.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    QList<MentionCandidates::Requirement> all;
+    for (const Definition& d : definitions)
+        all.append({d.scope, QLatin1String(d.column), d.check});
+    return all;
 }
 
-QStringList columnsRead()
+MentionCandidates::Scopes scopes(const QSet<QString>& nationalitesUE)
 {
-    QStringList columns;
-    for (const Definition& d : definitions)
-        columns << QLatin1String(d.column);
-    columns.removeDuplicates();
-    return columns;
+    return {stagiaire, temporaire, groupement, nationalitesUE};
 }
 
 QSet<QString> europeanLabels(const FieldMapList& nationalitesUE)

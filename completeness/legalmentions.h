@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mentioncandidates.h"
 #include "mydatabase.h"
 
 #include <QSet>
@@ -38,14 +39,10 @@ const QList<Rule>& rules();
 //   - STAGIAIRE: start and end dates, tutor's name, place of presence.
 QStringList missing(const FieldMap& personne, const QSet<QString>& nationalitesUE);
 
-// An SQL condition over the table personnes that holds for every entry
-// lacking a mention (and for a few complete ones: the agencies' and groups'
-// details are only read by missing()). Its values are appended to `values`,
-// in order.
-QString candidateCondition(const QSet<QString>& nationalitesUE, QVariantList* values);
-
-// The person columns the rules read.
-QStringList columnsRead();
+// The rules as the store reads them (whom each concerns, the column it
+// checks and how), and what sets their scopes given `nationalitesUE`.
+QList<MentionCandidates::Requirement> requirements();
+MentionCandidates::Scopes scopes(const QSet<QString>& nationalitesUE);
 
 // The labels of nationalitesUE as a set.
 QSet<QString> europeanLabels(const FieldMapList& nationalitesUE);

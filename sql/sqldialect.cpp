@@ -95,6 +95,25 @@ QString serverTable(QString sql)
     return sql;
 }
 
+bool readNames(const QSqlDatabase& db, const QString& sql, QSet<QString>* names, QSqlError* error)
+{
+    QSqlQuery query(db);
+    if (!query.exec(sql)) {
+        if (error)
+            *error = query.lastError();
+        return false;
+    }
+    names->clear();
+    while (query.next())
+        names->insert(query.value(0).toString());
+    if (query.lastError().isValid()) {
+        if (error)
+            *error = query.lastError();
+        return false;
+    }
+    return true;
+}
+
 PGconn* serverConnection(const QSqlDatabase& db)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
@@ -135,6 +154,23 @@ bool beginSnapshot(const QSqlDatabase& db, QSqlError* error)
                error);
 }
 
+bool beginLockedRead(const QSqlDatabase& db, QSqlError* error)
+{
+    if (!beginSnapshot(db, error))
+        return false;
+    if (engine(db) == Engine::Server)
+        return true;
+    // The lock is taken when the read is stepped, not when it is prepared.
+    QSqlQuery read(db);
+    if (read.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) && read.next())
+        return true;
+    if (error)
+        *error = read.lastError();
+    read.finish();
+    QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+    return false;
+}
+
 bool inTransaction(const QSqlDatabase& db)
 {
     if (engine(db) == Engine::Server) {
@@ -171,21 +207,16 @@ bool objectNames(const QSqlDatabase& db, QSet<QString>* names, QSqlError* error)
                          " UNION SELECT t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid"
                          " JOIN pg_namespace n ON n.oid = c.relnamespace"
                          " WHERE n.nspname = current_schema() AND NOT t.tgisinternal");
-    QSqlQuery query(db);
-    if (!query.exec(sql)) {
-        if (error)
-            *error = query.lastError();
-        return false;
-    }
-    names->clear();
-    while (query.next())
-        names->insert(query.value(0).toString());
-    if (query.lastError().isValid()) {
-        if (error)
-            *error = query.lastError();
-        return false;
-    }
-    return true;
+    return readNames(db, sql, names, error);
+}
+
+bool tableNames(const QSqlDatabase& db, QSet<QString>* names, QSqlError* error)
+{
+    const QString sql = engine(db) == Engine::File
+        ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'")
+        : QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+                         " WHERE c.relkind IN ('r', 'p') AND n.nspname = current_schema()");
+    return readNames(db, sql, names, error);
 }
 
 bool tableExists(const QSqlDatabase& db, const QString& table, bool* exists, QSqlError* error)
@@ -275,6 +306,36 @@ bool writeSealMark(const QSqlDatabase& db, qint64 mark, QSqlError* error)
         return run(db, QStringLiteral("PRAGMA application_id = %1").arg(mark), error);
     return run(db, QStringLiteral("DELETE FROM config WHERE name = 'application_id'"), error)
         && run(db, QStringLiteral("INSERT INTO config (name, value) VALUES ('application_id', '%1')").arg(mark), error);
+}
+
+bool readRepairMark(const QSqlDatabase& db, int* mark, QSqlError* error)
+{
+    QSqlQuery query(db);
+    const bool ok = engine(db) == Engine::File
+        ? query.exec(QStringLiteral("PRAGMA user_version"))
+        : query.exec(QStringLiteral("SELECT value FROM config WHERE name = 'user_version'"));
+    if (!ok) {
+        if (error)
+            *error = query.lastError();
+        return false;
+    }
+    *mark = query.next() ? query.value(0).toInt() : 0;
+    return true;
+}
+
+bool writeRepairMark(const QSqlDatabase& db, int mark, QSqlError* error)
+{
+    // The value is a constant of the program, never a user's.
+    if (engine(db) == Engine::File)
+        return run(db, QStringLiteral("PRAGMA user_version = %1").arg(mark), error);
+    return run(db, QStringLiteral("DELETE FROM config WHERE name = 'user_version'"), error)
+        && run(db, QStringLiteral("INSERT INTO config (name, value) VALUES ('user_version', '%1')").arg(mark), error);
+}
+
+QString dropIndex(const QString& name)
+{
+    return (onServer() ? QStringLiteral("DROP INDEX IF EXISTS %1") : QStringLiteral("DROP INDEX IF EXISTS [%1]"))
+        .arg(name);
 }
 
 QString upsert(const QString& table, const QStringList& columns, const QStringList& keys)

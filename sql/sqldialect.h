@@ -22,6 +22,8 @@ inline const QString serverDriver = QStringLiteral("QPSQL");
 // The engine behind a connection; without one, the store's (default) connection.
 Engine engine(const QSqlDatabase& db);
 Engine engine();
+// Whether the register the store has open is on a server rather than in a
+// data file: the one place that question is answered.
 inline bool onServer()
 {
     return engine() == Engine::Server;
@@ -38,6 +40,10 @@ bool beginWrite(const QSqlDatabase& db, QSqlError* error);
 // Starts a read-only transaction whose every statement sees the register as
 // it stood at one instant (on the server, REPEATABLE READ READ ONLY).
 bool beginSnapshot(const QSqlDatabase& db, QSqlError* error);
+// Starts a read transaction that holds the register's read lock at once
+// (SQLite takes it at the first read only): while it lasts, no other program
+// is half-way through a write, so the data file can be copied whole.
+bool beginLockedRead(const QSqlDatabase& db, QSqlError* error);
 // Whether a transaction is open on the connection.
 bool inTransaction(const QSqlDatabase& db);
 // The statement that locks a company's row for the rest of the write
@@ -53,6 +59,8 @@ bool isConflict(const QSqlError& error);
 // The names of the register's tables, indexes and triggers.
 bool objectNames(const QSqlDatabase& db, QSet<QString>* names, QSqlError* error);
 bool tableExists(const QSqlDatabase& db, const QString& table, bool* exists, QSqlError* error);
+// The names of the register's tables only (not the engine's own).
+bool tableNames(const QSqlDatabase& db, QSet<QString>* names, QSqlError* error);
 // A CREATE TABLE / INDEX / TRIGGER written for SQLite, in the engine's own
 // words (on the server: types translated, identity columns, a trigger
 // function). One statement becomes one or more.
@@ -67,6 +75,15 @@ QString createdObject(const QString& createStatement);
 // (application_id) or, on the server, in table `config`.
 bool readSealMark(const QSqlDatabase& db, qint64* mark, QSqlError* error);
 bool writeSealMark(const QSqlDatabase& db, qint64 mark, QSqlError* error);
+
+// A number the program keeps with the register to record that a one-time
+// repair of its rows was done (in the data file's header, user_version; on
+// the server, in table `config`); 0 until one is written.
+bool readRepairMark(const QSqlDatabase& db, int* mark, QSqlError* error);
+bool writeRepairMark(const QSqlDatabase& db, int mark, QSqlError* error);
+
+// The statement that drops an index when it exists.
+QString dropIndex(const QString& name);
 
 // --- Pieces of statements ---------------------------------------------------
 

@@ -277,21 +277,18 @@ sqlite3_file* dataFileHandle(const QSqlDatabase& db)
 // next opening tries again.
 void copyUnderReadLock(QSqlDatabase& db, const QString& path)
 {
-    QSqlQuery lock(db);
-    if (!lock.exec(QStringLiteral("BEGIN")) || !lock.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))
-        || !lock.next()) {
+    QSqlError locked;
+    if (!SqlDialect::beginLockedRead(db, &locked)) {
         qWarning("Sauvegarde du registre %s reportée à la prochaine ouverture : fichier verrouillé par un autre"
                  " programme (%s)",
-                 qUtf8Printable(path), qUtf8Printable(lock.lastError().text()));
-        lock.exec(QStringLiteral("ROLLBACK"));
+                 qUtf8Printable(path), qUtf8Printable(locked.text()));
         return;
     }
-    lock.finish();
     if (sqlite3_file* file = dataFileHandle(db))
         copyToBackups(file, path);
     else
         qWarning("Sauvegarde du registre %s impossible : fichier inaccessible par la connexion", qUtf8Printable(path));
-    lock.exec(QStringLiteral("ROLLBACK"));
+    QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
 }
 
 // A file that the key does not open is kept as it stands (it may be a
@@ -342,18 +339,12 @@ bool myDatabase::isOpen() const
 QString myDatabase::dataFilePath() const
 {
     const QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
-    return db.isOpen() && !isServer() ? db.databaseName() : QString();
+    return db.isOpen() && !SqlDialect::onServer() ? db.databaseName() : QString();
 }
 
 QString myDatabase::registerLocation() const
 {
-    return isServer() ? m_serverUrl : dataFilePath();
-}
-
-bool myDatabase::isServer() const
-{
-    const QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
-    return db.isOpen() && SqlDialect::engine(db) == SqlDialect::Engine::Server;
+    return isOpen() && SqlDialect::onServer() ? m_serverUrl : dataFilePath();
 }
 
 bool myDatabase::isServerLocation(const QString& location)
@@ -555,13 +546,11 @@ bool myDatabase::isWritableRegister(const QString& path)
                                      " aucune modification n'y serait enregistrée, il n'est donc pas ouvert."));
     probe.close();
 
-    bool read = false;
-    const FieldMapList tables = readMaps(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"
-                                                        " AND name IN ('personnes', 'societe', 'acces')"),
-                                         {}, &read);
-    if (!read)
-        return false;
-    if (tables.size() != 3)
+    QSet<QString> tables;
+    if (!SqlDialect::tableNames(QSqlDatabase::database(), &tables, &statementFailure()))
+        return failed();
+    if (!tables.contains(QStringLiteral("personnes")) || !tables.contains(QStringLiteral("societe"))
+        || !tables.contains(QStringLiteral("acces")))
         return failed(
             QStringLiteral("Ce fichier s'ouvre avec la clé de l'installation mais n'est pas un registre"
                            " Ledgora : les tables du registre (personnes, societe, acces) en sont absentes."));
@@ -665,21 +654,15 @@ QString myDatabase::saveCopyOfOpenFile()
     QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
     if (!db.isOpen())
         return failed(QStringLiteral("Aucun registre n'est ouvert.")), QString();
-    if (isServer())
+    if (SqlDialect::onServer())
         return failed(serverKeepsBackups()), QString();
     // Under a shared lock: no other program is half-way through a write.
-    QSqlQuery lock(db);
-    if (!lock.exec(QStringLiteral("BEGIN")) || !lock.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))
-        || !lock.next()) {
-        const QString reason = failureReason(lock.lastError());
-        lock.exec(QStringLiteral("ROLLBACK"));
-        return failed(reason), QString();
-    }
-    lock.finish();
+    if (!SqlDialect::beginLockedRead(db, &statementFailure()))
+        return failed(), QString();
     sqlite3_file* file = dataFileHandle(db);
     QString reason = QStringLiteral("fichier du registre inaccessible par la connexion");
     const QString copy = file ? copyToBackup(file, db.databaseName(), backupFolder(), &reason) : QString();
-    lock.exec(QStringLiteral("ROLLBACK"));
+    QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
     if (copy.isEmpty())
         return failed(QStringLiteral("La copie du registre dans %1 a échoué : %2.")
                           .arg(QDir::toNativeSeparators(backupFolderPath()), reason)),
@@ -752,7 +735,7 @@ bool myDatabase::checkVersion()
                       + failureReason(statementFailure()));
     // A register on a server is made at the current version; the steps are
     // those of older data files.
-    if (isServer())
+    if (SqlDialect::onServer())
         return true;
     // A step that fails leaves the file at its former version; the next ones
     // would assume a schema that is not there.
@@ -767,26 +750,30 @@ bool myDatabase::checkVersion()
 
 void myDatabase::maintainCurrentSchema()
 {
-    if (isServer() || schemaVersion() != 130)
+    // A register on a server is made whole by this program, at the current
+    // schema; data files may have been written by older copies of it.
+    if (SqlDialect::onServer() || schemaVersion() != 130)
         return;
+    const QSqlDatabase db = QSqlDatabase::database();
     // Extra indexes change nothing for other programs or older copies: one
     // for numbering at validation, one for reading the history of a few
     // persons, one for a company's first entries (the login reads them).
-    const QStringList present
-        = firstColumn(readMaps(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'")));
+    QSet<QString> present;
+    SqlDialect::objectNames(db, &present, &statementFailure());
     for (const auto& [name, statement] : Schema::extraIndexes()) {
         if (!present.contains(name) && !QSqlQuery().exec(statement))
             qWarning("Index %s non créé, nouvel essai à la prochaine ouverture", qUtf8Printable(name));
     }
     for (const QString& name : Schema::supersededIndexes()) {
-        if (present.contains(name) && !QSqlQuery().exec(QStringLiteral("DROP INDEX IF EXISTS [%1]").arg(name)))
+        if (present.contains(name) && !QSqlQuery().exec(SqlDialect::dropIndex(name)))
             qWarning("Index %s non supprimé, nouvel essai à la prochaine ouverture", qUtf8Printable(name));
     }
     // Files written by older programs may hold NULL where the register means
-    // an empty text; every reader compares with ''. Done once per file (the
-    // header's user_version records it): scanning a large register at every
-    // opening would cost more than the rest of the opening.
-    if (readMap(QStringLiteral("PRAGMA user_version")).value(QStringLiteral("user_version")) == QLatin1String("1"))
+    // an empty text; every reader compares with ''. Done once per file (its
+    // repair mark records it): scanning a large register at every opening
+    // would cost more than the rest of the opening.
+    int repaired = 0;
+    if (SqlDialect::readRepairMark(db, &repaired, &statementFailure()) && repaired == 1)
         return;
     WriteTransaction transaction;
     bool done = transaction.isActive();
@@ -795,14 +782,14 @@ void myDatabase::maintainCurrentSchema()
         QStringList assignments;
         for (const QString& column : columns) {
             isNull << column + QStringLiteral(" IS NULL");
-            assignments << column + QStringLiteral(" = IFNULL(") + column + QStringLiteral(", '')");
+            assignments << column + QStringLiteral(" = coalesce(") + column + QStringLiteral(", '')");
         }
         done = done
             && QSqlQuery().exec(
                 QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                     .arg(table, assignments.join(QLatin1Char(',')), isNull.join(QStringLiteral(" OR "))));
     }
-    if (!done || !QSqlQuery().exec(QStringLiteral("PRAGMA user_version = 1")) || !transaction.commit())
+    if (!done || !SqlDialect::writeRepairMark(db, 1, &statementFailure()) || !transaction.commit())
         qWarning("Valeurs NULL du registre non remplacées, nouvel essai à la prochaine ouverture");
 }
 

@@ -28,6 +28,10 @@ enum class History {
 // it with getInstance() and share the session state kept in its public members.
 class QSqlQuery;
 class PersonRows;
+namespace MentionCandidates {
+struct Requirement;
+struct Scopes;
+} // namespace MentionCandidates
 
 class myDatabase : public QObject
 {
@@ -41,10 +45,11 @@ public:
     // keeping (backups, restore, the file's key and checks).
     bool openDataFile(const QString& path);
     bool createDataFile(const QString& path, const QString& adminPassword);
+    // Whether a location names a server (a URL) rather than a data file,
+    // before anything is opened; for the open register, SqlDialect::onServer().
     static bool isServerLocation(const QString& location);
     // An existing data file, or a server's URL (whether it answers is seen by opening).
     static bool isRegisterLocation(const QString& location);
-    bool isServer() const;
     // The open register: its data file, or its server's URL (never a password).
     QString registerLocation() const;
     // The password of the server's account for the next openings, kept in
@@ -215,6 +220,14 @@ public:
     FieldMapList getAttachements(const QString& personneId);
     FieldMap getAttachement(const QString& id);
 
+    // The read of the completeness check (mentioncandidates.cpp). `ok` (when
+    // given) tells a whole read from a failed one, which gives nothing and
+    // sets lastError(). The company's entries that may lack one of the `requirements` (the few
+    // others left out in the query), registered ones by register number then
+    // drafts by id: id, num_ordre, brouillon and the requirements' columns.
+    FieldMapList mentionCandidates(int societeId, const QList<MentionCandidates::Requirement>& requirements,
+                                   const MentionCandidates::Scopes& scopes, bool* ok = nullptr);
+
     // Nationalities.
     void loadNationalites();
     void loadNationalites(const QString& filePath);
@@ -246,7 +259,9 @@ private:
     bool openServer(const QString& url);
     bool createOnServer(const QString& url, const QString& adminPassword);
     bool connectServer(const QString& url, const QString& connectionName);
-    bool isServerRegister();
+    // Whether the server's database holds a register's tables; false with
+    // lastError() telling how to make one there.
+    bool serverDatabaseHoldsRegister();
     static QString serverKeepsBackups();
     bool isWritableRegister(const QString& path);
     // What every opening runs once the file is known to be a register.

@@ -123,14 +123,14 @@ bool myDatabase::openServer(const QString& url)
     if (!connectServer(url, QSqlDatabase::defaultConnection))
         return false;
     currentSessionId = 0;
-    if (!isServerRegister() || !prepareRegister()) {
+    if (!serverDatabaseHoldsRegister() || !prepareRegister()) {
         closeConnection();
         return false;
     }
     return succeeded();
 }
 
-bool myDatabase::isServerRegister()
+bool myDatabase::serverDatabaseHoldsRegister()
 {
     for (const char* table : {"personnes", "societe", "acces", "config"}) {
         bool exists = false;
@@ -328,16 +328,8 @@ bool copyRegister(const QSqlDatabase& file, const QSqlDatabase& server, const Se
     if (!empty)
         return *reason = notEmpty(address), false;
     QSet<QString> fileTables;
-    {
-        QSqlQuery query(file);
-        if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"
-                                       " AND name NOT LIKE 'sqlite_%'"))) {
-            statementFailure() = query.lastError();
-            return false;
-        }
-        while (query.next())
-            fileTables.insert(query.value(0).toString());
-    }
+    if (!SqlDialect::tableNames(file, &fileTables, &statementFailure()))
+        return false;
     const QStringList tables = ServerSchema::tables();
     for (const QString& table : qAsConst(fileTables)) {
         if (!tables.contains(table))
@@ -371,7 +363,7 @@ bool copyRegister(const QSqlDatabase& file, const QSqlDatabase& server, const Se
 
 bool myDatabase::copyToServer(const QString& url, QStringList* copied)
 {
-    if (!isOpen() || isServer())
+    if (!isOpen() || SqlDialect::onServer())
         return failed(QStringLiteral("Ouvrez d'abord le fichier du registre à copier."));
     if (!connectServer(url, copyConnection))
         return false;

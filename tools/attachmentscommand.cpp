@@ -4,6 +4,7 @@
 #include "attachmentcipher.h"
 #include "attachmentfolder.h"
 #include "mydatabase.h"
+#include "registerinventory.h"
 #include "sqlrows.h"
 
 #include <QFileInfo>
@@ -40,8 +41,7 @@ int run(const QStringList& args)
         return fail(Missing, u8("dossier des pièces jointes introuvable : ") + folder.root());
 
     bool readAll = false;
-    const FieldMapList records = selectMaps(
-        QStringLiteral("SELECT personne_id, filepath FROM attachement ORDER BY personne_id, filepath"), {}, &readAll);
+    const FieldMapList records = RegisterInventory::attachmentFiles(&readAll);
     if (!readAll)
         return fail(Unreadable,
                     u8("lecture des pièces jointes impossible : ") + myDatabase::failureReason(statementFailure()));

@@ -1,12 +1,10 @@
 #include "demoregister.h"
 #include "vocabulary.h"
 
-#include "auditregister.h"
-#include "auditsql.h"
+#include "demonstrationrows.h"
 #include "failurereason.h"
 #include "journal.h"
 #include "mydatabase.h"
-#include "sqldialect.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -15,8 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -432,65 +428,25 @@ void Generator::applyChange(const Change& change)
 
 bool Generator::write(Summary* summary)
 {
-    QSqlError beginError;
-    if (!SqlDialect::beginWrite(QSqlDatabase::database(), &beginError)) {
-        m_error = beginError.text();
-        return false;
-    }
-    const QStringList fields = myDatabase::personneFields();
-    QSqlQuery insert;
-    insert.prepare(QStringLiteral("INSERT INTO personnes (id, societe_id, num_ordre, %1, brouillon, date_last_modif,"
-                                  " updated) VALUES (?, ?, ?, %2, ?, ?, ?)")
-                       .arg(fields.join(QLatin1Char(',')), QStringLiteral("?,").repeated(fields.size()).chopped(1)));
+    QList<DemonstrationRows::Entry> entries;
+    entries.reserve(m_people.size());
     for (int i = 0; i < m_people.size(); ++i) {
         const Person& person = m_people.at(i);
-        insert.addBindValue(i + 1);
-        insert.addBindValue(m_societes.at(person.societe).id);
-        insert.addBindValue(person.draft ? QVariant() : QVariant(person.numOrdre));
-        for (const QString& field : fields)
-            insert.addBindValue(person.values.value(field));
-        insert.addBindValue(person.draft ? 1 : 0);
-        insert.addBindValue(person.lastChange.isEmpty()
-                                ? person.values.value(QStringLiteral("date_entree")) + QStringLiteral(" 09:00:00")
-                                : person.lastChange);
-        insert.addBindValue(person.lastChange.isEmpty() ? 0 : 1);
-        if (!insert.exec()) {
-            m_error = insert.lastError().text();
-            QSqlQuery().exec(QStringLiteral("ROLLBACK"));
-            return false;
-        }
+        entries.append({i + 1, m_societes.at(person.societe).id, person.numOrdre, person.draft, person.values,
+                        person.lastChange.isEmpty()
+                            ? person.values.value(QStringLiteral("date_entree")) + QStringLiteral(" 09:00:00")
+                            : person.lastChange,
+                        !person.lastChange.isEmpty()});
     }
-    QSqlQuery history;
-    history.prepare(QStringLiteral(
-        "INSERT INTO personnes_updates (personne_id, field_name, field_value, date) VALUES (?, ?, ?, ?)"));
-    for (const HistoryRow& row : qAsConst(m_history)) {
-        history.addBindValue(row.person + 1);
-        history.addBindValue(row.field);
-        history.addBindValue(row.former);
-        history.addBindValue(row.date);
-        if (!history.exec()) {
-            m_error = history.lastError().text();
-            QSqlQuery().exec(QStringLiteral("ROLLBACK"));
-            return false;
-        }
-    }
-    // Every row of this new register is the demonstration's own: sealed as
-    // written, with the act in the journal.
-    qint64 sealedEntries = 0;
-    qint64 sealedHistory = 0;
-    if (!AuditRegister::sealAllRows(&sealedEntries, &sealedHistory)
-        || !Journal::record(
-            {Journal::Kind::RegistreDemonstration, QStringLiteral("%1 personnes fictives").arg(m_people.size())})) {
-        m_error = AuditSql::lastFailure().text();
-        QSqlQuery().exec(QStringLiteral("ROLLBACK"));
+    QList<DemonstrationRows::HistoryRow> history;
+    history.reserve(m_history.size());
+    for (const HistoryRow& row : qAsConst(m_history))
+        history.append({row.person + 1, row.field, row.former, row.date});
+    if (!DemonstrationRows::write(
+            entries, history,
+            {Journal::Kind::RegistreDemonstration, QStringLiteral("%1 personnes fictives").arg(m_people.size())},
+            &m_error))
         return false;
-    }
-    QSqlQuery commit;
-    if (!commit.exec(QStringLiteral("COMMIT"))) {
-        m_error = commit.lastError().text();
-        QSqlQuery().exec(QStringLiteral("ROLLBACK"));
-        return false;
-    }
     summary->entries = m_people.size();
     summary->historyRows = m_history.size();
     for (const Person& person : qAsConst(m_people)) {

@@ -14,10 +14,11 @@
 #include "ledgoraversion.h"
 #include "mydatabase.h"
 #include "printsetup.h"
+#include "registerinventory.h"
+#include "sqldialect.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QSqlQuery>
 #include <QTextStream>
 
 #include <memory>
@@ -52,15 +53,10 @@ int info(const QStringList& args)
     if (const int opened = openRegister(path); opened != Ok)
         return opened;
     myDatabase* db = myDatabase::getInstance();
-    out() << (db->isServer() ? u8("Serveur : ") : u8("Fichier : ")) << db->registerLocation() << u8("\n");
+    out() << (SqlDialect::onServer() ? u8("Serveur : ") : u8("Fichier : ")) << db->registerLocation() << u8("\n");
     out() << u8("Version du schéma : ") << db->schemaVersion() << u8("\n");
-    for (const char* table : {"societe", "personnes", "personnes_updates", "acces", "sessions", "attachement",
-                              "interim", "group_employeur", "ecoles"}) {
-        QSqlQuery count;
-        // Table names are the constants above.
-        const bool ok = count.exec(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))) && count.next();
-        out() << table << u8(" : ") << (ok ? count.value(0).toString() : QStringLiteral("?")) << u8("\n");
-    }
+    for (const auto& [table, rows] : RegisterInventory::tableRowCounts())
+        out() << table << u8(" : ") << (rows >= 0 ? QString::number(rows) : QStringLiteral("?")) << u8("\n");
     return Ok;
 }
 

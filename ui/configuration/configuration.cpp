@@ -10,6 +10,7 @@
 #include "recoverysheetprompt.h"
 #include "serveraddress.h"
 #include "settings.h"
+#include "sqldialect.h"
 #include "startfolders.h"
 #include "userprompt.h"
 
@@ -57,7 +58,7 @@ Configuration::Configuration(QWidget* parent)
     // copies are for restoring, which only a logged-in administrator may do;
     // a server's backups are its administrator's.
     const bool mayRestore = m_db->mayDo(Roles::Act::Restore);
-    ui->bSauvegardes->setEnabled(m_db->isOpen() && !m_db->isServer() && mayRestore);
+    ui->bSauvegardes->setEnabled(m_db->isOpen() && !SqlDialect::onServer() && mayRestore);
     if (!mayRestore)
         ui->bSauvegardes->setToolTip(BackupsDialog::restoreReserved());
     ui->bFicheSecours->setEnabled(m_db->isOpen());
