@@ -572,6 +572,8 @@ bool myDatabase::isWritableRegister(const QString& path)
 bool myDatabase::createDataFile(const QString& path, const QString& adminPassword)
 {
     const QString password = adminPassword.isEmpty() ? Installation::defaultAdminPassword() : adminPassword;
+    if (const QString refusal = Password::administratorRefusal(password); !password.isEmpty() && !refusal.isEmpty())
+        return failed(refusal);
     if (isServerLocation(path))
         return !password.isEmpty() && createOnServer(path, password);
     if (path.isEmpty() || QFileInfo::exists(path))

@@ -178,20 +178,20 @@ private slots:
         QVERIFY(child<QLineEdit>(&dialog, "tPassword")->text().isEmpty());
 
         // Only its password can change.
-        QTest::keyClicks(child<QLineEdit>(&dialog, "tPassword"), QStringLiteral("Nouveau-1"));
+        QTest::keyClicks(child<QLineEdit>(&dialog, "tPassword"), QStringLiteral("Nouveau-mot-1"));
         click(&dialog, "bModifier");
         QVERIFY(UserPrompt::takeShown().isEmpty());
         QVERIFY(!child<QGroupBox>(&dialog, "groupBox")->isVisible());
         QVERIFY(child<QLineEdit>(&dialog, "tPassword")->text().isEmpty());
         QVERIFY(db->login(QStringLiteral("admin"), TestSupport::testAdminPassword()).isEmpty());
-        const FieldMap logged = db->login(QStringLiteral("admin"), QStringLiteral("Nouveau-1"));
+        const FieldMap logged = db->login(QStringLiteral("admin"), QStringLiteral("Nouveau-mot-1"));
         QCOMPARE(logged.value("id").toInt(), adminId);
         const FieldMap stored = db->getAcces(adminId);
         QCOMPARE(stored.value("pseudo"), QStringLiteral("admin"));
         QCOMPARE(stored.value("actif"), QStringLiteral("1"));
         QCOMPARE(stored.value("administrator"), QStringLiteral("1"));
         QVERIFY(stored.value("societe_acces").isEmpty());
-        QVERIFY(stored.value("password") != QStringLiteral("Nouveau-1"));
+        QVERIFY(stored.value("password") != QStringLiteral("Nouveau-mot-1"));
     }
 
     void emptyPasswordKeepsStoredOne()

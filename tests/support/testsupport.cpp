@@ -33,7 +33,7 @@ QString testDataFileKey()
 
 QString testAdminPassword()
 {
-    return QStringLiteral("Adm1n-test");
+    return QStringLiteral("Adm1n-test-ledgora");
 }
 
 void useTestInstallation(const QString& folder)
@@ -43,7 +43,7 @@ void useTestInstallation(const QString& folder)
     {
         QSettings ini(path, QSettings::IniFormat);
         ini.setValue(QStringLiteral("dataFileKey"), testDataFileKey());
-        ini.setValue(QStringLiteral("defaultAdminPassword"), QStringLiteral("défaut-test"));
+        ini.setValue(QStringLiteral("defaultAdminPassword"), QStringLiteral("défaut-test-ledgora"));
         ini.setValue(QStringLiteral("websiteUrl"), QStringLiteral("https://example.org/ledgora"));
         ini.setValue(QStringLiteral("contactUrl"), QStringLiteral("https://example.org/contact"));
     }
