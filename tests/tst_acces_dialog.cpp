@@ -392,7 +392,7 @@ private slots:
         QVERIFY(societes->isEnabled());
         QVERIFY(societes->selectedItems().isEmpty());
         QTest::keyClicks(child<QLineEdit>(&dialog, "tPseudo"), QStringLiteral("claire"));
-        QTest::keyClicks(child<QLineEdit>(&dialog, "tPassword"), QStringLiteral("c-secret"));
+        QTest::keyClicks(child<QLineEdit>(&dialog, "tPassword"), QStringLiteral("c-secret-de-claire"));
         // Chosen bottom first: the stored order follows the list, not the clicks.
         clickItem(societes, itemWithId(societes, 7));
         clickItem(societes, itemWithId(societes, 3));
@@ -407,7 +407,7 @@ private slots:
         click(&dialog, "bModifier");
         QVERIFY(UserPrompt::takeShown().isEmpty());
 
-        const FieldMap account = db->login(QStringLiteral("claire"), QStringLiteral("c-secret"));
+        const FieldMap account = db->login(QStringLiteral("claire"), QStringLiteral("c-secret-de-claire"));
         QVERIFY(!account.isEmpty());
         QCOMPARE(account.value("societe_acces"), stored);
         QCOMPARE(account.value("administrator"), administrator ? QStringLiteral("1") : QStringLiteral("0"));

@@ -58,7 +58,7 @@ void Handler::requestStarted(QWebEngineUrlRequestJob* job)
     buffer->open(QIODevice::ReadOnly);
     QObject::connect(job, &QObject::destroyed, buffer, &QObject::deleteLater);
     m_documents.erase(document);
-    job->reply(QByteArrayLiteral("text/html;charset=utf-8"), buffer);
+    job->reply(QByteArrayLiteral("text/html"), buffer);
 }
 
 Handler* handlerOf(QWebEngineProfile* profile)
