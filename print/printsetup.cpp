@@ -1,21 +1,11 @@
 #include "printsetup.h"
 
-#include "failurereason.h"
 #include "jobfiles.h"
-#include "privatefiles.h"
 #include "userdatafolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-
-#include <cerrno>
-
-namespace {
-
-const QString printFilePattern = QStringLiteral("impression-XXXXXX.html");
-
-} // namespace
 
 void initPrintResources()
 {
@@ -26,32 +16,6 @@ QPageLayout pdfPageLayout()
 {
     return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0), QPageLayout::Point,
                        QMarginsF(0, 0, 0, 0));
-}
-
-QUrl writeExportFile(const QString& html, QScopedPointer<QTemporaryFile>& file, QString* error)
-{
-    // The document holds the names, social-security numbers and nationalities
-    // of everyone in the register: nobody else may read it, and it does not
-    // outlive the job.
-    const QString folder = userDataFolder();
-    file.reset();
-    if (!QDir().mkpath(folder)) {
-        *error = QStringLiteral("le dossier %1 ne peut pas être créé").arg(QDir::toNativeSeparators(folder));
-        return QUrl();
-    }
-    file.reset(new QTemporaryFile(QDir(folder).filePath(printFilePattern)));
-    const QByteArray bytes = html.toUtf8();
-    errno = 0;
-    // Kept open and marked in use for the life of the job: another copy of
-    // the program starting meanwhile knows the file is no leftover. The mark
-    // goes with the process, however it ends.
-    if (!file->open() || !PrivateFiles::restrict(*file) || !JobFiles::markInUse(*file)
-        || file->write(bytes) != bytes.size() || !file->flush()) {
-        *error = FailureReason::ofSystem(errno);
-        file.reset();
-        return QUrl();
-    }
-    return QUrl::fromLocalFile(file->fileName());
 }
 
 int removeLeftoverPrintFiles()

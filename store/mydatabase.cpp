@@ -2,8 +2,10 @@
 
 #include "auditregister.h"
 #include "auditsql.h"
+#include "backupkeeping.h"
 #include "failurereason.h"
 #include "installation.h"
+#include "jobfiles.h"
 #include "password.h"
 #include "privatefiles.h"
 #include "schema.h"
@@ -57,17 +59,6 @@ bool isBusy(const QSqlError& error)
 {
     const int code = error.nativeErrorCode().toInt() & 0xff;
     return code == 5 || code == 6; // SQLITE_BUSY, SQLITE_LOCKED
-}
-
-// The day a backup was made: the earlier of its birth and modification
-// times, since many file systems record no birth time.
-QDate backupDay(const QFileInfo& file)
-{
-    QDateTime made = file.lastModified();
-    const QDateTime born = file.birthTime();
-    if (born.isValid() && born < made)
-        made = born;
-    return made.date();
 }
 
 // The backup folder and the folders above it that are missing, created
@@ -146,16 +137,28 @@ qint64 fileSize(sqlite3_file* source, const QString& path)
     return source ? -1 : QFileInfo(path).size();
 }
 
-bool sameContents(sqlite3_file* source, const QString& path, const QString& backup)
+// The data file's fingerprint, read through its handle in SQLite when it is
+// open (closing a descriptor of our own would drop SQLite's locks).
+BackupKeeping::Fingerprint fingerprintOfDataFile(sqlite3_file* source, const QString& path)
 {
-    QFile other(backup);
-    if (fileSize(source, path) != other.size() || !other.open(QIODevice::ReadOnly))
-        return false;
-    return readChunks(source, path, [&](const char* data, int size) {
-        const QByteArray theirs = other.read(size);
-        return theirs.size() == size && memcmp(theirs.constData(), data, size_t(size)) == 0;
-    });
+    if (!source)
+        return BackupKeeping::fingerprintOf(path);
+    BackupKeeping::Fingerprint fingerprint;
+    const qint64 size = fileSize(source, path);
+    if (size < 0)
+        return fingerprint;
+    QByteArray head(int(std::min<qint64>(size, BackupKeeping::fingerprintBytes)), '\0');
+    if (!head.isEmpty() && source->pMethods->xRead(source, head.data(), head.size(), 0) != SQLITE_OK)
+        return fingerprint;
+    fingerprint.size = size;
+    fingerprint.head = head;
+    return fingerprint;
 }
+
+bool openingBackups = true;
+
+// The version the schema steps bring a data file to.
+constexpr int newestSchemaVersion = 130;
 
 QString& secondFolder()
 {
@@ -170,27 +173,29 @@ QString& secondFolderProblem()
 }
 
 // Copies the data file into `folder`, owner-only, unless the newest backup
-// of that file there already holds the same bytes: a register opened twice a
-// day without change would otherwise fill the disk. `source` is the file's
-// handle in SQLite when it is open, else null. Returns the path of the copy
-// that holds the file as it is now (new or unchanged), or empty on failure
-// with the French reason in `reason` when given.
+// of that file there holds the register as it is now (see BackupKeeping::
+// Fingerprint): a register opened many times a day without change would
+// otherwise fill the disk. `source` is the file's handle in SQLite when it is
+// open, else null. Returns the path of the copy that holds the file as it is
+// now (new or unchanged), or empty on failure with the French reason in
+// `reason` when given.
 QString copyToBackup(sqlite3_file* source, const QString& path, const QString& folder, QString* reason = nullptr)
 {
+    const BackupKeeping::Fingerprint current = fingerprintOfDataFile(source, path);
     const QString newest = newestBackup(folder, path);
-    if (!newest.isEmpty() && sameContents(source, path, newest))
+    if (current.isValid() && !newest.isEmpty() && BackupKeeping::fingerprintOf(newest) == current)
         return newest;
     // A name is stamped to the second. One taken this very second by other
     // contents (the file changed since: an opening that sealed it, then the
     // safety copy of a restore) passes to the next second, so that the newer
     // copy keeps the later name.
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = BackupKeeping::now();
     QString target;
     for (int later = 0; later < 60; ++later) {
         target = folder + myDatabase::backupFileName(path, now.addSecs(later));
         if (!QFileInfo::exists(target))
             break;
-        if (sameContents(source, path, target))
+        if (current.isValid() && BackupKeeping::fingerprintOf(target) == current)
             return target;
     }
     if (QFileInfo::exists(target)) {
@@ -215,14 +220,14 @@ QString copyToBackup(sqlite3_file* source, const QString& path, const QString& f
     return target;
 }
 
-void removeOldBackups(const QString& folder)
+// At every opening, in both backup folders: what killed runs left, and the
+// copies past their keeping.
+void keepBackups()
 {
-    const QDate today = QDate::currentDate();
-    const QFileInfoList backups
-        = QDir(folder).entryInfoList({QStringLiteral("*.save.ldg")}, QDir::Files | QDir::NoDotAndDotDot);
-    for (const QFileInfo& backup : backups) {
-        if (backupDay(backup).daysTo(today) >= 366)
-            QFile::remove(backup.absoluteFilePath());
+    const QDate today = BackupKeeping::now().date();
+    for (const QString& folder : {backupFolder(), secondFolder()}) {
+        BackupKeeping::removeLeftoverCopies(folder);
+        BackupKeeping::thinFolder(folder, today);
     }
 }
 
@@ -247,7 +252,6 @@ void copyToSecondFolder(sqlite3_file* source, const QString& path)
     if (copyToBackup(source, path, folder.absoluteFilePath() + QLatin1Char('/'), &reason).isEmpty())
         secondFolderProblem()
             = QStringLiteral("La copie vers le second dossier de sauvegarde (%1) a échoué : %2.").arg(shown, reason);
-    removeOldBackups(named);
 }
 
 // Both backups of one opening.
@@ -489,12 +493,15 @@ bool myDatabase::openDataFile(const QString& path)
     QSqlError openError;
     const bool opened = openConnection(path, false, &openError);
     if (opened) {
+        // An opening that only reads takes none, unless the schema steps
+        // are about to change the file.
         QSqlDatabase db = QSqlDatabase::database();
-        copyUnderReadLock(db, path);
-    } else {
+        if (openingBackups || schemaVersion() < newestSchemaVersion)
+            copyUnderReadLock(db, path);
+    } else if (openingBackups) {
         backupUnopened(path, openError);
     }
-    removeOldBackups(backupFolder());
+    keepBackups();
     if (!opened)
         return false;
     currentSessionId = 0;
@@ -560,6 +567,8 @@ bool myDatabase::isWritableRegister(const QString& path)
 bool myDatabase::createDataFile(const QString& path, const QString& adminPassword)
 {
     const QString password = adminPassword.isEmpty() ? Installation::defaultAdminPassword() : adminPassword;
+    if (const QString refusal = Password::administratorRefusal(password); !password.isEmpty() && !refusal.isEmpty())
+        return failed(refusal);
     if (isServerLocation(path))
         return !password.isEmpty() && createOnServer(path, password);
     if (path.isEmpty() || QFileInfo::exists(path))
@@ -639,6 +648,11 @@ void myDatabase::setSecondBackupFolder(const QString& folder)
     secondFolder() = folder;
 }
 
+void myDatabase::setBackupAtOpening(bool taken)
+{
+    openingBackups = taken;
+}
+
 QString myDatabase::secondBackupFolder()
 {
     return secondFolder();
@@ -697,7 +711,7 @@ void myDatabase::backupDataFile(const QString& path)
         db.close();
     }
     QSqlDatabase::removeDatabase(backupConnection);
-    removeOldBackups(backupFolder());
+    keepBackups();
 }
 
 int myDatabase::schemaVersion()

@@ -81,6 +81,11 @@ public:
     // removable drive, another share); empty for none. Read by every opening.
     static void setSecondBackupFolder(const QString& folder);
     static QString secondBackupFolder();
+    // Whether an opening copies the data file into the backup folders (when
+    // it changed since the newest copy there); on by default. A command that
+    // only reads the register turns it off: its opening then copies the file
+    // only when the schema is about to be brought up to date.
+    static void setBackupAtOpening(bool taken);
     // Why the last opening made no copy in the second folder, in French;
     // empty when it did or when none is named.
     static QString secondBackupProblem();

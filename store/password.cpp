@@ -1,5 +1,7 @@
 #include "password.h"
 
+#include <QVector>
+
 #include <sodium.h>
 
 namespace {
@@ -19,6 +21,18 @@ int& verifications()
 } // namespace
 
 namespace Password {
+
+QString administratorRefusal(const QString& plain)
+{
+    // Characters as a person counts them, not UTF-16 units.
+    const int length = plain.toUcs4().size();
+    if (length >= administratorMinimumLength)
+        return {};
+    return QStringLiteral("Le mot de passe administrateur doit compter au moins %1 caractères (celui-ci en compte"
+                          " %2) : il protège toutes les données du registre.")
+        .arg(administratorMinimumLength)
+        .arg(length);
+}
 
 QString hash(const QString& plain)
 {

@@ -15,6 +15,12 @@ bool verify(const QString& stored, const QString& plain);
 // inactive account takes as long as one refused for a wrong password.
 void verifyNothing(const QString& plain);
 
+// Why `plain` may not protect an administrator account (the account
+// "admin" of a new register, an account given the role Administrateur): an
+// administrator password has at least 12 characters. Empty when it may.
+QString administratorRefusal(const QString& plain);
+constexpr int administratorMinimumLength = 12;
+
 // How many hashed passwords this process has verified (real or not).
 int hashedVerifications();
 

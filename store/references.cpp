@@ -251,6 +251,10 @@ int myDatabase::insertAcces(const FieldMap& data)
     Roles::Role role = Roles::Role::Validation;
     if (!accountRole(data, {}, &role))
         return -1;
+    if (role == Roles::Role::Administrateur)
+        if (const QString refusal = Password::administratorRefusal(data.value(QStringLiteral("password")));
+            !refusal.isEmpty())
+            return failed(refusal), -1;
     FieldMap flags = data;
     flags.insert(QStringLiteral("administrator"),
                  role == Roles::Role::Administrateur ? QStringLiteral("1") : QStringLiteral("0"));
@@ -293,6 +297,10 @@ bool myDatabase::updateAcces(int id, const FieldMap& data)
                               after.value(QStringLiteral("administrator")),
                               textValue(data, QStringLiteral("societe_acces"))};
     const QString password = data.value(QStringLiteral("password"));
+    // An empty password keeps the current one.
+    if (role == Roles::Role::Administrateur && !password.isEmpty())
+        if (const QString refusal = Password::administratorRefusal(password); !refusal.isEmpty())
+            return failed(refusal);
     QSqlQuery query;
     bool ok = false;
     if (password.isEmpty()) {

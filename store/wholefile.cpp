@@ -11,6 +11,7 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #else
@@ -70,6 +71,12 @@ bool WholeFile::open()
                                 _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 #endif
         if (m_descriptor >= 0) {
+#ifdef Q_OS_UNIX
+            // Marked in use while it is written (as JobFiles marks its files):
+            // another copy of the program, sweeping what killed runs left,
+            // spares it.
+            ::flock(m_descriptor, LOCK_SH | LOCK_NB);
+#endif
             m_temporary = candidate;
             m_failure.clear();
             return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);

@@ -178,20 +178,20 @@ private slots:
         QVERIFY(child<QLineEdit>(&dialog, "tPassword")->text().isEmpty());
 
         // Only its password can change.
-        QTest::keyClicks(child<QLineEdit>(&dialog, "tPassword"), QStringLiteral("Nouveau-1"));
+        QTest::keyClicks(child<QLineEdit>(&dialog, "tPassword"), QStringLiteral("Nouveau-mot-1"));
         click(&dialog, "bModifier");
         QVERIFY(UserPrompt::takeShown().isEmpty());
         QVERIFY(!child<QGroupBox>(&dialog, "groupBox")->isVisible());
         QVERIFY(child<QLineEdit>(&dialog, "tPassword")->text().isEmpty());
         QVERIFY(db->login(QStringLiteral("admin"), TestSupport::testAdminPassword()).isEmpty());
-        const FieldMap logged = db->login(QStringLiteral("admin"), QStringLiteral("Nouveau-1"));
+        const FieldMap logged = db->login(QStringLiteral("admin"), QStringLiteral("Nouveau-mot-1"));
         QCOMPARE(logged.value("id").toInt(), adminId);
         const FieldMap stored = db->getAcces(adminId);
         QCOMPARE(stored.value("pseudo"), QStringLiteral("admin"));
         QCOMPARE(stored.value("actif"), QStringLiteral("1"));
         QCOMPARE(stored.value("administrator"), QStringLiteral("1"));
         QVERIFY(stored.value("societe_acces").isEmpty());
-        QVERIFY(stored.value("password") != QStringLiteral("Nouveau-1"));
+        QVERIFY(stored.value("password") != QStringLiteral("Nouveau-mot-1"));
     }
 
     void emptyPasswordKeepsStoredOne()
@@ -392,7 +392,7 @@ private slots:
         QVERIFY(societes->isEnabled());
         QVERIFY(societes->selectedItems().isEmpty());
         QTest::keyClicks(child<QLineEdit>(&dialog, "tPseudo"), QStringLiteral("claire"));
-        QTest::keyClicks(child<QLineEdit>(&dialog, "tPassword"), QStringLiteral("c-secret"));
+        QTest::keyClicks(child<QLineEdit>(&dialog, "tPassword"), QStringLiteral("c-secret-de-claire"));
         // Chosen bottom first: the stored order follows the list, not the clicks.
         clickItem(societes, itemWithId(societes, 7));
         clickItem(societes, itemWithId(societes, 3));
@@ -407,7 +407,7 @@ private slots:
         click(&dialog, "bModifier");
         QVERIFY(UserPrompt::takeShown().isEmpty());
 
-        const FieldMap account = db->login(QStringLiteral("claire"), QStringLiteral("c-secret"));
+        const FieldMap account = db->login(QStringLiteral("claire"), QStringLiteral("c-secret-de-claire"));
         QVERIFY(!account.isEmpty());
         QCOMPARE(account.value("societe_acces"), stored);
         QCOMPARE(account.value("administrator"), administrator ? QStringLiteral("1") : QStringLiteral("0"));

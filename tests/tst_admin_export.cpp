@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 namespace {
 
 struct Result
@@ -535,6 +537,41 @@ private slots:
         QVERIFY(QFile::exists(other));
         QVERIFY(QFile::exists(outside));
         QVERIFY(QFileInfo(link).isSymLink());
+    }
+
+    // An export killed (kill -9) while the engine renders its document
+    // leaves no file holding a name in clear, before and after the next run:
+    // the document reaches the engine from memory.
+    void killedExportLeavesNothingReadable()
+    {
+        QTemporaryDir temporary;
+        QTemporaryDir working;
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_toolData.path());
+        environment.insert(QStringLiteral("TMPDIR"), temporary.path());
+        tool.setProcessEnvironment(environment);
+        tool.setWorkingDirectory(working.path());
+        tool.start(QStringLiteral(LEDGORA_BIN_DIR "/ledgora-admin"),
+                   {QStringLiteral("--installation"), m_registers.filePath(QStringLiteral("ledgora.ini")),
+                    QStringLiteral("export"), m_file, QStringLiteral("--company"), QString::number(m_societe),
+                    QStringLiteral("--register"), QStringLiteral("employees"), QStringLiteral("--pdf"),
+                    working.filePath(QStringLiteral("registre.pdf"))});
+        QVERIFY(tool.waitForStarted());
+        // The web engine runs: the register is read and its document made.
+        while (tool.state() == QProcess::Running && !TestSupport::hasWebEngineProcess(tool.processId()))
+            tool.waitForFinished(20);
+        QVERIFY2(tool.state() == QProcess::Running, "the export ended before its document was rendered");
+        QVERIFY(::kill(pid_t(tool.processId()), SIGKILL) == 0);
+        QVERIFY(tool.waitForFinished(60000));
+        QCOMPARE(tool.exitStatus(), QProcess::CrashExit);
+
+        const QStringList folders{m_toolData.path(), temporary.path(), working.path()};
+        const QByteArray name = QStringLiteral("Salarié1").toUtf8();
+        QCOMPARE(TestSupport::filesHolding(folders, name), QStringList());
+        const Result next = run({QStringLiteral("info"), m_file});
+        QVERIFY2(next.code == 0, qPrintable(next.err));
+        QCOMPARE(TestSupport::filesHolding(folders, name), QStringList());
     }
 
     // Last: the test process then works on the demonstration register.

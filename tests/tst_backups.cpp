@@ -474,12 +474,14 @@ private slots:
         const QString toolSave = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/MIRZOL/Ledgora/save/");
         QDir(toolSave).removeRecursively();
         QVERIFY(QDir().mkpath(toolSave));
-        const QString copy = copyNamed("20230405060708", toolSave);
+        // Made yesterday: a copy the thinning at the opening keeps.
+        const QDateTime made = QDateTime(QDate::currentDate().addDays(-1), QTime(6, 7, 8));
+        const QString copy = copyNamed(made.toString(QStringLiteral("yyyyMMddhhmmss")), toolSave);
         addEntries(2);
 
         const Result listed = admin({"backups", m_file});
         QCOMPARE(listed.code, 0);
-        QVERIFY2(listed.out.contains(QStringLiteral("05/04/2023 06:07:08")), qPrintable(listed.out));
+        QVERIFY2(listed.out.contains(made.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))), qPrintable(listed.out));
         QVERIFY(listed.out.contains(QStringLiteral("4 fiches")));
         QVERIFY(listed.out.contains(QStringLiteral("1 sauvegarde(s)")));
 

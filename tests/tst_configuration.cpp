@@ -251,15 +251,19 @@ private slots:
         QTest::newRow("empty password") << "neuf.ldg" << QStringList{""} << QStringList{typed, "message:Administration"}
                                         << "Vous n'avez pas saisi de mot de passe !";
         QTest::newRow("Annuler") << "neuf.ldg" << QStringList{QString()} << QStringList{typed} << passwordLabel;
+        QTest::newRow("eleven characters")
+            << "neuf.ldg" << QStringList{"Secret-2024"} << QStringList{typed, "message:Administration"}
+            << "Le mot de passe administrateur doit compter au moins 12 caractères (celui-ci en compte 11) : il protège"
+               " toutes les données du registre.";
         QTest::newRow("Annuler when typed again")
-            << "neuf.ldg" << QStringList{"Secret-1", QString()} << QStringList{typed, typed} << confirmationLabel;
-        QTest::newRow("typed differently") << "neuf.ldg" << QStringList{"Secret-1", "Secret-2"}
+            << "neuf.ldg" << QStringList{"Secret-long-1", QString()} << QStringList{typed, typed} << confirmationLabel;
+        QTest::newRow("typed differently") << "neuf.ldg" << QStringList{"Secret-long-1", "Secret-long-2"}
                                            << QStringList{typed, typed, "message:Administration"} << mismatchText;
-        QTest::newRow("differs in case only") << "neuf.ldg" << QStringList{"Secret-1", "secret-1"}
+        QTest::newRow("differs in case only") << "neuf.ldg" << QStringList{"Secret-long-1", "secret-long-1"}
                                               << QStringList{typed, typed, "message:Administration"} << mismatchText;
-        QTest::newRow("missing folder") << "absent/neuf.ldg" << QStringList{"Secret-1", "Secret-1"}
+        QTest::newRow("missing folder") << "absent/neuf.ldg" << QStringList{"Secret-long-1", "Secret-long-1"}
                                         << QStringList{typed, typed, "message:Erreur"} << "";
-        QTest::newRow("folder is a file") << "fichier.txt/neuf.ldg" << QStringList{"Secret-1", "Secret-1"}
+        QTest::newRow("folder is a file") << "fichier.txt/neuf.ldg" << QStringList{"Secret-long-1", "Secret-long-1"}
                                           << QStringList{typed, typed, "message:Erreur"} << "";
     }
 

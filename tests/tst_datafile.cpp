@@ -1,5 +1,6 @@
 // Data file: creation, version steps, backups.
 
+#include "backupkeeping.h"
 #include "installation.h"
 #include "mydatabase.h"
 #include "ordinaryuser.h"
@@ -94,7 +95,7 @@ private slots:
     void createdFileHasVersion100AndAdmin()
     {
         const QString file = path(QStringLiteral("new.ldg"));
-        QVERIFY(db->createDataFile(file, QStringLiteral("s3cret")));
+        QVERIFY(db->createDataFile(file, QStringLiteral("s3cret-du-registre")));
         QCOMPARE(db->schemaVersion(), 100);
         // And sqlite_sequence, and the tables of the journal, the seal and the roles.
         const QStringList tables = schemaObjects(QStringLiteral("table"));
@@ -107,7 +108,7 @@ private slots:
         QVERIFY(admin.next());
         QCOMPARE(admin.value(0).toString(), QStringLiteral("admin"));
         QVERIFY(Password::isHashed(admin.value(1).toString()));
-        QVERIFY(Password::verify(admin.value(1).toString(), QStringLiteral("s3cret")));
+        QVERIFY(Password::verify(admin.value(1).toString(), QStringLiteral("s3cret-du-registre")));
         QCOMPARE(admin.value(2).toInt(), 1);
         QCOMPARE(admin.value(3).toInt(), 1);
         QVERIFY(admin.value(4).isNull());
@@ -137,7 +138,7 @@ private slots:
         QVERIFY(TestSupport::createAndOpenRegister(path(QStringLiteral("current.ldg"))));
         QVERIFY(db->insertSociete({{"nom", "En cours"}}) > 0);
         const QString unreachable = path(QStringLiteral("absent-folder/new.ldg"));
-        QVERIFY(!db->createDataFile(unreachable, QStringLiteral("x")));
+        QVERIFY(!db->createDataFile(unreachable, TestSupport::testAdminPassword()));
         QVERIFY(!QFileInfo::exists(unreachable));
         QVERIFY(!db->lastError().isEmpty());
         QCOMPARE(db->getSocietesActives().value(0).value("nom"), QStringLiteral("En cours"));
@@ -483,27 +484,70 @@ private slots:
         QVERIFY(!readableByOthers(saveFolder()));
     }
 
-    // Opening an unchanged register again adds no copy; a change does.
-    void unchangedFileIsBackedUpOnce()
+    // A copy is taken at an opening only when the register changed since the
+    // newest copy; each day keeps its newest, in both backup folders.
+    void backupsFollowChangesAndDays()
     {
+        QDateTime now = QDateTime(QDate(2024, 3, 9), QTime(10, 0));
+        BackupKeeping::setClock([&now] { return now; });
         const QString file = path(QStringLiteral("unchanged.ldg"));
         QVERIFY(TestSupport::createAndOpenRegister(file));
         QDir(saveFolder()).removeRecursively();
-        QVERIFY(db->openDataFile(file));
-        QStringList copies = QDir(saveFolder()).entryList({QStringLiteral("unchanged.*")}, QDir::Files);
-        QCOMPARE(copies.size(), 1);
-        // As if it had been made earlier: a new copy would not take its name.
-        const QString earlier = QStringLiteral("unchanged.20200101000000.save.ldg");
-        QVERIFY(QFile::rename(saveFolder() + copies.first(), saveFolder() + earlier));
+        QTemporaryDir second;
+        myDatabase::setSecondBackupFolder(second.path());
+        const auto openAt = [&](const QString& when) {
+            now = QDateTime::fromString(when, QStringLiteral("yyyy-MM-dd hh:mm"));
+            QVERIFY(db->openDataFile(file));
+        };
+        const auto copies = [&](const QString& folder) {
+            return QDir(folder).entryList({QStringLiteral("unchanged.*")}, QDir::Files, QDir::Name);
+        };
+        const auto expect = [&](const QStringList& stamps) {
+            QStringList names;
+            for (const QString& stamp : stamps)
+                names << QStringLiteral("unchanged.%1.save.ldg").arg(stamp);
+            QCOMPARE(copies(saveFolder()), names);
+            QCOMPARE(copies(second.path()), names);
+        };
 
-        QVERIFY(db->openDataFile(file));
-        QVERIFY(db->openDataFile(file));
-        QCOMPARE(QDir(saveFolder()).entryList({QStringLiteral("unchanged.*")}, QDir::Files), QStringList{earlier});
+        openAt(QStringLiteral("2024-03-09 10:00"));
+        expect({"20240309100000"});
+        openAt(QStringLiteral("2024-03-09 11:00"));
+        openAt(QStringLiteral("2024-03-09 12:00"));
+        expect({"20240309100000"});
 
+        // The same day, changed: the day keeps its newest copy.
         QVERIFY(db->insertSociete({{"nom", "Changement"}}) > 0);
+        openAt(QStringLiteral("2024-03-09 15:00"));
+        expect({"20240309150000"});
+
+        // Two days of changes keep two copies.
+        QVERIFY(db->insertSociete({{"nom", "Lendemain"}}) > 0);
+        openAt(QStringLiteral("2024-03-10 09:00"));
+        openAt(QStringLiteral("2024-03-10 17:00"));
+        expect({"20240309150000", "20240310090000"});
+
+        // The copy kept restores the register as it was then.
+        QVERIFY(db->openDataFile(saveFolder() + QStringLiteral("unchanged.20240309150000.save.ldg")));
+        QCOMPARE(db->getSocietesActives().size(), 1);
+        BackupKeeping::setClock({});
+        myDatabase::setSecondBackupFolder(QString());
+    }
+
+    // An opening that only reads takes no copy, changed register or not.
+    void openingWithoutBackup()
+    {
+        const QString file = path(QStringLiteral("reads.ldg"));
+        QVERIFY(TestSupport::createAndOpenRegister(file));
+        QVERIFY(db->insertSociete({{"nom", "Changement"}}) > 0);
+        QDir(saveFolder()).removeRecursively();
+        myDatabase::setBackupAtOpening(false);
+        const bool opened = db->openDataFile(file);
+        myDatabase::setBackupAtOpening(true);
+        QVERIFY(opened);
+        QCOMPARE(QDir(saveFolder()).entryList({QStringLiteral("reads.*")}, QDir::Files), QStringList());
         QVERIFY(db->openDataFile(file));
-        copies = QDir(saveFolder()).entryList({QStringLiteral("unchanged.*")}, QDir::Files);
-        QCOMPARE(copies.size(), 2);
+        QCOMPARE(QDir(saveFolder()).entryList({QStringLiteral("reads.*")}, QDir::Files).size(), 1);
     }
 
     // A register nobody could change is refused at opening rather than opened
@@ -581,30 +625,52 @@ private slots:
         QCOMPARE(QDir(saveFolder()).entryList(QDir::Files).size(), 0);
     }
 
+    // Copies of any register past a year go at an opening; other files stay.
     void rotationDeletesCopiesOlderThanAYear()
     {
         QDir().mkpath(saveFolder());
-        const QDateTime now = QDateTime::currentDateTime();
-        auto makeFile = [&](const QString& name, int daysAgo) {
-            QFile f(saveFolder() + name);
+        for (const char* name :
+             {"old.20240101000000.save.ldg", "kept.20240102000000.save.ldg", "notes.txt", "other.ldg"}) {
+            QFile f(saveFolder() + QLatin1String(name));
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("x");
-            f.flush();
-            QVERIFY(f.setFileTime(now.addDays(-daysAgo), QFileDevice::FileModificationTime));
-        };
-        makeFile(QStringLiteral("old.20240101000000.save.ldg"), 366);
-        makeFile(QStringLiteral("kept.20240102000000.save.ldg"), 365);
-        makeFile(QStringLiteral("notes.txt"), 900);
-        makeFile(QStringLiteral("other.ldg"), 900);
-
+        }
+        BackupKeeping::setClock([] { return QDateTime(QDate(2025, 1, 1), QTime(12, 0)); });
         const QString file = path(QStringLiteral("rotation.ldg"));
         QVERIFY(TestSupport::createAndOpenRegister(file));
         myDatabase::backupDataFile(file);
+        BackupKeeping::setClock({});
 
         QVERIFY(!QFileInfo::exists(saveFolder() + QStringLiteral("old.20240101000000.save.ldg")));
         QVERIFY(QFileInfo::exists(saveFolder() + QStringLiteral("kept.20240102000000.save.ldg")));
         QVERIFY(QFileInfo::exists(saveFolder() + QStringLiteral("notes.txt")));
         QVERIFY(QFileInfo::exists(saveFolder() + QStringLiteral("other.ldg")));
+    }
+
+    // A copy cut short by a run killed during the opening backup goes at the
+    // next opening, in both folders.
+    void leftoverCopiesGoAtOpening()
+    {
+        QTemporaryDir second;
+        myDatabase::setSecondBackupFolder(second.path());
+        const QString file = path(QStringLiteral("killed.ldg"));
+        QVERIFY(TestSupport::createAndOpenRegister(file));
+        QVERIFY(db->insertSociete({{"nom", "Dupont"}}) > 0);
+        db->closeDataFile();
+        QStringList leftovers;
+        for (const QString& folder : {saveFolder(), second.path() + QLatin1Char('/')}) {
+            leftovers << folder + QStringLiteral("killed.20240310090000.save.ldg.partiel")
+                      << folder + QStringLiteral("killed.20240310090000.save.ldg.Xy12Zt.partiel");
+        }
+        for (const QString& leftover : qAsConst(leftovers))
+            QVERIFY(QFile::copy(file, leftover));
+        myDatabase::setBackupAtOpening(false);
+        const bool opened = db->openDataFile(file);
+        myDatabase::setBackupAtOpening(true);
+        myDatabase::setSecondBackupFolder(QString());
+        QVERIFY(opened);
+        for (const QString& leftover : qAsConst(leftovers))
+            QVERIFY2(!QFileInfo::exists(leftover), qPrintable(leftover));
     }
 
     void wrongKeyOrForeignFileDoesNotOpen()

@@ -228,7 +228,7 @@ private slots:
     {
         const QString ini = registers.folder() + QStringLiteral("/ledgora.ini");
         const QString file = registers.newLocation();
-        QCOMPARE(TestSupport::runAdmin(ini, {"demo", file, "--entries", "20"}, "pw\n").code, 0);
+        QCOMPARE(TestSupport::runAdmin(ini, {"demo", file, "--entries", "20"}, "Mot de passe admin\n").code, 0);
         const QString html = registers.filePath(QStringLiteral("registre.html"));
         QCOMPARE(
             TestSupport::runAdmin(

@@ -1482,7 +1482,7 @@ private slots:
                 ini.setValue(QStringLiteral("defaultAdminPassword"), QStringLiteral("autre"));
             }
             Installation::setFilePath(otherInstallation.filePath(QStringLiteral("ledgora.ini")));
-            const bool created = db->createDataFile(bad, QStringLiteral("autre"));
+            const bool created = db->createDataFile(bad, QStringLiteral("autre mot de passe"));
             TestSupport::useTestInstallation(m_installation.folder());
             QVERIFY(created);
         }

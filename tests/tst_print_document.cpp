@@ -1,5 +1,6 @@
 // Register and list documents, built from the store without any window.
 
+#include "jobfiles.h"
 #include "mydatabase.h"
 #include "printsetup.h"
 #include "registerdocument.h"
@@ -11,7 +12,7 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlQuery>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -392,20 +393,6 @@ private slots:
         const Entry entry = sourceTable(html).entries.value(0);
         QCOMPARE(entry.first.value(1), nom);
         QCOMPARE(entry.first.value(3), QStringLiteral("<b>Chef</b>"));
-
-        // Written as UTF-8, readable by its owner only.
-        QScopedPointer<QTemporaryFile> file;
-        QString error;
-        const QUrl url = writeExportFile(html, file, &error);
-        QVERIFY2(!url.isEmpty(), qPrintable(error));
-        QFile written(url.toLocalFile());
-        QVERIFY(written.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(written.readAll()), html);
-        QCOMPARE(written.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
-                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QVERIFY(QFileInfo(written).absolutePath() == QDir(userDataFolder()).absolutePath());
-        file.reset();
-        QVERIFY(!written.exists());
     }
 
     void employeeCells()
@@ -586,26 +573,37 @@ private slots:
         QCOMPARE(content.rows.at(1).value(QStringLiteral("poste")), QStringLiteral("Vendeuse"));
     }
 
-    // Print files of killed jobs go; those of running jobs, in any copy of
-    // the program, stay.
+    // Print files that killed jobs of older versions left go; those of jobs
+    // still running in such a version (holding their mark) stay, and a link
+    // of that name is never followed.
     void leftoverPrintFiles()
     {
         QVERIFY(QDir().mkpath(userDataFolder()));
-        const QString leftover = QDir(userDataFolder()).filePath(QStringLiteral("impression-Zz99zz.html"));
-        QFile file(leftover);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("<html>Dupont</html>");
-        file.close();
-        QScopedPointer<QTemporaryFile> running;
-        QString error;
-        const QUrl url = writeExportFile(QStringLiteral("<html>En cours</html>"), running, &error);
-        QVERIFY2(!url.isEmpty(), qPrintable(error));
+        const QDir folder(userDataFolder());
+        const QString leftover = folder.filePath(QStringLiteral("impression-Zz99zz.html"));
+        const QString running = folder.filePath(QStringLiteral("impression-Rr11rr.html"));
+        const QString link = folder.filePath(QStringLiteral("impression-Ll22ll.html"));
+        QTemporaryDir outside;
+        const QString linked = QDir(outside.path()).filePath(QStringLiteral("kept.html"));
+        for (const QString& path : {leftover, running, linked}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("<html>Dupont 1 80 01</html>");
+        }
+        QVERIFY(QFile::link(linked, link));
+        QFile runningJob(running);
+        QVERIFY(runningJob.open(QIODevice::ReadOnly));
+        QVERIFY(JobFiles::markInUse(runningJob));
 
         QCOMPARE(removeLeftoverPrintFiles(), 1);
         QVERIFY(!QFile::exists(leftover));
-        QVERIFY(QFile::exists(url.toLocalFile()));
-        running.reset();
-        QVERIFY(!QFile::exists(url.toLocalFile()));
+        QVERIFY(QFile::exists(running));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(QFile::exists(linked));
+        runningJob.close();
+        QCOMPARE(removeLeftoverPrintFiles(), 1);
+        QVERIFY(!QFile::exists(running));
+        QVERIFY(QFile::remove(link));
     }
 
     void premiereAnneeEntree()

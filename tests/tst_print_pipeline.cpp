@@ -211,10 +211,11 @@ private slots:
         QCOMPARE(documentFilesLeft(), QStringList());
     }
 
-    void documentCannotBeWritten()
+    // The document reaches the web engine from memory: a user data folder
+    // that takes no file stops nothing, and no document file is written.
+    void documentNeedsNoFile()
     {
         startLoggedIn();
-        // The user data folder is taken by a file: no document can be written there.
         const QString folder = QDir::cleanPath(userDataFolder());
         const QString saved = folder + QStringLiteral(".saved");
         QVERIFY(QDir().rename(folder, saved));
@@ -222,17 +223,16 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
 
-        UserPrompt::queueAnswer(m_dir->filePath(QStringLiteral("registre.pdf")));
+        const QString pdf = m_dir->filePath(QStringLiteral("registre.pdf"));
+        UserPrompt::queueAnswer(pdf);
         child<QCommandLinkButton>("btnExportPDF")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!job()->isRunning(), 120000);
         const QList<UserPrompt::Shown> shown = errors();
         QVERIFY(QFile::remove(folder));
         QVERIFY(QDir().rename(saved, folder));
-        QCOMPARE(shown.size(), 1);
-        QVERIFY(shown.first().text.startsWith(QStringLiteral("Le document à imprimer n'a pas pu être écrit")));
-        QVERIFY(!job()->isRunning());
-        QVERIFY(!busyWindowShown());
-        QVERIFY(!m_window->findChild<QWidget*>(QStringLiteral("printView"))); // no page made, nothing rendered
-        QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("registre.pdf"))));
+        QCOMPARE(shown.size(), 0);
+        QVERIFY(TestSupport::pdfPageCount(pdf) >= 1);
+        QCOMPARE(documentFilesLeft(), QStringList());
     }
 
     // "Exporter PDF" never writes over the register the program has open.

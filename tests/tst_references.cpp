@@ -143,9 +143,21 @@ private slots:
         db->updateAcces(id, {{"pseudo", "o'brien"}, {"password", ""}, {"actif", "1"}, {"administrator", "1"}});
         QCOMPARE(db->login(QStringLiteral("o'brien"), QStringLiteral("pa'ss")).value("administrator"),
                  QStringLiteral("1"));
-        db->updateAcces(id, {{"pseudo", "o'brien"}, {"password", "neuf"}, {"actif", "1"}, {"administrator", "1"}});
+        // An administrator's password has at least 12 characters.
+        QVERIFY(!db->updateAcces(
+            id, {{"pseudo", "o'brien"}, {"password", "neuf"}, {"actif", "1"}, {"administrator", "1"}}));
+        QVERIFY2(db->lastError().contains(QStringLiteral("au moins 12 caractères")), qPrintable(db->lastError()));
+        QVERIFY(!db->login(QStringLiteral("o'brien"), QStringLiteral("pa'ss")).isEmpty());
+        db->currentUser.clear();
+        QVERIFY(db->updateAcces(
+            id, {{"pseudo", "o'brien"}, {"password", "neuf-et-assez-long"}, {"actif", "1"}, {"administrator", "1"}}));
         QVERIFY(db->login(QStringLiteral("o'brien"), QStringLiteral("pa'ss")).isEmpty());
-        QVERIFY(!db->login(QStringLiteral("o'brien"), QStringLiteral("neuf")).isEmpty());
+        QVERIFY(!db->login(QStringLiteral("o'brien"), QStringLiteral("neuf-et-assez-long")).isEmpty());
+        db->currentUser.clear();
+        QCOMPARE(db->insertAcces(
+                     {{"pseudo", "chef"}, {"password", "onze-carac."}, {"actif", "1"}, {"role", "Administrateur"}}),
+                 -1);
+        QVERIFY2(db->lastError().contains(QStringLiteral("au moins 12 caractères")), qPrintable(db->lastError()));
 
         QCOMPARE(db->getAccesList(-1).first().value("pseudo"), QStringLiteral("admin"));
         QVERIFY(db->deleteAcces(id));
@@ -172,7 +184,7 @@ private slots:
     {
         QFETCH(QString, pseudo);
         QFETCH(QString, password);
-        db->insertAcces({{"pseudo", "inactif"}, {"password", "secret"}, {"actif", "0"}, {"administrator", "1"}});
+        db->insertAcces({{"pseudo", "inactif"}, {"password", "secret"}, {"actif", "0"}, {"administrator", "0"}});
         db->insertAcces({{"pseudo", "actif"}, {"password", "secret"}, {"actif", "1"}, {"administrator", "0"}});
         QVERIFY(QSqlQuery().exec(QStringLiteral("INSERT INTO acces (pseudo, password, actif, administrator)"
                                                 " VALUES ('ancien', 'en clair', 1, 0)")));

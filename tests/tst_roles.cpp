@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString motDePasse = QStringLiteral("secret");
+const QString motDePasse = QStringLiteral("secret-des-roles");
 
 QString scalar(const QString& sql)
 {
@@ -332,8 +332,9 @@ private slots:
                  QStringLiteral("11"));
         // Its password still changes.
         QVERIFY(db->updateAcces(
-            adminId, {{"pseudo", "admin"}, {"password", "nouveau"}, {"actif", "1"}, {"administrator", "1"}}));
-        QVERIFY(!db->login(QStringLiteral("admin"), QStringLiteral("nouveau")).isEmpty());
+            adminId,
+            {{"pseudo", "admin"}, {"password", "nouveau-mot-de-passe"}, {"actif", "1"}, {"administrator", "1"}}));
+        QVERIFY(!db->login(QStringLiteral("admin"), QStringLiteral("nouveau-mot-de-passe")).isEmpty());
         QVERIFY(db->updateAcces(adminId,
                                 {{"pseudo", "admin"},
                                  {"password", TestSupport::testAdminPassword()},

@@ -27,6 +27,49 @@ int fail(int code, const QString& message)
     return code;
 }
 
+namespace {
+
+QStringList words(const char* list)
+{
+    return QString::fromLatin1(list).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+QString misplacedOption(const Command& command, const QStringList& args)
+{
+    const QStringList known = words(command.options);
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& arg = args.at(i);
+        if (!arg.startsWith(QLatin1Char('-')))
+            continue;
+        if (known.contains(arg))
+            continue;
+        if (!known.contains(arg + QLatin1Char('=')))
+            return u8("option inconnue ou mal placée : ") + arg
+                + u8(" (un fichier ou une valeur est attendu ici ; un fichier dont le nom commence par « - »"
+                     " s'écrit ./")
+                + arg + u8(")");
+        // A valued option's value may not be another option.
+        if (i + 1 >= args.size() || args.at(i + 1).startsWith(QLatin1Char('-')))
+            return u8("valeur attendue après ") + arg;
+        ++i;
+    }
+    return {};
+}
+
+bool writesRegister(const Command& command, const QStringList& args)
+{
+    if (!command.writingOptions)
+        return true;
+    const QStringList writing = words(command.writingOptions);
+    for (const QString& arg : args) {
+        if (writing.contains(arg))
+            return true;
+    }
+    return false;
+}
+
 int openRegister(const QString& path)
 {
     if (!myDatabase::isRegisterLocation(path))

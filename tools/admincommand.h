@@ -31,7 +31,22 @@ struct Command
     bool rendersPages;
     // Runs with the arguments after the command's name; returns the exit code.
     int (*run)(const QStringList& args);
+    // The options the command knows, space-separated: "--company=" takes a
+    // value, "--apply" does not. Anything else that starts with "-" is refused
+    // before the command runs, where a file or a value is expected.
+    const char* options;
+    // Which options make the command change the register: null when it
+    // always may, "" when it only reads it, else the options that write
+    // ("--encrypt"). An opening that only reads takes no backup.
+    const char* writingOptions;
 };
+
+// Why `args` (the arguments after the command's name) do not fit the
+// command's options, in French; empty when they do.
+QString misplacedOption(const Command& command, const QStringList& args);
+
+// Whether the command, run with `args`, may change the register.
+bool writesRegister(const Command& command, const QStringList& args);
 
 // Literals of the tool are UTF-8; QTextStream would read them as Latin-1.
 inline QString u8(const char* text)

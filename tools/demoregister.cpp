@@ -5,6 +5,7 @@
 #include "failurereason.h"
 #include "journal.h"
 #include "mydatabase.h"
+#include "password.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -545,6 +546,10 @@ int command(const QString& path, const QString& entriesText, QTextStream& out, Q
     const QString password = in.readLine();
     if (password.isEmpty()) {
         err << u8("Erreur : aucun mot de passe administrateur lu sur l'entrée standard.\n");
+        return Refused;
+    }
+    if (const QString refusal = Password::administratorRefusal(password); !refusal.isEmpty()) {
+        err << u8("Erreur : ") << refusal << u8("\n");
         return Refused;
     }
     // A run that fails or is stopped half-way leaves no half-filled register

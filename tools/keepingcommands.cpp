@@ -36,6 +36,11 @@ int backups(const QStringList& args)
               << QDir::toNativeSeparators(copy.path) << u8("\n");
     }
     out() << copies.size() << u8(" sauvegarde(s) de ") << file << u8("\n");
+    out().flush();
+    // The copies of a register that is gone are listed (one may replace
+    // it), but a script learns that the register is not there.
+    if (!QFileInfo(file).isFile())
+        return fail(Missing, u8("fichier introuvable : ") + file);
     return Ok;
 }
 

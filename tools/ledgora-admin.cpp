@@ -13,6 +13,7 @@
 #include "keepingcommands.h"
 #include "ledgoraversion.h"
 #include "mydatabase.h"
+#include "password.h"
 #include "printsetup.h"
 #include "registerinventory.h"
 #include "sqldialect.h"
@@ -38,6 +39,8 @@ int create(const QStringList& args)
     const QString password = in.readLine();
     if (password.isEmpty())
         return fail(Refused, u8("aucun mot de passe administrateur lu sur l'entrée standard."));
+    if (const QString refusal = Password::administratorRefusal(password); !refusal.isEmpty())
+        return fail(Refused, refusal);
     if (!myDatabase::getInstance()->createDataFile(path, password))
         return fail(Unreadable,
                     u8("impossible de créer le registre ") + path + u8(" : ") + myDatabase::getInstance()->lastError());
@@ -91,83 +94,83 @@ const Command commands[] = {
     {"create",
      "create FICHIER\n"
      "    crée un registre vide ; le mot de passe du compte \"admin\" est lu sur l'entrée standard.",
-     false, create},
+     false, create, "", nullptr},
     {"info",
      "info FICHIER\n"
      "    ouvre le registre comme le programme (sauvegarde, mise à jour du schéma) et affiche\n"
      "    sa version et le nombre de lignes de ses tables.",
-     false, info},
+     false, info, "", ""},
     {"migrate",
      "migrate FICHIER.ldg postgresql://compte@serveur:5432/base?sslmode=verify-full\n"
      "    copie exactement le registre du fichier (fiches, numéros, historique, comptes, journal et\n"
      "    sceau) dans une base vide du serveur, en une seule transaction ; refuse une base qui n'est\n"
      "    pas vide. Le mot de passe du compte est lu dans ~/.pgpass ou PGPASSWORD.",
-     false, migrate},
+     false, migrate, "", nullptr},
     {"demo",
      "demo FICHIER --entries N\n"
      "    crée un registre rempli de N personnes fictives, pour essayer le programme ; le mot de\n"
      "    passe du compte \"admin\" est lu sur l'entrée standard.",
-     false, demo},
+     false, demo, "--entries=", nullptr},
     {"journal",
      "journal FICHIER [--since AAAA-MM-JJ]\n"
      "    affiche le journal du registre (qui a fait quoi, quand, depuis quel poste), depuis une\n"
      "    date locale si elle est donnée.",
-     false, AuditCommands::journal},
+     false, AuditCommands::journal, "--since=", ""},
     {"verify",
      "verify FICHIER [--fingerprint EMPREINTE]\n"
      "    vérifie le sceau du registre et nomme la première fiche, ligne d'historique ou ligne du\n"
      "    journal modifiée, supprimée ou ajoutée hors du programme (code 8) ; avec une empreinte\n"
      "    imprimée en pied de page, dit si elle est celle d'un état de ce registre.",
-     false, AuditCommands::verify},
+     false, AuditCommands::verify, "--fingerprint=", ""},
     {"export",
      "export FICHIER --company ID --register employees|interns [--month AAAA-MM | --year AAAA]\n"
      "       (--pdf SORTIE.pdf | --html SORTIE.html | --csv SORTIE.csv, un ou plusieurs)\n"
      "    écrit le registre d'une société comme le programme l'imprime, ou en tableau CSV\n"
      "    (une ligne par fiche et par jour de modifications).",
-     true, ExportCommand::run},
+     true, ExportCommand::run, "--company= --register= --month= --year= --pdf= --html= --csv=", ""},
     {"attachments",
      "attachments FICHIER [--folder DOSSIER] [--encrypt]\n"
      "    liste les pièces jointes du registre (chiffrée, en clair, introuvable ou refusée) dans le\n"
      "    dossier des pièces jointes (celui de la configuration par défaut) ; avec --encrypt,\n"
      "    chiffre en place celles qu'une version antérieure a laissées en clair.",
-     false, AttachmentsCommand::run},
+     false, AttachmentsCommand::run, "--folder= --encrypt", "--encrypt"},
     {"backups",
      "backups FICHIER\n"
      "    liste les sauvegardes du registre (sur ce poste et dans le second dossier de sauvegarde) :\n"
      "    date, taille, nombre de fiches.",
-     false, KeepingCommands::backups},
+     false, KeepingCommands::backups, "", ""},
     {"restore",
      "restore FICHIER SAUVEGARDE\n"
      "    vérifie la sauvegarde (clé, contrôle d'intégrité), garde une copie du registre actuel, puis\n"
      "    écrit la sauvegarde dans le registre, même ouvert par d'autres postes ; code 3 pour une\n"
      "    sauvegarde illisible ou endommagée (rien n'est changé).",
-     false, KeepingCommands::restore},
+     false, KeepingCommands::restore, "", nullptr},
     {"recovery-sheet",
      "recovery-sheet [FICHIER] --pdf SORTIE.pdf\n"
      "    écrit la fiche de secours (clé de l'installation et comment refaire ledgora.ini) à imprimer\n"
      "    et ranger sous clé.",
-     true, KeepingCommands::recoverySheet},
+     true, KeepingCommands::recoverySheet, "--pdf=", ""},
     {"retention",
      "retention FICHIER [--company ID] [--anonymise]\n"
      "    liste les fiches sorties depuis plus de cinq ans ; avec --anonymise, efface leurs données\n"
      "    personnelles et pièces jointes après avoir lu « oui » sur l'entrée standard.",
-     false, KeepingCommands::retention},
+     false, KeepingCommands::retention, "--company= --anonymise", "--anonymise"},
     {"import-dsn",
      "import-dsn FICHIER --company ID [--apply] DSN...\n"
      "    lit des DSN (mensuelles ou signalements de fin de contrat) et affiche ce qu'elles\n"
      "    ajouteraient ou changeraient dans le registre de la société ; --apply l'enregistre\n"
      "    (nouvelles fiches en brouillon). Code 7 : fichier mal formé, rien n'est écrit.",
-     false, ImportCommand::runDsn},
+     false, ImportCommand::runDsn, "--company= --apply", "--apply"},
     {"import-csv",
      "import-csv FICHIER --company ID [--apply] CSV\n"
      "    lit un tableau du personnel (CSV d'Excel ou de LibreOffice) et affiche ce qu'il\n"
      "    ajouterait ou changerait ; --apply l'enregistre.",
-     false, ImportCommand::runCsv},
+     false, ImportCommand::runCsv, "--company= --apply", "--apply"},
     {"check",
      "check FICHIER [--company ID]\n"
      "    liste les fiches auxquelles il manque une mention obligatoire du registre, une ligne\n"
      "    par fiche (\"N° 12 NOM prénom : mentions\" ou \"Brouillon ID ...\") ; code 6 s'il en manque.",
-     false, CheckCommand::run},
+     false, CheckCommand::run, "--company=", ""},
 };
 
 const Command* findCommand(const char* name)
@@ -178,29 +181,76 @@ const Command* findCommand(const char* name)
     return nullptr;
 }
 
+const char* const header = "Usage : ledgora-admin [--installation FICHIER.ini] COMMANDE ...\n"
+                           "        ledgora-admin [COMMANDE] --help\n"
+                           "        ledgora-admin --version\n"
+                           "FICHIER est un fichier de registre (.ldg) ou l'adresse d'un registre sur un serveur\n"
+                           "PostgreSQL : postgresql://compte@serveur:5432/base?sslmode=verify-full (mot de passe lu\n"
+                           "dans ~/.pgpass ou PGPASSWORD, jamais sur la ligne de commande).\n";
+
+const char* const exitCodes
+    = "Codes de sortie : 0 fait ; 1 commande mal écrite ou sortie refusée ; 2 fichier introuvable ;\n"
+      "  3 registre ou fichier illisible ; 4 refusé (mot de passe trop court, fichier existant, société\n"
+      "  inconnue...) ; 5 sortie non écrite (disque plein...) ; 6 registre incomplet (check) ;\n"
+      "  7 fichier à importer mal formé ; 8 registre modifié hors du programme (verify).\n"
+      "Le mot de passe du compte \"admin\" (create, demo) compte au moins 12 caractères.\n";
+
+QString indented(const char* usage)
+{
+    return u8("  ") + u8(usage).replace(QLatin1Char('\n'), QStringLiteral("\n  ")) + u8("\n");
+}
+
+void writeUsage(QTextStream& stream)
+{
+    stream << u8(header);
+    for (const Command& command : commands)
+        stream << indented(command.usage);
+    stream << u8(exitCodes);
+    stream.flush();
+}
+
+// Asked for: on standard output, and nothing is opened or created.
+int help(const Command* command)
+{
+    if (command)
+        out() << u8("Usage : ledgora-admin [--installation FICHIER.ini] ") << u8(command->usage) << u8("\n")
+              << u8(exitCodes);
+    else
+        writeUsage(out());
+    out().flush();
+    return Ok;
+}
+
+// A command line that names no command it knows.
 int usage()
 {
-    err() << u8("Usage : ledgora-admin [--installation FICHIER.ini] COMMANDE ...\n"
-                "        ledgora-admin --version\n"
-                "FICHIER est un fichier de registre (.ldg) ou l'adresse d'un registre sur un serveur\n"
-                "PostgreSQL : postgresql://compte@serveur:5432/base?sslmode=verify-full (mot de passe lu\n"
-                "dans ~/.pgpass ou PGPASSWORD, jamais sur la ligne de commande).\n");
-    for (const Command& command : commands)
-        err() << u8("  ") << u8(command.usage).replace(QLatin1Char('\n'), QStringLiteral("\n  ")) << u8("\n");
-    err().flush();
+    writeUsage(err());
     return Usage;
+}
+
+bool isHelp(const char* arg)
+{
+    return qstrcmp(arg, "--help") == 0 || qstrcmp(arg, "-h") == 0;
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    const int commandIndex = argc > 2 && qstrcmp(argv[1], "--installation") == 0 ? 3 : 1;
+    const bool withInstallation = argc > 2 && qstrcmp(argv[1], "--installation") == 0;
+    const int commandIndex = withInstallation ? 3 : 1;
     if (argc == commandIndex + 1 && qstrcmp(argv[commandIndex], "--version") == 0) {
         out() << "ledgora-admin " LEDGORA_VERSION "\n";
         return Ok;
     }
+    if (argc == commandIndex + 1 && isHelp(argv[commandIndex]))
+        return help(nullptr);
     const Command* command = argc > commandIndex ? findCommand(argv[commandIndex]) : nullptr;
+    // Help is answered before anything is read, opened or created.
+    for (int i = commandIndex + 1; command && i < argc; ++i) {
+        if (isHelp(argv[i]))
+            return help(command);
+    }
     std::unique_ptr<QCoreApplication> app;
     if (command && command->rendersPages) {
         // Rendered without a display, whatever the session offers.
@@ -214,13 +264,24 @@ int main(int argc, char* argv[])
     if (!command)
         return usage();
     const QStringList args = QCoreApplication::arguments();
-    if (commandIndex == 3)
+    if (withInstallation && args.at(2).startsWith(QLatin1Char('-')))
+        return fail(Usage, u8("fichier d'installation attendu après --installation, pas une option : ") + args.at(2));
+    const QStringList commandArgs = args.mid(commandIndex + 1);
+    if (const QString misplaced = misplacedOption(*command, commandArgs); !misplaced.isEmpty()) {
+        fail(Usage, misplaced);
+        err() << u8("Usage : ledgora-admin ") << u8(command->usage) << u8("\n");
+        err().flush();
+        return Usage;
+    }
+    if (withInstallation)
         Installation::setFilePath(args.at(2));
     // Print files of an earlier run that was killed hold personal data.
     removeLeftoverPrintFiles();
     if (const QString problem = Installation::problem(); !problem.isEmpty())
         return fail(Unreadable, problem);
-    const int code = command->run(args.mid(commandIndex + 1));
+    // A command that only reads the register adds no backup of it.
+    myDatabase::setBackupAtOpening(writesRegister(*command, commandArgs));
+    const int code = command->run(commandArgs);
     out().flush();
     err().flush();
     return code;

@@ -1,6 +1,7 @@
 // The web engine plug-in: the only part of the program linked with Qt
 // WebEngine. Loaded by WebPages::create when the first page is needed.
 
+#include "documentscheme.h"
 #include "webpage.h"
 
 #include <QObject>
@@ -36,6 +37,8 @@ public:
 
     ~EnginePage() override
     {
+        if (m_document.isValid())
+            DocumentScheme::handlerOf(page()->profile())->remove(m_document);
         if (m_ownProfile) {
             delete page();
             delete m_ownProfile;
@@ -55,6 +58,16 @@ public:
     }
 
     void load(const QUrl& url) override { QWebEngineView::load(url); }
+
+    void loadDocument(const QByteArray& html) override
+    {
+        DocumentScheme::Handler* documents = DocumentScheme::handlerOf(page()->profile());
+        // A document the engine never read (a load given up) goes.
+        if (m_document.isValid())
+            documents->remove(m_document);
+        m_document = documents->add(html);
+        QWebEngineView::load(m_document);
+    }
     void setHtml(const QString& html) override { QWebEngineView::setHtml(html, QUrl()); }
     QUrl url() const override { return QWebEngineView::url(); }
 
@@ -83,6 +96,7 @@ public:
 
 private:
     QWebEngineProfile* m_ownProfile = nullptr;
+    QUrl m_document;
 };
 
 } // namespace
@@ -96,6 +110,8 @@ class WebEnginePlugin : public QObject, public WebPageFactory
 public:
     void start(const QString& storageFolder) override
     {
+        // Before the engine's first profile: it then locks its schemes.
+        DocumentScheme::registerScheme();
         QWebEngineProfile::defaultProfile()->setPersistentStoragePath(storageFolder);
     }
 

@@ -38,6 +38,9 @@ public:
     virtual void whenPdfWritten(QObject* context, const PdfDone& handler) = 0;
 
     virtual void load(const QUrl& url) = 0;
+    // Loads a whole document (UTF-8 HTML carrying its own scripts) from
+    // memory, however large: nothing of it is written to disk for the engine.
+    virtual void loadDocument(const QByteArray& html) = 0;
     virtual void setHtml(const QString& html) = 0;
     virtual QUrl url() const = 0;
     // Queued after the scripts run before it; `result` gets its value.
@@ -67,5 +70,5 @@ public:
     virtual WebPage* create(QWidget* parent, WebStorage storage) = 0;
 };
 
-#define LedgoraWebPageFactory_iid "fr.mirzol.Ledgora.WebPageFactory/2"
+#define LedgoraWebPageFactory_iid "fr.mirzol.Ledgora.WebPageFactory/3"
 Q_DECLARE_INTERFACE(WebPageFactory, LedgoraWebPageFactory_iid)

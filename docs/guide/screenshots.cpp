@@ -34,7 +34,7 @@
 
 namespace {
 
-const QString demoPassword = QStringLiteral("Demo-2024");
+const QString demoPassword = QStringLiteral("Demo-2024-guide");
 
 QTextStream& err()
 {

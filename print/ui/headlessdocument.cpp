@@ -1,10 +1,10 @@
 #include "headlessdocument.h"
 
+#include "documentscheme.h"
 #include "outputfile.h"
 #include "printsetup.h"
 
 #include <QEventLoop>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -27,8 +27,19 @@ bool waitFor(QEventLoop& loop)
 
 } // namespace
 
+namespace {
+
+// Before the profile: the engine locks its schemes when it starts.
+QWebEngineProfile* newProfile()
+{
+    DocumentScheme::registerScheme();
+    return new QWebEngineProfile;
+}
+
+} // namespace
+
 HeadlessDocument::HeadlessDocument()
-    : m_profile(new QWebEngineProfile)
+    : m_profile(newProfile())
 {
     initPrintResources();
     m_page = new QWebEnginePage(m_profile.data(), m_profile.data());
@@ -41,10 +52,9 @@ HeadlessDocument::~HeadlessDocument()
 
 bool HeadlessDocument::load(const QString& html, QString* error)
 {
-    QScopedPointer<QTemporaryFile> file;
-    const QUrl url = writeExportFile(html, file, error);
-    if (url.isEmpty())
-        return false;
+    // From memory, print.js within: no file holds the document.
+    DocumentScheme::Handler* documents = DocumentScheme::handlerOf(m_profile.data());
+    const QUrl url = documents->add(withInlineScript(html).toUtf8());
     QEventLoop loop;
     bool loaded = false;
     const auto connection = QObject::connect(m_page, &QWebEnginePage::loadFinished, &loop, [&](bool ok) {
@@ -54,6 +64,7 @@ bool HeadlessDocument::load(const QString& html, QString* error)
     m_page->load(url);
     const bool finished = waitFor(loop);
     QObject::disconnect(connection);
+    documents->remove(url);
     if (!finished || !loaded) {
         *error = finished ? QStringLiteral("le moteur web n'a pas pu charger le document")
                           : QStringLiteral("le moteur web ne répond pas");

@@ -9,7 +9,7 @@ class QWebEnginePage;
 class QWebEngineProfile;
 
 // A print document rendered without a window, as the program renders it:
-// same private temporary file, same print.js, same PDF page layout. For the
+// handed to the engine from memory, same print.js, same PDF page layout. For the
 // command-line export, the benchmark and the tests. Needs a QApplication;
 // every call waits for the web engine.
 class HeadlessDocument
@@ -18,8 +18,7 @@ public:
     HeadlessDocument();
     ~HeadlessDocument();
 
-    // Loads the document and lets print.js paginate it; the temporary file is
-    // removed once loaded.
+    // Loads the document from memory and lets print.js paginate it.
     bool load(const QString& html, QString* error);
     QVariant evaluate(const QString& script);
     int pageCount();

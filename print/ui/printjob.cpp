@@ -14,7 +14,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
-#include <QTemporaryFile>
 #include <QUrl>
 #include <QWidget>
 
@@ -57,7 +56,8 @@ PrintJob::~PrintJob() = default;
 WebPage* PrintJob::page(QString* error)
 {
     if (!m_page) {
-        m_page = WebPages::create(m_window, error);
+        // Off the record: nothing of a document is cached on disk.
+        m_page = WebPages::create(m_window, error, WebStorage::None);
         if (!m_page)
             return nullptr;
         m_page->view()->setObjectName(QStringLiteral("printView"));
@@ -128,20 +128,14 @@ bool PrintJob::loadDocument(const DocumentBuilder& build)
                       + error);
         return false;
     }
-    const QUrl url = writeExportFile(html, m_exportFile, &error);
-    if (url.isEmpty()) {
-        // Printing whatever the view held before would give a stale register.
-        endJob(false);
-        showError(m_window, QStringLiteral("Le document à imprimer n'a pas pu être écrit : ") + error);
-        return false;
-    }
     WebPage* renderer = page(&error);
     if (!renderer) {
         endJob(false);
         showError(m_window, QStringLiteral("Le document ne peut pas être mis en page : ") + error);
         return false;
     }
-    renderer->load(url);
+    // From memory, print.js within: no file ever holds the document.
+    renderer->loadDocument(withInlineScript(html).toUtf8());
     return true;
 }
 
@@ -196,7 +190,6 @@ void PrintJob::writePdf(const QString& fileName, const QByteArray& pdf, bool ope
 
 void PrintJob::endJob(bool success)
 {
-    m_exportFile.reset();
     if (m_progressDialog) {
         m_progressDialog->close();
         m_progressDialog->deleteLater();

@@ -10,14 +10,12 @@
 
 class QPrinter;
 class QProgressDialog;
-class QTemporaryFile;
 class QWidget;
 class WebPage;
 
 // The print and PDF pipeline of the main window: a hidden web page renders a
-// document from a private temporary file, print.js cuts it into pages, then
-// the page goes to the printer or to a PDF file. One job at a time; the
-// temporary file goes when the job ends, whatever its outcome. The page, and
+// document handed over from memory, print.js cuts it into pages, then the
+// page goes to the printer or to a PDF file. One job at a time. The page, and
 // with it the web engine, is made for the first document.
 class PrintJob : public QObject
 {
@@ -68,7 +66,6 @@ private:
     WebPage* m_page = nullptr; // a child of the window, through its view
     QScopedPointer<QPrinter> m_printer;
     QPointer<QProgressDialog> m_progressDialog;
-    QScopedPointer<QTemporaryFile> m_exportFile;
     Output m_output = Output::Printer;
     bool m_running = false;
     int m_pageCount = 0;

@@ -7,7 +7,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -33,7 +35,7 @@ QString testDataFileKey()
 
 QString testAdminPassword()
 {
-    return QStringLiteral("Adm1n-test");
+    return QStringLiteral("Adm1n-test-ledgora");
 }
 
 void useTestInstallation(const QString& folder)
@@ -43,7 +45,7 @@ void useTestInstallation(const QString& folder)
     {
         QSettings ini(path, QSettings::IniFormat);
         ini.setValue(QStringLiteral("dataFileKey"), testDataFileKey());
-        ini.setValue(QStringLiteral("defaultAdminPassword"), QStringLiteral("défaut-test"));
+        ini.setValue(QStringLiteral("defaultAdminPassword"), QStringLiteral("défaut-test-ledgora"));
         ini.setValue(QStringLiteral("websiteUrl"), QStringLiteral("https://example.org/ledgora"));
         ini.setValue(QStringLiteral("contactUrl"), QStringLiteral("https://example.org/contact"));
     }
@@ -318,6 +320,56 @@ void saveScreenshot(QWidget* widget, const QString& name)
     const QPixmap shot = widget->grab();
     QVERIFY(!shot.isNull());
     QVERIFY(shot.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+namespace {
+
+// The parent of process `pid`, from /proc/PID/stat ("pid (name) state ppid ...").
+qint64 parentOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    const int nameEnd = line.lastIndexOf(')');
+    const QList<QByteArray> fields = line.mid(nameEnd + 2).split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() : -1;
+}
+
+} // namespace
+
+bool hasWebEngineProcess(qint64 pid)
+{
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : processes) {
+        bool number = false;
+        const qint64 candidate = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(candidate));
+        if (!commandLine.open(QIODevice::ReadOnly) || !commandLine.readAll().contains("QtWebEngineProcess"))
+            continue;
+        for (qint64 ancestor = parentOf(candidate); ancestor > 1; ancestor = parentOf(ancestor)) {
+            if (ancestor == pid)
+                return true;
+        }
+    }
+    return false;
+}
+
+QStringList filesHolding(const QStringList& folders, const QByteArray& bytes)
+{
+    QStringList holding;
+    for (const QString& folder : folders) {
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (!file.fileName().isEmpty() && !QFileInfo(file).isSymLink() && file.open(QIODevice::ReadOnly)
+                && file.readAll().contains(bytes))
+                holding << file.fileName();
+        }
+    }
+    return holding;
 }
 
 } // namespace TestSupport

@@ -139,6 +139,13 @@ QString rawPdfText(const QString& path);
 // The page count pdfinfo reads from the PDF, or -1.
 int pdfPageCount(const QString& path);
 
+// Whether a process of the web engine (QtWebEngineProcess) descends from the
+// process `pid` (Linux's /proc; false elsewhere): that program is rendering.
+bool hasWebEngineProcess(qint64 pid);
+
+// The files under `folders` (links not followed) whose bytes hold `bytes`.
+QStringList filesHolding(const QStringList& folders, const QByteArray& bytes);
+
 // Saves a picture of `widget` as screenshots/<name>.png beside the test
 // program, so that anyone can look at every window without clicking.
 void saveScreenshot(QWidget* widget, const QString& name);

@@ -7,6 +7,7 @@
 #include "detachedstart.h"
 #include "dialogsetup.h"
 #include "mydatabase.h"
+#include "password.h"
 #include "recoverysheetprompt.h"
 #include "serveraddress.h"
 #include "settings.h"
@@ -252,6 +253,10 @@ bool Configuration::createRegister(const QString& path)
     if (password.isEmpty()) {
         UserPrompt::inform(this, QMessageBox::Information, administration,
                            QStringLiteral("Vous n'avez pas saisi de mot de passe !"));
+        return false;
+    }
+    if (const QString refusal = Password::administratorRefusal(password); !refusal.isEmpty()) {
+        UserPrompt::inform(this, QMessageBox::Information, administration, refusal);
         return false;
     }
     // Typed blind, so typed twice: a slip would lock the administrator out.

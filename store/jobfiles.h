@@ -4,10 +4,11 @@
 
 class QFileDevice;
 
-// The documents a print job writes for the web engine are marked in use for
-// as long as the job's process holds them open, so that another copy of the
-// program, sweeping the files of jobs that were killed, spares them. The one
-// place where the print pipeline locks or removes files through the system.
+// The files a run writes for a while (a backup being copied, a document of
+// an older print pipeline) are marked in use for as long as its process holds
+// them open, so that another copy of the program, sweeping the files of runs
+// that were killed, spares them. The one place where such files are locked or
+// removed through the system.
 //
 // On Linux and macOS the mark is a shared advisory lock (flock), released with
 // the descriptor however the process ends. On Windows Qt opens files without
