@@ -326,13 +326,12 @@ void StatsWidget::exportPDFCurrentStat()
     printing = true;
     openBusyWindow(QStringLiteral("Génération du PDF en cours..."));
     // The PDF is written whole and owner-only, or not at all.
-    page->pdfData(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()),
-                  [this, path](const QByteArray& pdf) {
-                      QString error = QStringLiteral("le moteur web n'a pas pu produire le PDF");
-                      pdfFinished(path,
-                                  !pdf.isEmpty() && OutputFile::writeWhole(path, pdf, OutputFile::Kind::Pdf, &error),
-                                  error);
-                  });
+    page->pdfData(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()), [this, path](const QByteArray& pdf) {
+            QString error = QStringLiteral("le moteur web n'a pas pu produire le PDF");
+            pdfFinished(path, !pdf.isEmpty() && OutputFile::writeWhole(path, pdf, OutputFile::Kind::Pdf, &error),
+                        error);
+        });
 }
 
 void StatsWidget::pdfFinished(const QString& path, bool ok, const QString& error)
