@@ -1,10 +1,11 @@
 #include "personstatements.h"
 
 #include "sqldialect.h"
+#include "vocabulary.h"
 
 namespace {
 
-const QString stagiaire = QStringLiteral("STAGIAIRE");
+const QString stagiaire = QString::fromLatin1(Vocabulary::Contract::stagiaire);
 const QString storedDay = QStringLiteral("yyyy-MM-dd");
 
 QString placeholders(int count)
