@@ -284,12 +284,17 @@ bool ensure(const QSqlDatabase& db, const QString& createStatement, QSqlError* e
     return true;
 }
 
-bool readSealMark(const QSqlDatabase& db, qint64* mark, QSqlError* error)
+namespace {
+
+// A register-wide number kept by the engine: a pragma of the data file, a
+// row of `config` on the server. `name` and `mark` are constants of the
+// program, never a user's.
+bool readMark(const QSqlDatabase& db, const QString& name, qint64* mark, QSqlError* error)
 {
     QSqlQuery query(db);
     const bool ok = engine(db) == Engine::File
-        ? query.exec(QStringLiteral("PRAGMA application_id"))
-        : query.exec(QStringLiteral("SELECT value FROM config WHERE name = 'application_id'"));
+        ? query.exec(QStringLiteral("PRAGMA ") + name)
+        : query.exec(QStringLiteral("SELECT value FROM config WHERE name = '%1'").arg(name));
     if (!ok) {
         if (error)
             *error = query.lastError();
@@ -299,37 +304,38 @@ bool readSealMark(const QSqlDatabase& db, qint64* mark, QSqlError* error)
     return true;
 }
 
+bool writeMark(const QSqlDatabase& db, const QString& name, qint64 mark, QSqlError* error)
+{
+    if (engine(db) == Engine::File)
+        return run(db, QStringLiteral("PRAGMA %1 = %2").arg(name).arg(mark), error);
+    return run(db, QStringLiteral("DELETE FROM config WHERE name = '%1'").arg(name), error)
+        && run(db, QStringLiteral("INSERT INTO config (name, value) VALUES ('%1', '%2')").arg(name).arg(mark), error);
+}
+
+} // namespace
+
+bool readSealMark(const QSqlDatabase& db, qint64* mark, QSqlError* error)
+{
+    return readMark(db, QStringLiteral("application_id"), mark, error);
+}
+
 bool writeSealMark(const QSqlDatabase& db, qint64 mark, QSqlError* error)
 {
-    // The value is a constant of the program, never a user's.
-    if (engine(db) == Engine::File)
-        return run(db, QStringLiteral("PRAGMA application_id = %1").arg(mark), error);
-    return run(db, QStringLiteral("DELETE FROM config WHERE name = 'application_id'"), error)
-        && run(db, QStringLiteral("INSERT INTO config (name, value) VALUES ('application_id', '%1')").arg(mark), error);
+    return writeMark(db, QStringLiteral("application_id"), mark, error);
 }
 
 bool readRepairMark(const QSqlDatabase& db, int* mark, QSqlError* error)
 {
-    QSqlQuery query(db);
-    const bool ok = engine(db) == Engine::File
-        ? query.exec(QStringLiteral("PRAGMA user_version"))
-        : query.exec(QStringLiteral("SELECT value FROM config WHERE name = 'user_version'"));
-    if (!ok) {
-        if (error)
-            *error = query.lastError();
+    qint64 read = 0;
+    if (!readMark(db, QStringLiteral("user_version"), &read, error))
         return false;
-    }
-    *mark = query.next() ? query.value(0).toInt() : 0;
+    *mark = int(read);
     return true;
 }
 
 bool writeRepairMark(const QSqlDatabase& db, int mark, QSqlError* error)
 {
-    // The value is a constant of the program, never a user's.
-    if (engine(db) == Engine::File)
-        return run(db, QStringLiteral("PRAGMA user_version = %1").arg(mark), error);
-    return run(db, QStringLiteral("DELETE FROM config WHERE name = 'user_version'"), error)
-        && run(db, QStringLiteral("INSERT INTO config (name, value) VALUES ('user_version', '%1')").arg(mark), error);
+    return writeMark(db, QStringLiteral("user_version"), mark, error);
 }
 
 QString dropIndex(const QString& name)
