@@ -8,7 +8,7 @@
 namespace {
 
 // The alert rule over the companies `considered`.
-bool alertPersonnesOf(myDatabase* db, const FieldMapList& considered, int societeId, const QDate& today,
+bool alertPersonnesOf(RegisterStore* db, const FieldMapList& considered, int societeId, const QDate& today,
                       FieldMapList* personnes)
 {
     QList<int> societes;
@@ -32,17 +32,17 @@ bool alertPersonnesOf(myDatabase* db, const FieldMapList& considered, int societ
 
 namespace PermitAlerts {
 
-FieldMapList societesConsidered(myDatabase* db)
+FieldMapList societesConsidered(RegisterStore* db)
 {
     FieldMapList considered;
     for (const FieldMap& societe : db->getSocietesActives()) {
-        if (myDatabase::mayOpenSociete(db->session().account(), societe.value(QStringLiteral("id")).toInt()))
+        if (RegisterStore::mayOpenSociete(db->session().account(), societe.value(QStringLiteral("id")).toInt()))
             considered << societe;
     }
     return considered;
 }
 
-FieldMapList alertPersonnes(myDatabase* db, int societeId, const QDate& today, bool* ok)
+FieldMapList alertPersonnes(RegisterStore* db, int societeId, const QDate& today, bool* ok)
 {
     FieldMapList personnes;
     const bool read = db->readSnapshot([&] {
@@ -83,7 +83,7 @@ Urgency urgency(const FieldMap& personne, const QDate& today)
 QStringList alertColumns(const FieldMap& p, const QDate& today)
 {
     const auto text = [&p](const char* column) { return p.value(QLatin1String(column)); };
-    const auto date = [&p](const char* column) { return myDatabase::toShownDate(p.value(QLatin1String(column))); };
+    const auto date = [&p](const char* column) { return RegisterStore::toShownDate(p.value(QLatin1String(column))); };
     const QString partenaire = text("stage_ecole_text").isEmpty() ? text("ge_societe_text") : text("stage_ecole_text");
     return {delaiText(text("etr_date_fin"), today),
             date("etr_date_fin"),

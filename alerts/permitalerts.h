@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mydatabase.h"
+#include "registerstore.h"
 
 #include <QDate>
 #include <QList>
@@ -54,7 +54,7 @@ enum class Urgency { Expired, WithinHorizon };
 
 // The companies considered: the active ones the logged-in account may open
 // (every active company for an administrator), in the store's order.
-FieldMapList societesConsidered(myDatabase* db);
+FieldMapList societesConsidered(RegisterStore* db);
 
 // The persons raising an alert, with their company's name as "nom_societe",
 // the most urgent first (by permit end date, then register number and id):
@@ -65,7 +65,7 @@ FieldMapList societesConsidered(myDatabase* db);
 // The companies and the persons are read in one snapshot; `ok` (when given)
 // tells no alert from a read that failed (the reason is then the store's
 // lastError()).
-FieldMapList alertPersonnes(myDatabase* db, int societeId = allSocietes, const QDate& today = QDate::currentDate(),
+FieldMapList alertPersonnes(RegisterStore* db, int societeId = allSocietes, const QDate& today = QDate::currentDate(),
                             bool* ok = nullptr);
 
 // "Délais" of a permit ending on `stored` ("yyyy-MM-dd"): the days from `today`

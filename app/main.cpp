@@ -1,7 +1,7 @@
 #include "applicationsetup.h"
 #include "mainwindow.h"
-#include "mydatabase.h"
 #include "openedcopies.h"
+#include "registerstore.h"
 
 #include <QApplication>
 
@@ -15,13 +15,13 @@ int main(int argc, char* argv[])
     // What the user is doing: the account logged in, the company shown. The
     // store reads it for every write; nothing is written before a login.
     Session session;
-    myDatabase::getInstance()->useSession(&session);
+    RegisterStore::getInstance()->useSession(&session);
 
     auto* window = new MainWindow(nullptr);
     window->show();
     const int code = app.exec();
     delete window; // ends this program's session row
-    myDatabase::getInstance()->useSession(nullptr);
+    RegisterStore::getInstance()->useSession(nullptr);
     OpenedCopies::removeOwnCopies();
     return code;
 }

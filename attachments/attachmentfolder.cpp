@@ -2,10 +2,10 @@
 
 #include "attachmentcipher.h"
 #include "failurereason.h"
-#include "mydatabase.h"
 #include "nofollowfile.h"
 #include "outputfile.h"
 #include "privatefiles.h"
+#include "registerstore.h"
 #include "settings.h"
 #include "userdatafolder.h"
 #include "wholefile.h"
@@ -281,7 +281,7 @@ bool AttachmentFolder::saveClearCopy(int personneId, const QString& fileName, co
 {
     // Never over the register's own files; and a clear copy has no place
     // among the encrypted files of the attachments.
-    QString why = OutputFile::problem(target, myDatabase::getInstance()->dataFilePath(), OutputFile::Kind::Copy);
+    QString why = OutputFile::problem(target, RegisterStore::getInstance()->dataFilePath(), OutputFile::Kind::Copy);
     if (why.isEmpty() && holds(target))
         why = QStringLiteral("c'est le dossier des pièces jointes, où chaque fichier est gardé chiffré");
     if (!why.isEmpty())

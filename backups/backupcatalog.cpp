@@ -1,6 +1,6 @@
 #include "backupcatalog.h"
 
-#include "mydatabase.h"
+#include "registerstore.h"
 #include "settings.h"
 
 #include <QDir>
@@ -25,7 +25,7 @@ QList<BackupCatalog::Copy> copiesIn(const QString& folder, const QString& dataFi
     QList<BackupCatalog::Copy> copies;
     if (folder.isEmpty())
         return copies;
-    const QRegularExpression pattern(QLatin1Char('^') + QRegularExpression::escape(myDatabase::backupStem(dataFile))
+    const QRegularExpression pattern(QLatin1Char('^') + QRegularExpression::escape(RegisterStore::backupStem(dataFile))
                                      + stampedEnd);
     const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.save.ldg")}, QDir::Files);
     for (const QFileInfo& file : files) {
@@ -48,7 +48,7 @@ namespace BackupCatalog {
 
 QList<Copy> copiesOf(const QString& dataFile)
 {
-    QList<Copy> copies = copiesIn(myDatabase::backupFolderPath(), dataFile, false);
+    QList<Copy> copies = copiesIn(RegisterStore::backupFolderPath(), dataFile, false);
     copies += copiesIn(Settings::value(Settings::secondBackupDirPath).toString(), dataFile, true);
     std::stable_sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) { return a.made > b.made; });
     return copies;

@@ -4,8 +4,8 @@
 #include "backupcatalog.h"
 #include "failurereason.h"
 #include "installation.h"
-#include "mydatabase.h"
 #include "registercopies.h"
+#include "registerstore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -74,7 +74,7 @@ namespace Restore {
 
 Outcome fromCopy(const QString& copyPath)
 {
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     QSqlDatabase live = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
     if (!db->isOpen() || !handleOf(live))
         return refused(QStringLiteral("Aucun registre n'est ouvert."));

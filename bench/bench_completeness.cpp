@@ -10,7 +10,7 @@
 
 #include "benchmode.h"
 #include "incompleteentries.h"
-#include "mydatabase.h"
+#include "registerstore.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
@@ -84,7 +84,7 @@ int main(int argc, char* argv[])
     std::printf("Registre de démonstration de %d fiches (ledgora-admin demo)...\n", entries);
     if (!makeDemoRegister(folder.filePath(QStringLiteral("ledgora.ini")), path, entries))
         return std::printf("ledgora-admin demo a échoué\n"), 1;
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     if (!db->openDataFile(path))
         return std::printf("ouverture impossible : %s\n", qUtf8Printable(db->lastError())), 1;
     db->loadNationalites(QStringLiteral(LEDGORA_BIN_DIR "/nationalites.lst"));

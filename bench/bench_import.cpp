@@ -22,7 +22,7 @@
 #include "dsnmapping.h"
 #include "dsnreader.h"
 #include "importpreview.h"
-#include "mydatabase.h"
+#include "registerstore.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
@@ -338,7 +338,7 @@ int main(int argc, char* argv[])
         if (!tool.waitForFinished(600000) || tool.exitCode() != 0)
             qFatal("ledgora-admin demo failed: %s", tool.readAllStandardError().constData());
     }
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     if (!db->openDataFile(demo))
         qFatal("register not opened: %s", qPrintable(db->lastError()));
     // Imports are written under the demonstration's administrator.

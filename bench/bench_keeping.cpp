@@ -13,8 +13,8 @@
 
 #include "attachmentfolder.h"
 #include "benchmode.h"
-#include "mydatabase.h"
 #include "openedcopies.h"
+#include "registerstore.h"
 #include "restore.h"
 #include "testsupport.h"
 
@@ -95,7 +95,7 @@ bool benchAttachments(const QTemporaryDir& dir)
 // write transaction of the store's.
 bool generateRegister(const QString& path, int megabytes)
 {
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     if (!TestSupport::createAndOpenRegister(path))
         return false;
     QSqlQuery(QStringLiteral("PRAGMA synchronous = OFF"));
@@ -119,7 +119,7 @@ bool generateRegister(const QString& path, int megabytes)
 
 bool benchRestore()
 {
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     const QTemporaryDir quickFolder;
     const QString data = BenchMode::quick() ? quickFolder.path() + QLatin1Char('/')
                                             : QCoreApplication::applicationDirPath() + QStringLiteral("/data/");
@@ -138,14 +138,14 @@ bool benchRestore()
     const QString live = data + QStringLiteral("restore-live.ldg");
     QFile::remove(live);
     QFile::copy(cached, live);
-    const QString save = myDatabase::backupFolderPath();
+    const QString save = RegisterStore::backupFolderPath();
     QDir(save).removeRecursively();
     if (!db->openDataFile(live))
         return false;
     const int runs = BenchMode::size(5, 1);
     const double opening = medianMs(runs, [&] { db->openDataFile(live); });
     // The backup written back: the file as generated, under a backup's name.
-    const QString backup = save + myDatabase::backupStem(live) + QStringLiteral(".20240101000000.save.ldg");
+    const QString backup = save + RegisterStore::backupStem(live) + QStringLiteral(".20240101000000.save.ldg");
     QFile::copy(cached, backup);
     bool ok = true;
     QString reason;

@@ -15,9 +15,9 @@
 
 #include "benchmode.h"
 #include "mainwindow.h"
-#include "mydatabase.h"
 #include "personlists.h"
 #include "processprobe.h"
+#include "registerstore.h"
 #include "settings.h"
 #include "testsupport.h"
 #include "userprompt.h"
@@ -69,7 +69,7 @@ class BenchPersonList : public QObject
 private:
     TestSupport::TestRegisters m_registers;
     QScopedPointer<MainWindow> m_window;
-    myDatabase* db = nullptr;
+    RegisterStore* db = nullptr;
     int m_societe = 0;
 
     template <class T> T* child(const char* name) const
@@ -109,7 +109,7 @@ private slots:
     void initTestCase()
     {
         UserPrompt::setTestMode(true);
-        db = myDatabase::getInstance();
+        db = RegisterStore::getInstance();
         const QString path = m_registers.filePath(QStringLiteral("demo.ldg"));
         QVERIFY(makeDemoRegister(path));
         QVERIFY(db->openDataFile(path));

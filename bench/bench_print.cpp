@@ -10,9 +10,9 @@
 
 #include "benchmode.h"
 #include "headlessdocument.h"
-#include "mydatabase.h"
 #include "printsetup.h"
 #include "registerdocument.h"
+#include "registerstore.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -42,7 +42,7 @@ QTextStream& out()
 }
 
 // A third of the entries changed twice, on two days.
-bool fillRegister(myDatabase* db, int entries)
+bool fillRegister(RegisterStore* db, int entries)
 {
     QSqlQuery begin;
     if (!begin.exec(QStringLiteral("BEGIN")))
@@ -146,7 +146,7 @@ int main(int argc, char* argv[])
     QTemporaryDir dir;
     QStandardPaths::setTestModeEnabled(true);
     TestSupport::useTestInstallation(dir.path());
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     if (!TestSupport::createAndOpenRegister(dir.filePath(QStringLiteral("bench.ldg"))))
         return 1;
     db->session().setCompanyId(db->insertSociete({{QStringLiteral("nom"), QStringLiteral("Grande entreprise")}}));

@@ -13,7 +13,7 @@
 // registers in a temporary folder, so that the generators run every time.
 
 #include "benchmode.h"
-#include "mydatabase.h"
+#include "registerstore.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
@@ -93,7 +93,7 @@ FieldMap person(int i, const QString& comment)
 
 // A register of `entries` validated entries of one company, each changed on
 // three fields once (three history rows), written through the store.
-bool generateRegister(myDatabase* db, const QString& path, int entries)
+bool generateRegister(RegisterStore* db, const QString& path, int entries)
 {
     if (!TestSupport::createAndOpenRegister(path))
         return false;
@@ -129,7 +129,7 @@ bool generateRegister(myDatabase* db, const QString& path, int entries)
 }
 
 // A register of about `megabytes` MB: drafts with long comments.
-bool generateSizedRegister(myDatabase* db, const QString& path, int megabytes)
+bool generateSizedRegister(RegisterStore* db, const QString& path, int megabytes)
 {
     if (!TestSupport::createAndOpenRegister(path))
         return false;
@@ -148,7 +148,7 @@ bool generateSizedRegister(myDatabase* db, const QString& path, int megabytes)
     });
 }
 
-QString cachedRegister(myDatabase* db, const QString& name, const std::function<bool(const QString&)>& generate)
+QString cachedRegister(RegisterStore* db, const QString& name, const std::function<bool(const QString&)>& generate)
 {
     const QString path = dataFolder() + name;
     if (QFile::exists(path))
@@ -213,7 +213,7 @@ int main(int argc, char* argv[])
     QTemporaryDir installation;
     TestSupport::useTestInstallation(installation.path());
     QDir().mkpath(dataFolder());
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
 
     const QList<int> entryCounts = BenchMode::quick() ? QList<int>{100, 400}
         : quick                                       ? QList<int>{1000, 10000}

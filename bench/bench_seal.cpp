@@ -14,7 +14,7 @@
 
 #include "auditregister.h"
 #include "benchmode.h"
-#include "mydatabase.h"
+#include "registerstore.h"
 #include "seal.h"
 #include "sealcheck.h"
 #include "testsupport.h"
@@ -92,7 +92,7 @@ bool exec(QSqlQuery& query)
 
 // Registered entries of one company, `historyPerEntry` history rows each,
 // written at once and sealed as the program seals an older file.
-bool generate(myDatabase* db, const QString& path, int entries)
+bool generate(RegisterStore* db, const QString& path, int entries)
 {
     if (!TestSupport::createAndOpenRegister(path))
         return false;
@@ -137,7 +137,7 @@ bool generate(myDatabase* db, const QString& path, int entries)
         && sealedEntries == entries && sealedHistory == entries * historyPerEntry;
 }
 
-QString cachedRegister(myDatabase* db, const QString& name, int entries)
+QString cachedRegister(RegisterStore* db, const QString& name, int entries)
 {
     const QString path = dataFolder() + name;
     if (QFile::exists(path))
@@ -169,7 +169,7 @@ int main(int argc, char* argv[])
     QTemporaryDir installation;
     TestSupport::useTestInstallation(installation.path());
     QDir().mkpath(dataFolder());
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
 
     std::printf("Validation d'un brouillon, avec et sans le sceau signé (%d inscrits)\n", smallEntries);
     const QString small = cachedRegister(db, QStringLiteral("seal-%1.ldg").arg(smallEntries), smallEntries);

@@ -6,7 +6,7 @@
 // A quick run (benchmode.h): 300 entries, one iteration.
 
 #include "benchmode.h"
-#include "mydatabase.h"
+#include "registerstore.h"
 #include "testsupport.h"
 
 #include <QSqlQuery>
@@ -19,7 +19,7 @@ class BenchStore : public QObject
 
 private:
     QTemporaryDir m_dir;
-    myDatabase* db = nullptr;
+    RegisterStore* db = nullptr;
     const int entries = BenchMode::size(10000, 300);
 
 private slots:
@@ -27,7 +27,7 @@ private slots:
     {
         QStandardPaths::setTestModeEnabled(true);
         TestSupport::useTestInstallation(m_dir.path());
-        db = myDatabase::getInstance();
+        db = RegisterStore::getInstance();
         QVERIFY(TestSupport::createAndOpenRegister(m_dir.filePath(QStringLiteral("large.ldg"))));
         db->session().setCompanyId(db->insertSociete({{"nom", "Grande entreprise"}}));
 

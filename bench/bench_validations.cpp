@@ -9,8 +9,8 @@
 // A quick run (benchmode.h): two writers for two seconds.
 
 #include "benchmode.h"
-#include "mydatabase.h"
 #include "pgcluster.h"
+#include "registerstore.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
@@ -36,7 +36,7 @@ FieldMap draft(int n)
 // each validation's time in microseconds, then the failures' count.
 int writer(const QString& location, int seconds)
 {
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     if (!db->openDataFile(location)) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(db->lastError()));
         return 1;
@@ -114,7 +114,7 @@ Figures run(const QString& location, int writers, int seconds)
         figures.p99Ms = latencies.at(qMin(latencies.size() - 1, int(latencies.size() * 0.99))) / 1000.0;
     }
 
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     if (db->openDataFile(location)) {
         QSqlQuery query;
         if (query.exec(QStringLiteral("SELECT count(*) - count(DISTINCT num_ordre), coalesce(max(num_ordre), 0)"
@@ -131,7 +131,7 @@ Figures run(const QString& location, int writers, int seconds)
 
 QString prepared(const QString& location)
 {
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     if (!TestSupport::createAndOpenRegister(location)) {
         std::fprintf(stderr, "registre impossible : %s\n", qUtf8Printable(db->lastError()));
         return QString();

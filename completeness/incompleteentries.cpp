@@ -8,7 +8,7 @@
 
 namespace IncompleteEntries {
 
-QList<Entry> forSociete(myDatabase* db, int societeId, bool* ok)
+QList<Entry> forSociete(RegisterStore* db, int societeId, bool* ok)
 {
     // The rules' own condition leaves out the complete entries in the
     // database; only the few others are read and checked one by one.

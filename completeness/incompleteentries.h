@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mydatabase.h"
+#include "registerstore.h"
 
 #include <QList>
 #include <QString>
@@ -20,7 +20,7 @@ struct Entry
 // number is given twice is listed too (duplicateNumberLabel()). `ok` (when given)
 // tells whether the read succeeded: a failed read gives no entry, never part
 // of them, and leaves its reason in db->lastError().
-QList<Entry> forSociete(myDatabase* db, int societeId, bool* ok = nullptr);
+QList<Entry> forSociete(RegisterStore* db, int societeId, bool* ok = nullptr);
 
 // What an entry whose register number another validated entry of the company
 // holds is listed with, before its missing mentions.

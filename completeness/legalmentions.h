@@ -1,7 +1,7 @@
 #pragma once
 
 #include "mentioncandidates.h"
-#include "mydatabase.h"
+#include "registerstore.h"
 
 #include <QSet>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsnimports.h"
-#include "mydatabase.h"
+#include "registerstore.h"
 
 #include <QString>
 #include <QStringList>

@@ -198,7 +198,7 @@ void compare(const ImportEntry& entry, const FieldMap& stored, QList<Proposal>* 
     const QString storedExit = stored.value(QStringLiteral("date_sortie"));
     // An end the source cancels (reason 099) that the register holds.
     if (exit.isEmpty() && !entry.cancelledExit.isEmpty() && !storedExit.isEmpty()
-        && myDatabase::toStoredDate(entry.cancelledExit) == storedExit) {
+        && RegisterStore::toStoredDate(entry.cancelledExit) == storedExit) {
         Proposal undo = base;
         undo.kind = Kind::Exit;
         undo.action = u8("Date de sortie annulée");
@@ -209,15 +209,15 @@ void compare(const ImportEntry& entry, const FieldMap& stored, QList<Proposal>* 
         *proposals << undo;
         return;
     }
-    if (!exit.isEmpty() && myDatabase::toStoredDate(exit) != storedExit) {
+    if (!exit.isEmpty() && RegisterStore::toStoredDate(exit) != storedExit) {
         Proposal ending = base;
         ending.kind = Kind::Exit;
         ending.action = u8("Date de sortie");
         ending.values.insert(QStringLiteral("date_sortie"), exit);
-        ending.previous.insert(QStringLiteral("date_sortie"), myDatabase::toShownDate(storedExit));
+        ending.previous.insert(QStringLiteral("date_sortie"), RegisterStore::toShownDate(storedExit));
         ending.detail = storedExit.isEmpty()
             ? u8("sortie le %1").arg(exit)
-            : u8("Date de sortie : %1 → %2").arg(myDatabase::toShownDate(storedExit), exit);
+            : u8("Date de sortie : %1 → %2").arg(RegisterStore::toShownDate(storedExit), exit);
         if (!entry.exitReason.isEmpty())
             ending.detail += QStringLiteral(" (") + entry.exitReason + QLatin1Char(')');
         *proposals << ending;
@@ -228,10 +228,10 @@ void compare(const ImportEntry& entry, const FieldMap& stored, QList<Proposal>* 
 FieldMap towardsStore(const FieldMap& stored)
 {
     FieldMap map;
-    for (const QString& field : myDatabase::personneFields())
+    for (const QString& field : RegisterStore::personneFields())
         map.insert(field, stored.value(field));
-    for (const QString& field : myDatabase::personneDateFields()) {
-        const QString shown = myDatabase::toShownDate(map.value(field));
+    for (const QString& field : RegisterStore::personneDateFields()) {
+        const QString shown = RegisterStore::toShownDate(map.value(field));
         if (!shown.isEmpty())
             map[field] = shown;
     }
@@ -242,8 +242,8 @@ FieldMap towardsStore(const FieldMap& stored)
 // the same.
 bool sameValue(const QString& field, const QString& stored, const QString& shown)
 {
-    if (myDatabase::personneDateFields().contains(field))
-        return stored == myDatabase::toStoredDate(shown);
+    if (RegisterStore::personneDateFields().contains(field))
+        return stored == RegisterStore::toStoredDate(shown);
     return stored == shown;
 }
 
@@ -329,7 +329,7 @@ QString nirBody(const QString& numero)
     return nir.size() >= 13 ? nir.left(13).toUpper() : QString();
 }
 
-bool CompanyRegister::load(myDatabase* db, int societeId)
+bool CompanyRegister::load(RegisterStore* db, int societeId)
 {
     m_rows.clear();
     m_byNir.clear();
@@ -377,7 +377,7 @@ QVector<int> CompanyRegister::personRows(const FieldMap& entry) const
     if (!nir.isEmpty() && m_byNir.contains(nir))
         return m_byNir.value(nir);
     const QString prenom = entry.value(QStringLiteral("prenom"));
-    const QString birth = myDatabase::toStoredDate(entry.value(QStringLiteral("date_naissance")));
+    const QString birth = RegisterStore::toStoredDate(entry.value(QStringLiteral("date_naissance")));
     if (prenom.isEmpty() || birth.isEmpty())
         return {};
     QVector<int> found;
@@ -447,7 +447,7 @@ QList<Proposal> build(const ImportEntries& entries, const CompanyRegister& compa
             continue;
         }
         const QVector<int> rows = company.personRows(entry.values);
-        const QString start = myDatabase::toStoredDate(entry.values.value(QStringLiteral("date_entree")));
+        const QString start = RegisterStore::toStoredDate(entry.values.value(QStringLiteral("date_entree")));
         const auto contract = std::find_if(rows.cbegin(), rows.cend(), [&](int row) {
             return company.row(row).value(QStringLiteral("date_entree")) == start;
         });
@@ -511,7 +511,7 @@ QString journalText(const QStringList& sources, const Counts& written, int estab
     return text;
 }
 
-bool apply(myDatabase* db, int societeId, const QList<Proposal>& proposals, const QMap<QString, int>& remember,
+bool apply(RegisterStore* db, int societeId, const QList<Proposal>& proposals, const QMap<QString, int>& remember,
            const QStringList& sources, QString* error)
 {
     if (!db->allow(Roles::Act::Import)) {

@@ -55,7 +55,7 @@ class CompanyRegister
 {
 public:
     // False when the register could not be read (reason in db->lastError()).
-    bool load(myDatabase* db, int societeId);
+    bool load(RegisterStore* db, int societeId);
     int size() const { return m_rows.size(); }
 
     // The rows of the person `entry` describes, as read (stored forms).
@@ -108,7 +108,7 @@ ImportEntries entriesFor(const ImportEntries& entries, const QMap<QString, int>&
 // Refused, before anything is written, to an account whose role may not
 // import. New entries are drafts; registered entries change through the
 // store's update, with history and seal.
-bool apply(myDatabase* db, int societeId, const QList<Proposal>& proposals, const QMap<QString, int>& remember,
+bool apply(RegisterStore* db, int societeId, const QList<Proposal>& proposals, const QMap<QString, int>& remember,
            const QStringList& sources, QString* error);
 
 // The journal's text of an import: "mensuelle.dsn : 9 fiche(s) en attente

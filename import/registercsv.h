@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mydatabase.h"
+#include "registerstore.h"
 
 #include <QList>
 #include <QSet>

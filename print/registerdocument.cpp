@@ -88,14 +88,14 @@ QString rightHeaderBlock(const QDate& today)
 // "yyyy-MM-dd" as "dd/MM/yyyy"; another text is shown as stored.
 QString registerDate(const QString& stored)
 {
-    const QString shown = myDatabase::toShownDate(stored);
+    const QString shown = RegisterStore::toShownDate(stored);
     return shown.isEmpty() ? stored : shown;
 }
 
 // As the person list shows dates: anything but "yyyy-MM-dd" is no date.
 QString listDate(const QString& stored)
 {
-    return myDatabase::toShownDate(stored);
+    return RegisterStore::toShownDate(stored);
 }
 
 QString yesNo(const QString& flag)
@@ -375,7 +375,7 @@ const QStringList& printMonthNames()
     return names;
 }
 
-FieldMapList registerRows(myDatabase* db, int societeId, RegisterKind kind, const PrintPeriod& period, bool* ok)
+FieldMapList registerRows(RegisterStore* db, int societeId, RegisterKind kind, const PrintPeriod& period, bool* ok)
 {
     if (period.mode == PrintPeriod::All)
         return PersonQueries(db).registerEntries(societeId, kind, QDate(), QDate(), ok);
@@ -400,12 +400,12 @@ QString registerText(RegisterKind kind, const PrintPeriod& period)
     return text;
 }
 
-QString premiereEmbauche(myDatabase* db, int societeId, RegisterKind kind, bool* ok)
+QString premiereEmbauche(RegisterStore* db, int societeId, RegisterKind kind, bool* ok)
 {
     return registerDate(PersonQueries(db).firstHire(societeId, kind, ok).value(QStringLiteral("date_entree")));
 }
 
-QString establishmentLine(myDatabase* db, int societeId)
+QString establishmentLine(RegisterStore* db, int societeId)
 {
     QStringList sirets;
     const QMap<QString, int> etablissements = db->getEtablissementsDsn();
@@ -422,8 +422,8 @@ QString establishmentLine(myDatabase* db, int societeId)
     return parts.join(QStringLiteral(" — "));
 }
 
-bool readRegister(myDatabase* db, int societeId, RegisterKind kind, const PrintPeriod& period, RegisterContent* content,
-                  QString* error)
+bool readRegister(RegisterStore* db, int societeId, RegisterKind kind, const PrintPeriod& period,
+                  RegisterContent* content, QString* error)
 {
     RegisterContent read;
     const bool whole = db->readSnapshot([&] {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mydatabase.h"
 #include "personfilter.h"
+#include "registerstore.h"
 
 #include <QDate>
 #include <QString>
@@ -44,7 +44,7 @@ struct PrintHeader
 // The entries of a register, each person followed by its former values
 // (newest day first), ordered by register number. `ok` (when given) tells an
 // empty register from a read that failed.
-FieldMapList registerRows(myDatabase* db, int societeId, RegisterKind kind, const PrintPeriod& period,
+FieldMapList registerRows(RegisterStore* db, int societeId, RegisterKind kind, const PrintPeriod& period,
                           bool* ok = nullptr);
 
 // "registre des salariés, mars 2018": which register and period, as the
@@ -53,7 +53,7 @@ QString registerText(RegisterKind kind, const PrintPeriod& period);
 
 // The earliest entry date ("dd/MM/yyyy") of the company's registered employees
 // or interns; empty when there is none.
-QString premiereEmbauche(myDatabase* db, int societeId, RegisterKind kind, bool* ok = nullptr);
+QString premiereEmbauche(RegisterStore* db, int societeId, RegisterKind kind, bool* ok = nullptr);
 
 // What a register shows besides its company and period, read in one snapshot
 // of the data file.
@@ -68,13 +68,13 @@ struct RegisterContent
 
 // "SIRET 123 456 789 00012 — 3 rue du Port, Lyon": the company's SIRETs met
 // in payroll declarations and its address; empty when neither is known.
-QString establishmentLine(myDatabase* db, int societeId);
+QString establishmentLine(RegisterStore* db, int societeId);
 
 // Reads a register's rows and first hire in one read transaction. False, with
 // the store's French reason in `error`, when any read failed (a lock held too
 // long, a damaged file...): a document is never made of a failed read.
-bool readRegister(myDatabase* db, int societeId, RegisterKind kind, const PrintPeriod& period, RegisterContent* content,
-                  QString* error);
+bool readRegister(RegisterStore* db, int societeId, RegisterKind kind, const PrintPeriod& period,
+                  RegisterContent* content, QString* error);
 
 // The register document: the rows as entry pairs in a hidden source table and
 // a page template, cut into pages by print.js when the document loads.

@@ -48,27 +48,27 @@ QString describe(const FieldMap& entry)
     return QStringLiteral("N° %1 - %2 %3 - %4 - entrée %5 - sortie %6")
         .arg(entry.value(QStringLiteral("num_ordre")), entry.value(QStringLiteral("nom")),
              entry.value(QStringLiteral("prenom")), entry.value(QStringLiteral("type_contrat")),
-             myDatabase::toShownDate(entry.value(QStringLiteral("date_entree"))),
-             myDatabase::toShownDate(entry.value(QStringLiteral("date_sortie"))));
+             RegisterStore::toShownDate(entry.value(QStringLiteral("date_entree"))),
+             RegisterStore::toShownDate(entry.value(QStringLiteral("date_sortie"))));
 }
 
 bool anonymise(int personneId, const QDate& today, const AttachmentFolder& attachments, QString* error, bool* filesLeft)
 {
     if (filesLeft)
         *filesLeft = false;
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     // Refused (and the refusal recorded) before the transaction of the act.
     if (!db->allow(Roles::Act::Anonymise))
         return fail(error, db->lastError());
     WriteTransaction transaction;
     if (!transaction.isActive())
-        return fail(error, myDatabase::failureReason(statementFailure()));
+        return fail(error, RegisterStore::failureReason(statementFailure()));
     // Read again under the write lock: another program may have changed the
     // exit date meanwhile.
     bool found = false;
     FieldMap entry;
     if (!Keeping::anonymisationSubject(personneId, &entry, &found))
-        return fail(error, myDatabase::failureReason(statementFailure()));
+        return fail(error, RegisterStore::failureReason(statementFailure()));
     if (!found)
         return fail(error, QStringLiteral("Cette fiche n'existe plus dans le registre."));
     const QDate exit = QDate::fromString(entry.value(QStringLiteral("date_sortie")), QStringLiteral("yyyy-MM-dd"));
@@ -90,22 +90,22 @@ bool anonymise(int personneId, const QDate& today, const AttachmentFolder& attac
     QList<qint64> historyRows;
     if (!Keeping::historyRowIds(personneId, rewritten, &historyRows)
         || !Keeping::anonymiseEntry(personneId, replacedFields(), QDateTime::currentDateTimeUtc()))
-        return fail(error, myDatabase::failureReason(statementFailure()));
+        return fail(error, RegisterStore::failureReason(statementFailure()));
     // The seal follows the rewritten entry and rows; the journal names the
     // register number only: the act erases the rest.
     for (const qint64 row : qAsConst(historyRows)) {
         if (!Seal::sealHistoryRow(row, Seal::modification))
-            return fail(error, myDatabase::auditFailureReason());
+            return fail(error, RegisterStore::auditFailureReason());
     }
     if (!Seal::sealEntry(personneId, Seal::modification))
-        return fail(error, myDatabase::auditFailureReason());
+        return fail(error, RegisterStore::auditFailureReason());
     if (!db->journal({Journal::Kind::Anonymisation,
                       QStringLiteral("fiche n° %1 : données personnelles et pièces jointes effacées")
                           .arg(entry.value(QStringLiteral("num_ordre"))),
                       entry.value(QStringLiteral("societe_id")).toLongLong(), personneId}))
         return fail(error, db->lastError());
     if (!transaction.commit())
-        return fail(error, myDatabase::failureReason(statementFailure()));
+        return fail(error, RegisterStore::failureReason(statementFailure()));
 
     // The files go once the data is anonymised: a refusal above leaves them.
     QString reason;

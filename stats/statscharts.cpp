@@ -53,7 +53,7 @@ ScriptCall chart(const QString& function, const QString& title, const ChartData&
 // setTitle, then (age only) the number of present persons, then reset.
 QList<ScriptCall> start(const QString& word, bool withCount = false)
 {
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     QList<ScriptCall> calls{call(QStringLiteral("setTitle"),
                                  {(db->session().companyName() + QStringLiteral(" - ") + word).toHtmlEscaped()})};
     // The register's count, never the person list's (which a filter narrows).
@@ -66,7 +66,7 @@ QList<ScriptCall> start(const QString& word, bool withCount = false)
 
 int societe()
 {
-    return myDatabase::getInstance()->session().companyId();
+    return RegisterStore::getInstance()->session().companyId();
 }
 
 // Bands of five years from `first` to `last`, labelled "15 - 19".
@@ -210,7 +210,7 @@ ChartData categoryBySexe(const QString& first, const QString& second, const QStr
 // Services and contract types crossed, each in the store's order.
 ChartData servicesAndContracts(bool servicesAsLabels, const StatsFilter& filter)
 {
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     const FieldMapList rows = StatsQueries::getStatsRepartition(societe(), service, typeContrat, filter);
     const QStringList services = present(db->getServices(), rows, service);
     const QStringList contrats = present(db->getTypesContrat(), rows, typeContrat);
@@ -320,7 +320,7 @@ QStringList monthLabels(const QDate& today)
 
 QList<ScriptCall> drawAge(const StatsFilter& filter)
 {
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     QList<ScriptCall> calls = start(QStringLiteral("Âge"), true);
 
     const FieldMapList bySexe = StatsQueries::getStatsAge(societe(), sexe, filter);
@@ -363,7 +363,7 @@ QList<ScriptCall> drawContrat(const StatsFilter& filter)
     calls << chart(QStringLiteral("addPie"), QStringLiteral("Contrats"),
                    distribution(typeContrat, QStringLiteral("Effectif"), filter));
     calls << chart(QStringLiteral("addVBar"), QStringLiteral("par âge"),
-                   ageBy(typeContrat, myDatabase::getInstance()->getTypesContrat(), filter));
+                   ageBy(typeContrat, RegisterStore::getInstance()->getTypesContrat(), filter));
     calls << chart(QStringLiteral("addHBar"), QStringLiteral("Par sexe"),
                    categoryBySexe(typeContrat, sexe, typeContrat, filter));
     calls << chart(QStringLiteral("addHBar"), QStringLiteral("Par service"), servicesAndContracts(true, filter));
@@ -374,7 +374,7 @@ QList<ScriptCall> drawContrat(const StatsFilter& filter)
 QList<ScriptCall> drawService(const StatsFilter& filter)
 {
     QList<ScriptCall> calls = start(QStringLiteral("Services"));
-    const QStringList services = myDatabase::getInstance()->getServices();
+    const QStringList services = RegisterStore::getInstance()->getServices();
     if (services.isEmpty()) {
         calls << call(QStringLiteral("addContent"), {QStringLiteral("Il n'y a pas de service pour le moment...")});
         return calls;

@@ -1,21 +1,21 @@
 // The store's side of roles and of the journal: every write path asks
 // allow() first and records its act with journal() in its own transaction.
 
-#include "mydatabase.h"
+#include "registerstore.h"
 
 #include "auditsql.h"
 
-bool myDatabase::journal(const Journal::Act& act, Seal::Writer* seal)
+bool RegisterStore::journal(const Journal::Act& act, Seal::Writer* seal)
 {
     return Journal::record(act, seal) || auditFailed();
 }
 
-bool myDatabase::mayDo(Roles::Act act)
+bool RegisterStore::mayDo(Roles::Act act)
 {
     return session().loggedIn() && Roles::allows(currentRole(), act);
 }
 
-bool myDatabase::allow(Roles::Act act)
+bool RegisterStore::allow(Roles::Act act)
 {
     if (!session().loggedIn()) {
         // Nobody would answer for the change in the journal.
@@ -32,7 +32,7 @@ bool myDatabase::allow(Roles::Act act)
     return Roles::allows(role, act) || refuse(role, act);
 }
 
-bool myDatabase::refuse(Roles::Role role, Roles::Act act)
+bool RegisterStore::refuse(Roles::Role role, Roles::Act act)
 {
     const QString reason = Roles::refusal(role, act);
     // The refusal stands even when it cannot be recorded.

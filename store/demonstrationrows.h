@@ -1,7 +1,7 @@
 #pragma once
 
 #include "journal.h"
-#include "mydatabase.h"
+#include "registerstore.h"
 
 #include <QList>
 #include <QString>

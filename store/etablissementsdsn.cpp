@@ -1,11 +1,11 @@
 #include "addedtables.h"
-#include "mydatabase.h"
+#include "registerstore.h"
 #include "sqlrows.h"
 
 // The company of each establishment met in payroll declarations. The table
 // is the program's own addition: older programs ignore it.
 
-QMap<QString, int> myDatabase::getEtablissementsDsn()
+QMap<QString, int> RegisterStore::getEtablissementsDsn()
 {
     QMap<QString, int> companies;
     bool exists = false;
@@ -21,7 +21,7 @@ QMap<QString, int> myDatabase::getEtablissementsDsn()
     return companies;
 }
 
-bool myDatabase::rememberEtablissementDsn(const QString& siret, int societeId)
+bool RegisterStore::rememberEtablissementDsn(const QString& siret, int societeId)
 {
     WriteTransaction transaction;
     QSqlQuery query;
@@ -37,7 +37,7 @@ bool myDatabase::rememberEtablissementDsn(const QString& siret, int societeId)
     return succeeded();
 }
 
-bool myDatabase::inOneTransaction(const std::function<bool()>& work)
+bool RegisterStore::inOneTransaction(const std::function<bool()>& work)
 {
     if (ServerSession::wrapsWrite())
         return ServerSession::retried([&] { return inOneTransaction(work); });

@@ -1,7 +1,7 @@
 #include "mentioncandidates.h"
 
-#include "mydatabase.h"
 #include "personmentions.h"
+#include "registerstore.h"
 #include "sqldialect.h"
 
 namespace {
@@ -113,8 +113,8 @@ QString condition(const QList<Requirement>& requirements, const Scopes& scopes, 
 
 } // namespace MentionCandidates
 
-FieldMapList myDatabase::mentionCandidates(int societeId, const QList<MentionCandidates::Requirement>& requirements,
-                                           const MentionCandidates::Scopes& scopes, bool* ok)
+FieldMapList RegisterStore::mentionCandidates(int societeId, const QList<MentionCandidates::Requirement>& requirements,
+                                              const MentionCandidates::Scopes& scopes, bool* ok)
 {
     // What sets the scopes of an entry, then the columns checked.
     QStringList columns{QStringLiteral("type_contrat"), QStringLiteral("nationalite"),

@@ -1,16 +1,16 @@
-#include "mydatabase.h"
+#include "registerstore.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
 
-void myDatabase::loadNationalites()
+void RegisterStore::loadNationalites()
 {
     loadNationalites(QCoreApplication::applicationDirPath() + QDir::separator() + QStringLiteral("nationalites.lst"));
 }
 
-void myDatabase::loadNationalites(const QString& filePath)
+void RegisterStore::loadNationalites(const QString& filePath)
 {
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -28,7 +28,7 @@ void myDatabase::loadNationalites(const QString& filePath)
     }
 }
 
-void myDatabase::setNationalites(const FieldMapList& all, const FieldMapList& european)
+void RegisterStore::setNationalites(const FieldMapList& all, const FieldMapList& european)
 {
     m_nationalites = all;
     m_nationalitesUE = european;

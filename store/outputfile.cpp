@@ -2,7 +2,7 @@
 
 #include "failurereason.h"
 #include "installation.h"
-#include "mydatabase.h"
+#include "registerstore.h"
 #include "settings.h"
 #include "userdatafolder.h"
 #include "wholefile.h"
@@ -25,11 +25,11 @@ const char* const journalSuffixes[] = {"-journal", "-wal", "-shm"};
 bool isBackupOf(const QString& resolved, const QString& dataFile)
 {
     const QFileInfo target(resolved);
-    if (!target.fileName().startsWith(myDatabase::backupStem(dataFile) + QLatin1Char('.')))
+    if (!target.fileName().startsWith(RegisterStore::backupStem(dataFile) + QLatin1Char('.')))
         return false;
     QStringList folders{userDataFolder() + QStringLiteral("save")};
-    if (!myDatabase::secondBackupFolder().isEmpty())
-        folders << myDatabase::secondBackupFolder();
+    if (!RegisterStore::secondBackupFolder().isEmpty())
+        folders << RegisterStore::secondBackupFolder();
     for (const QString& folder : folders) {
         if (target.absolutePath() == OutputFile::resolvedPath(QDir::cleanPath(folder)))
             return true;
@@ -98,9 +98,9 @@ bool isInstallationText(const QByteArray& start)
 QList<QPair<QString, QString>> ownFolders()
 {
     QList<QPair<QString, QString>> folders{{userDataFolder(), QStringLiteral("sauvegardes et fichiers de travail")}};
-    const QString second = myDatabase::secondBackupFolder().isEmpty()
+    const QString second = RegisterStore::secondBackupFolder().isEmpty()
         ? Settings::value(Settings::secondBackupDirPath).toString()
-        : myDatabase::secondBackupFolder();
+        : RegisterStore::secondBackupFolder();
     if (!second.isEmpty())
         folders.append({second, QStringLiteral("second dossier de sauvegarde")});
     const QString attachments = Settings::value(Settings::attachmentDirPath).toString();

@@ -1,8 +1,8 @@
-#include "mydatabase.h"
 #include "numbering.h"
 #include "personmentions.h"
 #include "personreads.h"
 #include "personrows.h"
+#include "registerstore.h"
 #include "seal.h"
 #include "sqlrows.h"
 #include "vocabulary.h"
@@ -22,10 +22,10 @@ QString nowForHistory()
 FieldMap storedValues(const FieldMap& data)
 {
     FieldMap values;
-    for (const QString& field : myDatabase::personneFields())
+    for (const QString& field : RegisterStore::personneFields())
         values.insert(field, textValue(data, field));
-    for (const QString& field : myDatabase::personneDateFields())
-        values[field] = myDatabase::toStoredDate(values.value(field));
+    for (const QString& field : RegisterStore::personneDateFields())
+        values[field] = RegisterStore::toStoredDate(values.value(field));
     return values;
 }
 
@@ -34,7 +34,7 @@ const QStringList& tableFields()
 {
     static const QStringList fields = [] {
         QStringList columns;
-        for (const QString& field : myDatabase::personneFields()) {
+        for (const QString& field : RegisterStore::personneFields()) {
             if (!PersonMentions::isMention(field))
                 columns << field;
         }
@@ -89,7 +89,7 @@ QVariantList inFieldOrder(const FieldMap& values)
 
 } // namespace
 
-const QStringList& myDatabase::personneFields()
+const QStringList& RegisterStore::personneFields()
 {
     static const QStringList fields{
         QStringLiteral("type_contrat"),
@@ -134,7 +134,7 @@ const QStringList& myDatabase::personneFields()
     return fields;
 }
 
-const QStringList& myDatabase::personneDateFields()
+const QStringList& RegisterStore::personneDateFields()
 {
     static const QStringList fields{
         QStringLiteral("date_entree"),
@@ -151,7 +151,7 @@ const QStringList& myDatabase::personneDateFields()
     return fields;
 }
 
-QString myDatabase::toStoredDate(const QString& date)
+QString RegisterStore::toStoredDate(const QString& date)
 {
     const QStringList parts = date.split(QLatin1Char('/'));
     if (parts.size() < 3)
@@ -159,7 +159,7 @@ QString myDatabase::toStoredDate(const QString& date)
     return parts.at(2) + QLatin1Char('-') + parts.at(1) + QLatin1Char('-') + parts.at(0);
 }
 
-QString myDatabase::toShownDate(const QString& stored)
+QString RegisterStore::toShownDate(const QString& stored)
 {
     const QStringList parts = stored.split(QLatin1Char('-'));
     if (parts.size() != 3)
@@ -167,17 +167,17 @@ QString myDatabase::toShownDate(const QString& stored)
     return parts.at(2) + QLatin1Char('/') + parts.at(1) + QLatin1Char('/') + parts.at(0);
 }
 
-QStringList myDatabase::getTypesContrat() const
+QStringList RegisterStore::getTypesContrat() const
 {
     return Vocabulary::contractTypes();
 }
 
-int myDatabase::insertPersonne(FieldMap data)
+int RegisterStore::insertPersonne(FieldMap data)
 {
     return insertPersonne(data, session().companyId());
 }
 
-int myDatabase::insertPersonne(FieldMap data, int societeId)
+int RegisterStore::insertPersonne(FieldMap data, int societeId)
 {
     // On a server, run once more when the connection was lost before the commit.
     if (ServerSession::wrapsWrite())
@@ -209,7 +209,7 @@ int myDatabase::insertPersonne(FieldMap data, int societeId)
     return id;
 }
 
-bool myDatabase::updatePersonne(int id, FieldMap data)
+bool RegisterStore::updatePersonne(int id, FieldMap data)
 {
     if (ServerSession::wrapsWrite())
         return ServerSession::retried([&] { return updatePersonne(id, data); });
@@ -305,7 +305,7 @@ bool myDatabase::updatePersonne(int id, FieldMap data)
     return transaction.commit() ? succeeded() : failed();
 }
 
-bool myDatabase::validatePersonne(int id)
+bool RegisterStore::validatePersonne(int id)
 {
     if (ServerSession::wrapsWrite())
         return ServerSession::retried([&] { return validatePersonne(id); });
@@ -368,7 +368,7 @@ bool myDatabase::validatePersonne(int id)
     return transaction.commit() ? succeeded() : failed();
 }
 
-bool myDatabase::deletePersonne(int id)
+bool RegisterStore::deletePersonne(int id)
 {
     if (ServerSession::wrapsWrite())
         return ServerSession::retried([&] { return deletePersonne(id); });
@@ -406,7 +406,7 @@ bool myDatabase::deletePersonne(int id)
     return transaction.commit() ? succeeded() : failed();
 }
 
-int myDatabase::countBrouillonsAnterieurs(int id)
+int RegisterStore::countBrouillonsAnterieurs(int id)
 {
     const QString entree = getPersonne(id).value(QStringLiteral("date_entree"));
     if (entree.isEmpty())
@@ -420,7 +420,7 @@ int myDatabase::countBrouillonsAnterieurs(int id)
     return query.value(0).toInt();
 }
 
-FieldMap myDatabase::getPersonne(int id)
+FieldMap RegisterStore::getPersonne(int id)
 {
     return readMap(entryById(), {id});
 }
@@ -433,7 +433,7 @@ QString byBrouillon()
 }
 } // namespace
 
-FieldMapList myDatabase::getPersonnesByBrouillon(int brouillon, bool* ok)
+FieldMapList RegisterStore::getPersonnesByBrouillon(int brouillon, bool* ok)
 {
     FieldMapList rows;
     const bool read = PersonReads::maps(byBrouillon(), {session().companyId(), brouillon},
@@ -445,7 +445,7 @@ FieldMapList myDatabase::getPersonnesByBrouillon(int brouillon, bool* ok)
     return rows;
 }
 
-PersonRows myDatabase::getPersonRowsByBrouillon(int brouillon, const QStringList& columns, bool* ok)
+PersonRows RegisterStore::getPersonRowsByBrouillon(int brouillon, const QStringList& columns, bool* ok)
 {
     PersonRows rows(columns);
     const bool read = PersonReads::rows(byBrouillon(), {session().companyId(), brouillon},
@@ -458,7 +458,7 @@ PersonRows myDatabase::getPersonRowsByBrouillon(int brouillon, const QStringList
 }
 
 // The year of the company's first registered entry, 1980 when there is none.
-int myDatabase::getPremiereAnneeEntree(int societeId)
+int RegisterStore::getPremiereAnneeEntree(int societeId)
 {
     QSqlQuery query;
     query.setForwardOnly(true);
@@ -475,12 +475,12 @@ int myDatabase::getPremiereAnneeEntree(int societeId)
     return ok ? year : 1980;
 }
 
-QStringList myDatabase::getPostes()
+QStringList RegisterStore::getPostes()
 {
     return firstColumn(readMaps(QStringLiteral("SELECT poste FROM personnes GROUP BY poste order by poste ASC")));
 }
 
-QStringList myDatabase::getServices()
+QStringList RegisterStore::getServices()
 {
     return firstColumn(readMaps(QStringLiteral("SELECT service FROM personnes GROUP BY service order by service ASC")));
 }

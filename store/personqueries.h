@@ -1,8 +1,8 @@
 #pragma once
 
-#include "mydatabase.h"
 #include "personfilter.h"
 #include "personrows.h"
+#include "registerstore.h"
 
 #include <QDate>
 #include <QList>
@@ -19,7 +19,7 @@ struct PersonStatement;
 class PersonQueries
 {
 public:
-    explicit PersonQueries(myDatabase* db)
+    explicit PersonQueries(RegisterStore* db)
         : m_db(db)
     {
     }
@@ -72,5 +72,5 @@ public:
 private:
     FieldMapList maps(const PersonStatement& statement, History history, bool* ok);
 
-    myDatabase* m_db;
+    RegisterStore* m_db;
 };

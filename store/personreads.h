@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mydatabase.h"
 #include "personrows.h"
+#include "registerstore.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,7 +9,7 @@
 
 // How the store's own files read person entries with their former values;
 // callers outside the store use the named reads of PersonQueries and
-// myDatabase. Each runs one statement of the store with `values` bound,
+// RegisterStore. Each runs one statement of the store with `values` bound,
 // then reads the history of the entries it gave when `history` asks for it.
 // False, with statementFailure() set and nothing in `rows`, when either read
 // failed, even half-way.

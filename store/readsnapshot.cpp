@@ -1,7 +1,7 @@
-#include "mydatabase.h"
+#include "registerstore.h"
 #include "sqlrows.h"
 
-bool myDatabase::readSnapshot(const std::function<bool()>& reads)
+bool RegisterStore::readSnapshot(const std::function<bool()>& reads)
 {
     m_lastError.clear();
     // Inside another snapshot: its transaction already holds the instant.
@@ -33,7 +33,7 @@ bool myDatabase::readSnapshot(const std::function<bool()>& reads)
     return succeeded();
 }
 
-bool myDatabase::headcount(int societeId, int* present, int* total)
+bool RegisterStore::headcount(int societeId, int* present, int* total)
 {
     bool read = false;
     const FieldMap counts = readMaps(QStringLiteral("SELECT count(*) AS total,"

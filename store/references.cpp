@@ -1,7 +1,7 @@
 #include "accountkeys.h"
 #include "auditsql.h"
-#include "mydatabase.h"
 #include "password.h"
+#include "registerstore.h"
 #include "sqlrows.h"
 
 #include <QSqlError>
@@ -17,7 +17,7 @@ const QString adminPseudo = QStringLiteral("admin");
 
 } // namespace
 
-int myDatabase::insertedId(const QSqlQuery& query, bool ok)
+int RegisterStore::insertedId(const QSqlQuery& query, bool ok)
 {
     if (!ok)
         return failed(), -1;
@@ -25,7 +25,7 @@ int myDatabase::insertedId(const QSqlQuery& query, bool ok)
     return query.lastInsertId().toInt();
 }
 
-bool myDatabase::changedRow(const QSqlQuery& query, bool ok)
+bool RegisterStore::changedRow(const QSqlQuery& query, bool ok)
 {
     if (!ok)
         return failed();
@@ -34,7 +34,7 @@ bool myDatabase::changedRow(const QSqlQuery& query, bool ok)
     return succeeded();
 }
 
-bool myDatabase::execWrite(const QString& sql, const QVariantList& values)
+bool RegisterStore::execWrite(const QString& sql, const QVariantList& values)
 {
     QSqlQuery query;
     return execBound(query, sql, values) ? succeeded() : failed();
@@ -43,7 +43,7 @@ bool myDatabase::execWrite(const QString& sql, const QVariantList& values)
 // Agencies, employer groups and schools share one shape; the table names are
 // the constants above, never user input.
 
-int myDatabase::insertReference(const QString& table, const FieldMap& data)
+int RegisterStore::insertReference(const QString& table, const FieldMap& data)
 {
     if (!allow(Roles::Act::EditReferences))
         return -1;
@@ -59,7 +59,7 @@ int myDatabase::insertReference(const QString& table, const FieldMap& data)
     return insertedId(query, ok);
 }
 
-bool myDatabase::updateReference(const QString& table, int id, const FieldMap& data)
+bool RegisterStore::updateReference(const QString& table, int id, const FieldMap& data)
 {
     if (!allow(Roles::Act::EditReferences))
         return false;
@@ -76,84 +76,84 @@ bool myDatabase::updateReference(const QString& table, int id, const FieldMap& d
     return changedRow(query, ok);
 }
 
-bool myDatabase::deleteReference(const QString& table, int id)
+bool RegisterStore::deleteReference(const QString& table, int id)
 {
     if (!allow(Roles::Act::DeleteReferences))
         return false;
     return execWrite(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table), {id});
 }
 
-FieldMapList myDatabase::getReferences(const QString& table, int active)
+FieldMapList RegisterStore::getReferences(const QString& table, int active)
 {
     if (active < 0)
         return readMaps(QStringLiteral("SELECT * FROM %1 ORDER BY nom ASC, id ASC").arg(table));
     return readMaps(QStringLiteral("SELECT * FROM %1 WHERE active = ? ORDER BY nom ASC, id ASC").arg(table), {active});
 }
 
-FieldMap myDatabase::getReference(const QString& table, int id)
+FieldMap RegisterStore::getReference(const QString& table, int id)
 {
     return readMap(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(table), {id});
 }
 
-int myDatabase::insertInterim(const FieldMap& data)
+int RegisterStore::insertInterim(const FieldMap& data)
 {
     return insertReference(interim, data);
 }
-bool myDatabase::updateInterim(int id, const FieldMap& data)
+bool RegisterStore::updateInterim(int id, const FieldMap& data)
 {
     return updateReference(interim, id, data);
 }
-bool myDatabase::deleteInterim(int id)
+bool RegisterStore::deleteInterim(int id)
 {
     return deleteReference(interim, id);
 }
-FieldMapList myDatabase::getInterims(int active)
+FieldMapList RegisterStore::getInterims(int active)
 {
     return getReferences(interim, active);
 }
-FieldMap myDatabase::getInterim(int id)
+FieldMap RegisterStore::getInterim(int id)
 {
     return getReference(interim, id);
 }
 
-int myDatabase::insertGroupEmployeur(const FieldMap& data)
+int RegisterStore::insertGroupEmployeur(const FieldMap& data)
 {
     return insertReference(groupEmployeur, data);
 }
-bool myDatabase::updateGroupEmployeur(int id, const FieldMap& data)
+bool RegisterStore::updateGroupEmployeur(int id, const FieldMap& data)
 {
     return updateReference(groupEmployeur, id, data);
 }
-bool myDatabase::deleteGroupEmployeur(int id)
+bool RegisterStore::deleteGroupEmployeur(int id)
 {
     return deleteReference(groupEmployeur, id);
 }
-FieldMapList myDatabase::getGroupEmployeurs(int active)
+FieldMapList RegisterStore::getGroupEmployeurs(int active)
 {
     return getReferences(groupEmployeur, active);
 }
-FieldMap myDatabase::getGroupEmployeur(int id)
+FieldMap RegisterStore::getGroupEmployeur(int id)
 {
     return getReference(groupEmployeur, id);
 }
 
-int myDatabase::insertEcole(const FieldMap& data)
+int RegisterStore::insertEcole(const FieldMap& data)
 {
     return insertReference(ecoles, data);
 }
-bool myDatabase::updateEcole(int id, const FieldMap& data)
+bool RegisterStore::updateEcole(int id, const FieldMap& data)
 {
     return updateReference(ecoles, id, data);
 }
-bool myDatabase::deleteEcole(int id)
+bool RegisterStore::deleteEcole(int id)
 {
     return deleteReference(ecoles, id);
 }
-FieldMapList myDatabase::getEcoles(int active)
+FieldMapList RegisterStore::getEcoles(int active)
 {
     return getReferences(ecoles, active);
 }
-FieldMap myDatabase::getEcole(int id)
+FieldMap RegisterStore::getEcole(int id)
 {
     return getReference(ecoles, id);
 }
@@ -161,7 +161,7 @@ FieldMap myDatabase::getEcole(int id)
 // Companies: created active; deleted only while no entry refers to them,
 // deactivated for good otherwise.
 
-int myDatabase::insertSociete(const FieldMap& data)
+int RegisterStore::insertSociete(const FieldMap& data)
 {
     if (!allow(Roles::Act::ManageSocietes))
         return -1;
@@ -178,7 +178,7 @@ int myDatabase::insertSociete(const FieldMap& data)
     return transaction.commit() ? (succeeded(), id) : (failed(), -1);
 }
 
-bool myDatabase::updateSociete(int id, const FieldMap& data)
+bool RegisterStore::updateSociete(int id, const FieldMap& data)
 {
     if (!allow(Roles::Act::ManageSocietes))
         return false;
@@ -201,7 +201,7 @@ bool myDatabase::updateSociete(int id, const FieldMap& data)
     return transaction.commit() ? succeeded() : failed();
 }
 
-bool myDatabase::deleteSociete(int id)
+bool RegisterStore::deleteSociete(int id)
 {
     if (!allow(Roles::Act::ManageSocietes))
         return false;
@@ -224,17 +224,17 @@ bool myDatabase::deleteSociete(int id)
     return transaction.commit() ? succeeded() : failed();
 }
 
-FieldMapList myDatabase::getSocietes(int active)
+FieldMapList RegisterStore::getSocietes(int active)
 {
     return getReferences(QStringLiteral("societe"), active);
 }
 
-FieldMapList myDatabase::getSocietesActives()
+FieldMapList RegisterStore::getSocietesActives()
 {
     return getSocietes(1);
 }
 
-FieldMap myDatabase::getSociete(int id)
+FieldMap RegisterStore::getSociete(int id)
 {
     return getReference(QStringLiteral("societe"), id);
 }
@@ -242,7 +242,7 @@ FieldMap myDatabase::getSociete(int id)
 // Accounts. Passwords are stored hashed; a legacy plain value is accepted
 // once and rewritten.
 
-int myDatabase::insertAcces(const FieldMap& data)
+int RegisterStore::insertAcces(const FieldMap& data)
 {
     if (!allow(Roles::Act::ManageAccounts))
         return -1;
@@ -278,7 +278,7 @@ int myDatabase::insertAcces(const FieldMap& data)
     return transaction.commit() ? (succeeded(), id) : (failed(), -1);
 }
 
-bool myDatabase::updateAcces(int id, const FieldMap& data)
+bool RegisterStore::updateAcces(int id, const FieldMap& data)
 {
     if (!allow(Roles::Act::ManageAccounts))
         return false;
@@ -331,7 +331,7 @@ bool myDatabase::updateAcces(int id, const FieldMap& data)
     return transaction.commit() ? succeeded() : failed();
 }
 
-bool myDatabase::deleteAcces(int id)
+bool RegisterStore::deleteAcces(int id)
 {
     if (!allow(Roles::Act::ManageAccounts))
         return false;
@@ -352,7 +352,7 @@ bool myDatabase::deleteAcces(int id)
     return transaction.commit() ? succeeded() : failed();
 }
 
-QString myDatabase::adminStays()
+QString RegisterStore::adminStays()
 {
     return QStringLiteral("Le compte « admin » reste un compte administrateur actif : seul son mot de passe peut"
                           " changer, et il ne peut pas être supprimé.");
@@ -361,7 +361,7 @@ QString myDatabase::adminStays()
 // The role an account map asks for: its "role" when given, else the one its
 // administrator flag gives, else the one it had. "admin" stays an active
 // administrator.
-bool myDatabase::accountRole(const FieldMap& data, const FieldMap& before, Roles::Role* role)
+bool RegisterStore::accountRole(const FieldMap& data, const FieldMap& before, Roles::Role* role)
 {
     Roles::Role former = Roles::Role::Validation;
     const bool hadRole = Roles::fromName(before.value(QStringLiteral("role")), &former);
@@ -386,7 +386,7 @@ bool myDatabase::accountRole(const FieldMap& data, const FieldMap& before, Roles
     return true;
 }
 
-QString myDatabase::accountText(const FieldMap& account)
+QString RegisterStore::accountText(const FieldMap& account)
 {
     QString text = QStringLiteral("« %1 », rôle %2, %3")
                        .arg(account.value(QStringLiteral("pseudo")), account.value(QStringLiteral("role")),
@@ -398,7 +398,7 @@ QString myDatabase::accountText(const FieldMap& account)
 }
 
 // One journal row per right that changed; the password itself never appears.
-bool myDatabase::journalAccountChanges(const FieldMap& before, const FieldMap& after, bool passwordChanged)
+bool RegisterStore::journalAccountChanges(const FieldMap& before, const FieldMap& after, bool passwordChanged)
 {
     const QString pseudo = after.value(QStringLiteral("pseudo"));
     for (const char* field : {"pseudo", "actif", "role", "societe_acces"}) {
@@ -419,7 +419,7 @@ bool myDatabase::journalAccountChanges(const FieldMap& before, const FieldMap& a
     return true;
 }
 
-FieldMapList myDatabase::getAccesList(int actif)
+FieldMapList RegisterStore::getAccesList(int actif)
 {
     FieldMapList accounts = actif < 0
         ? readMaps(QStringLiteral("SELECT * FROM acces ORDER BY pseudo ASC, id ASC"))
@@ -429,7 +429,7 @@ FieldMapList myDatabase::getAccesList(int actif)
     return accounts;
 }
 
-FieldMap myDatabase::getAcces(int id)
+FieldMap RegisterStore::getAcces(int id)
 {
     FieldMap account = readMap(QStringLiteral("SELECT * FROM acces WHERE id = ?"), {id});
     if (!account.isEmpty())
@@ -438,14 +438,14 @@ FieldMap myDatabase::getAcces(int id)
 }
 
 // Every account map carries its role under "role".
-void myDatabase::withRole(FieldMap& account)
+void RegisterStore::withRole(FieldMap& account)
 {
     Roles::Role role = Roles::defaultRole(account);
     Roles::roleOf(account, &role);
     account.insert(QStringLiteral("role"), Roles::name(role));
 }
 
-bool myDatabase::mayOpenSociete(const FieldMap& account, int societeId)
+bool RegisterStore::mayOpenSociete(const FieldMap& account, int societeId)
 {
     if (account.value(QStringLiteral("administrator")) == QLatin1String("1"))
         return true;
@@ -454,7 +454,7 @@ bool myDatabase::mayOpenSociete(const FieldMap& account, int societeId)
                        [societeId](const QString& id) { return id.toInt() == societeId; });
 }
 
-FieldMap myDatabase::login(const QString& pseudo, const QString& password)
+FieldMap RegisterStore::login(const QString& pseudo, const QString& password)
 {
     session().logOut();
     FieldMap match;
@@ -492,7 +492,7 @@ FieldMap myDatabase::login(const QString& pseudo, const QString& password)
 
 // Live sessions: one row per logged-in program, refreshed every minute.
 
-bool myDatabase::insertSession(const QString& pseudo, const QString& societe)
+bool RegisterStore::insertSession(const QString& pseudo, const QString& societe)
 {
     QSqlQuery query;
     if (!execBound(query, QStringLiteral("INSERT INTO sessions (pseudo, societe) VALUES (?,?)"), {pseudo, societe}))
@@ -505,7 +505,7 @@ bool myDatabase::insertSession(const QString& pseudo, const QString& societe)
     return succeeded();
 }
 
-bool myDatabase::updateSession(const QString& societe)
+bool RegisterStore::updateSession(const QString& societe)
 {
     if (session().liveRowId() <= 0)
         return succeeded();
@@ -520,7 +520,7 @@ bool myDatabase::updateSession(const QString& societe)
                QStringLiteral("delete from sessions where last_action_date < %1").arg(SqlDialect::nowUtcMinutesAgo(2)));
 }
 
-bool myDatabase::deleteSession()
+bool RegisterStore::deleteSession()
 {
     if (session().liveRowId() <= 0)
         return succeeded();
@@ -529,14 +529,14 @@ bool myDatabase::deleteSession()
     return execWrite(QStringLiteral("DELETE FROM sessions WHERE id = ?"), {session().liveRowId()});
 }
 
-FieldMapList myDatabase::getSessions()
+FieldMapList RegisterStore::getSessions()
 {
     return readMaps(QStringLiteral("SELECT * FROM sessions ORDER BY id"));
 }
 
 // Attachment records; the files themselves live in the attachments folder.
 
-int myDatabase::insertAttachement(const QString& personneId, const QString& name, const QString& filepath)
+int RegisterStore::insertAttachement(const QString& personneId, const QString& name, const QString& filepath)
 {
     if (!allow(Roles::Act::EditAttachments))
         return -1;
@@ -547,20 +547,20 @@ int myDatabase::insertAttachement(const QString& personneId, const QString& name
     return insertedId(query, ok);
 }
 
-bool myDatabase::deleteAttachement(const QString& id)
+bool RegisterStore::deleteAttachement(const QString& id)
 {
     if (!allow(Roles::Act::EditAttachments))
         return false;
     return execWrite(QStringLiteral("DELETE FROM attachement WHERE id = ?"), {id.toLongLong()});
 }
 
-FieldMapList myDatabase::getAttachements(const QString& personneId)
+FieldMapList RegisterStore::getAttachements(const QString& personneId)
 {
     return readMaps(QStringLiteral("SELECT * FROM attachement WHERE personne_id = ? ORDER BY name ASC"),
                     {personneId.toLongLong()});
 }
 
-FieldMap myDatabase::getAttachement(const QString& id)
+FieldMap RegisterStore::getAttachement(const QString& id)
 {
     return readMap(QStringLiteral("SELECT * FROM attachement WHERE id = ?"), {id.toLongLong()});
 }

@@ -1,7 +1,7 @@
 // The store on a PostgreSQL server: connecting, creating a register in an
 // empty database, and copying a data file's register into one.
 
-#include "mydatabase.h"
+#include "registerstore.h"
 
 #include "auditregister.h"
 #include "auditsql.h"
@@ -60,18 +60,18 @@ QString notEmpty(const ServerAddress& address)
 
 } // namespace
 
-void myDatabase::setServerPassword(const QString& password)
+void RegisterStore::setServerPassword(const QString& password)
 {
     m_serverPassword = password;
 }
 
-QString myDatabase::serverKeepsBackups()
+QString RegisterStore::serverKeepsBackups()
 {
     return QStringLiteral("Le registre est sur un serveur PostgreSQL : ses sauvegardes sont celles du serveur"
                           " (pg_dump ou sauvegarde continue), faites par son administrateur.");
 }
 
-bool myDatabase::connectServer(const QString& url, const QString& connectionName)
+bool RegisterStore::connectServer(const QString& url, const QString& connectionName)
 {
     m_serverPasswordWanted = false;
     ServerAddress address;
@@ -116,7 +116,7 @@ bool myDatabase::connectServer(const QString& url, const QString& connectionName
     return succeeded();
 }
 
-bool myDatabase::openServer(const QString& url)
+bool RegisterStore::openServer(const QString& url)
 {
     if (!connectServer(url, QSqlDatabase::defaultConnection))
         return false;
@@ -128,7 +128,7 @@ bool myDatabase::openServer(const QString& url)
     return succeeded();
 }
 
-bool myDatabase::serverDatabaseHoldsRegister()
+bool RegisterStore::serverDatabaseHoldsRegister()
 {
     for (const char* table : {"personnes", "societe", "acces", "config"}) {
         bool exists = false;
@@ -142,7 +142,7 @@ bool myDatabase::serverDatabaseHoldsRegister()
     return true;
 }
 
-bool myDatabase::createOnServer(const QString& url, const QString& adminPassword, const QString& adminName)
+bool RegisterStore::createOnServer(const QString& url, const QString& adminPassword, const QString& adminName)
 {
     const QString previous = registerLocation();
     const FieldMap user = session().account();
@@ -358,7 +358,7 @@ bool copyRegister(const QSqlDatabase& file, const QSqlDatabase& server, const Se
 
 } // namespace
 
-bool myDatabase::copyToServer(const QString& url, QStringList* copied)
+bool RegisterStore::copyToServer(const QString& url, QStringList* copied)
 {
     if (!isOpen() || SqlDialect::onServer())
         return failed(QStringLiteral("Ouvrez d'abord le fichier du registre à copier."));

@@ -8,7 +8,7 @@
 // What one program's user is doing with the open register: the account
 // logged in (none before the login page, or for ledgora-admin without
 // --account), the company shown and the figures of the home page. The shell
-// owns it and hands it to the store (myDatabase::useSession) and to what
+// owns it and hands it to the store (RegisterStore::useSession) and to what
 // needs it. Without an account the store refuses every write.
 class Session
 {

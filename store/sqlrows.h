@@ -1,7 +1,7 @@
 #pragma once
 
 #include "auditsql.h"
-#include "mydatabase.h"
+#include "registerstore.h"
 #include "serversession.h"
 #include "sqldialect.h"
 
@@ -13,7 +13,7 @@
 #include <algorithm>
 
 // The error of the last statement of the store that failed. The operation
-// that met it turns it into the French reason of myDatabase::lastError().
+// that met it turns it into the French reason of RegisterStore::lastError().
 inline QSqlError& statementFailure()
 {
     static QSqlError error;

@@ -6,10 +6,10 @@
 
 #include "mainwindow.h"
 #include "mainwindowlogin.h"
-#include "mydatabase.h"
 #include "mytableview.h"
 #include "personlistmodel.h"
 #include "personlists.h"
+#include "registerstore.h"
 #include "settings.h"
 #include "testsupport.h"
 #include "userprompt.h"
@@ -48,7 +48,7 @@ const char* const contractBoxes[]
 inline FieldMap person(const QString& nom, const QString& type, const FieldMap& extra = {})
 {
     FieldMap map;
-    for (const QString& field : myDatabase::personneFields())
+    for (const QString& field : RegisterStore::personneFields())
         map.insert(field, QString(""));
     map.insert(QStringLiteral("nom"), nom);
     map.insert(QStringLiteral("prenom"), QStringLiteral("Claude"));
@@ -75,7 +75,7 @@ protected:
     TestSupport::TestRegisters m_registers;
     QString m_template;
     QScopedPointer<MainWindow> m_window;
-    myDatabase* db = nullptr;
+    RegisterStore* db = nullptr;
     int m_atelier = 0;
     int m_autre = 0;
     int m_files = 0;
@@ -172,7 +172,7 @@ protected:
     void setUpOnce()
     {
         UserPrompt::setTestMode(true);
-        db = myDatabase::getInstance();
+        db = RegisterStore::getInstance();
         m_template = m_registers.filePath(QStringLiteral("modele.ldg"));
         QVERIFY(TestSupport::createAndOpenRegister(m_template));
         m_atelier = db->insertSociete({{"nom", "Atelier"}, {"adresse", ""}, {"telephone", ""}});

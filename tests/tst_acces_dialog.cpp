@@ -1,7 +1,7 @@
 // Accounts dialog: logins, passwords, flags and the companies an account may open.
 
-#include "gestionacce.h"
-#include "mydatabase.h"
+#include "accountsdialog.h"
+#include "registerstore.h"
 #include "settings.h"
 #include "testsupport.h"
 #include "userprompt.h"
@@ -69,7 +69,7 @@ class TestAccesDialog : public QObject
 private:
     TestSupport::TestRegisters m_installation; // test key and standard paths
     QScopedPointer<QTemporaryDir> m_dir;
-    myDatabase* db = nullptr;
+    RegisterStore* db = nullptr;
     int adminId = 0;
     int bernardId = 0;
     int zoeId = 0;
@@ -85,7 +85,7 @@ private:
     }
 
     // The dialog shown and exposed, so that clicks reach the lists.
-    void open(GestionAcce& dialog)
+    void open(AccountsDialog& dialog)
     {
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -96,7 +96,7 @@ private:
         QTest::mouseClick(child<QPushButton>(parent, name), Qt::LeftButton);
     }
 
-    void selectAccount(GestionAcce& dialog, const QString& pseudo)
+    void selectAccount(AccountsDialog& dialog, const QString& pseudo)
     {
         auto* list = child<QListWidget>(&dialog, "listWidget");
         clickItem(list, itemNamed(list, pseudo));
@@ -106,7 +106,7 @@ private slots:
     void initTestCase()
     {
         UserPrompt::setTestMode(true);
-        db = myDatabase::getInstance();
+        db = RegisterStore::getInstance();
     }
 
     void init()
@@ -132,7 +132,7 @@ private slots:
 
     void startShowsFirstAccount()
     {
-        GestionAcce dialog;
+        AccountsDialog dialog;
         QCOMPARE(dialog.size(), QSize(510, 435));
         open(dialog);
         auto* list = child<QListWidget>(&dialog, "listWidget");
@@ -159,7 +159,7 @@ private slots:
 
     void adminIsLocked()
     {
-        GestionAcce dialog;
+        AccountsDialog dialog;
         open(dialog);
         selectAccount(dialog, QStringLiteral("bernard"));
         QVERIFY(child<QLineEdit>(&dialog, "tPseudo")->isEnabled());
@@ -196,7 +196,7 @@ private slots:
 
     void emptyPasswordKeepsStoredOne()
     {
-        GestionAcce dialog;
+        AccountsDialog dialog;
         open(dialog);
         selectAccount(dialog, QStringLiteral("bernard"));
         auto* pseudo = child<QLineEdit>(&dialog, "tPseudo");
@@ -245,7 +245,7 @@ private slots:
         QFETCH(QString, message);
         const FieldMapList before = db->getAccesList(-1);
 
-        GestionAcce dialog;
+        AccountsDialog dialog;
         open(dialog);
         if (account.isEmpty())
             click(&dialog, "bAjouter");
@@ -288,7 +288,7 @@ private slots:
         QFETCH(QString, login);
         QFETCH(int, accounts);
 
-        GestionAcce dialog;
+        AccountsDialog dialog;
         open(dialog);
         if (account.isEmpty()) {
             click(&dialog, "bAjouter");
@@ -339,7 +339,7 @@ private slots:
     void refusedSaveKeepsTheDetails()
     {
         QFETCH(QString, account);
-        GestionAcce dialog;
+        AccountsDialog dialog;
         open(dialog);
         if (account.isEmpty())
             click(&dialog, "bAjouter");
@@ -387,7 +387,7 @@ private slots:
         QFETCH(bool, administrator);
         QFETCH(QString, stored);
 
-        GestionAcce dialog;
+        AccountsDialog dialog;
         open(dialog);
         click(&dialog, "bAjouter");
         auto* societes = child<QListWidget>(&dialog, "listSociete");
@@ -421,14 +421,14 @@ private slots:
         QCOMPARE(selectedIds(societes), administrator ? QList<int>() : QList<int>({3, 7}));
         QVERIFY(child<QLineEdit>(&dialog, "tPassword")->text().isEmpty());
         if (!administrator)
-            TestSupport::saveScreenshot(&dialog, QStringLiteral("gestionacce"));
+            TestSupport::saveScreenshot(&dialog, QStringLiteral("accountsdialog"));
     }
 
     // Each account's role is chosen in the dialog; the administrator flag
     // follows the role "Administrateur", and "admin" keeps it.
     void roleChosenInTheDialog()
     {
-        GestionAcce dialog;
+        AccountsDialog dialog;
         open(dialog);
         auto* role = child<QComboBox>(&dialog, "cRole");
         auto* admin = child<QCheckBox>(&dialog, "chAdmin");
@@ -477,7 +477,7 @@ private slots:
 
     void pseudoExistsIgnoresGivenAccount()
     {
-        GestionAcce dialog;
+        AccountsDialog dialog;
         QVERIFY(dialog.pseudoExists(QStringLiteral("bernard"), 0));
         QVERIFY(dialog.pseudoExists(QStringLiteral("bernard"), zoeId));
         QVERIFY(!dialog.pseudoExists(QStringLiteral("bernard"), bernardId));
@@ -486,7 +486,7 @@ private slots:
 
     void deleteAccountAtOnce()
     {
-        GestionAcce dialog;
+        AccountsDialog dialog;
         open(dialog);
         selectAccount(dialog, QStringLiteral("bernard"));
         UserPrompt::takeShown();

@@ -1,7 +1,7 @@
 // ledgora-admin check, run as a separate program on a small register whose
 // gaps are known: the exact lines it prints and its exit codes.
 
-#include "mydatabase.h"
+#include "registerstore.h"
 #include "testsupport.h"
 
 #include <QProcess>
@@ -13,7 +13,7 @@ class TestAdminCheck : public QObject
 
 private:
     TestSupport::TestRegisters m_registers;
-    myDatabase* db = nullptr;
+    RegisterStore* db = nullptr;
     QString m_file;
     int m_atelier = 0;
     int m_fournil = 0;
@@ -65,7 +65,7 @@ private:
 private slots:
     void initTestCase()
     {
-        db = myDatabase::getInstance();
+        db = RegisterStore::getInstance();
         QVERIFY(m_registers.openNew());
         m_file = m_registers.filePath(QStringLiteral("r1.ldg"));
         m_atelier = db->insertSociete({{"nom", "Atelier"}});

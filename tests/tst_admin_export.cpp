@@ -2,9 +2,9 @@
 // PDF export of the same register.
 
 #include "ledgoraversion.h"
-#include "mydatabase.h"
 #include "printjob.h"
 #include "registerdocument.h"
+#include "registerstore.h"
 #include "smalldisk.h"
 #include "testsupport.h"
 #include "xlsxreader.h"
@@ -71,7 +71,7 @@ class TestAdminExport : public QObject
 private:
     TestSupport::TestRegisters m_registers;
     UrlSink m_opened;
-    myDatabase* db = nullptr;
+    RegisterStore* db = nullptr;
     QString m_file;
     int m_societe = 0;
 
@@ -137,7 +137,7 @@ private slots:
     {
         // The program's export opens its PDF: not in a test.
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_opened, "openUrl");
-        db = myDatabase::getInstance();
+        db = RegisterStore::getInstance();
         QVERIFY(m_registers.openNew());
         m_file = m_registers.filePath(QStringLiteral("r1.ldg"));
         db->session().setCompanyId(m_societe

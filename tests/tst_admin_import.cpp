@@ -4,7 +4,7 @@
 // its line and leaves the register's bytes as they were.
 
 #include "csvformat.h"
-#include "mydatabase.h"
+#include "registerstore.h"
 #include "testsupport.h"
 
 #include <QCryptographicHash>
@@ -62,7 +62,7 @@ class TestAdminImport : public QObject
 
 private:
     TestSupport::TestRegisters m_registers;
-    myDatabase* db = nullptr;
+    RegisterStore* db = nullptr;
     QString m_file;
     int m_societe = 0;
     int m_other = 0;
@@ -90,7 +90,7 @@ private:
 private slots:
     void init()
     {
-        db = myDatabase::getInstance();
+        db = RegisterStore::getInstance();
         QVERIFY(m_registers.openNew());
         m_file = QSqlDatabase::database().databaseName();
         m_societe = db->insertSociete({{"nom", "Boulangerie des Alpes"}, {"adresse", ""}, {"telephone", ""}});
@@ -400,7 +400,7 @@ private slots:
         db->session().setCompanyId(m_societe);
         const auto add = [this](const QString& nom, const QString& poste) {
             FieldMap map;
-            for (const QString& field : myDatabase::personneFields())
+            for (const QString& field : RegisterStore::personneFields())
                 map.insert(field, QString(QLatin1String("")));
             map.insert(QStringLiteral("nom"), nom);
             map.insert(QStringLiteral("prenom"), QStringLiteral("Hélène"));
@@ -461,7 +461,7 @@ private slots:
         };
         for (const QStringList& person : people) {
             FieldMap map;
-            for (const QString& field : myDatabase::personneFields())
+            for (const QString& field : RegisterStore::personneFields())
                 map.insert(field, QString(QLatin1String("")));
             map.insert(QStringLiteral("nom"), person.at(0));
             map.insert(QStringLiteral("prenom"), person.at(1));

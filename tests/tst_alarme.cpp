@@ -3,15 +3,15 @@
 // filter, its printed report and the opening from the main window.
 
 #include "adddialog.h"
-#include "alarmedialog.h"
 #include "alarmereport.h"
 #include "installation.h"
 #include "mainwindow.h"
-#include "mydatabase.h"
 #include "mytablewidget.h"
 #include "openeditor.h"
 #include "permitalerts.h"
+#include "permitalertsdialog.h"
 #include "personlists.h"
+#include "registerstore.h"
 #include "settings.h"
 #include "testsupport.h"
 #include "urlcatcher.h"
@@ -62,7 +62,7 @@ public slots:
     bool updatePersonneIntoDb(int id, QMap<QString, QString> data)
     {
         saved << id;
-        return !refuse && myDatabase::getInstance()->updatePersonne(id, data);
+        return !refuse && RegisterStore::getInstance()->updatePersonne(id, data);
     }
 };
 
@@ -94,7 +94,7 @@ class TestAlarme : public QObject
 
 private:
     TestSupport::TestRegisters m_registers;
-    myDatabase* db = nullptr;
+    RegisterStore* db = nullptr;
     int m_windows = 0;
 
     static void setHorizon(const QString& value)
@@ -202,7 +202,7 @@ private slots:
     void initTestCase()
     {
         UserPrompt::setTestMode(true);
-        db = myDatabase::getInstance();
+        db = RegisterStore::getInstance();
     }
 
     void init()
@@ -214,14 +214,14 @@ private slots:
                              {{QStringLiteral("label"), QStringLiteral("Italienne")}, {QStringLiteral("is_eu"), "1"}}});
         loginAs(true);
         UserPrompt::reset();
-        AlarmeDialog::setPrintDialogAnswer({});
+        PermitAlertsDialog::setPrintDialogAnswer({});
     }
 
     void cleanup()
     {
         setHorizon(QString());
         db->session().logOut();
-        AlarmeDialog::setPrintDialogAnswer({});
+        PermitAlertsDialog::setPrintDialogAnswer({});
     }
 
     // --- The rule -------------------------------------------------------
@@ -387,7 +387,7 @@ private slots:
         QCOMPARE(names(PermitAlerts::alertPersonnes(db)), QStringList{"Boulangerie-1"});
         QVERIFY(PermitAlerts::alertPersonnes(db, atelier).isEmpty());
 
-        AlarmeDialog dialog;
+        PermitAlertsDialog dialog;
         auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("cSocieteList"));
         QCOMPARE(comboTexts(combo), (QStringList{"Tous", "Boulangerie"}));
         QCOMPARE(column(dialog.findChild<MyTableWidget*>(QStringLiteral("listUserWidget")), PermitAlerts::Nom),
@@ -424,7 +424,7 @@ private slots:
                                   {QStringLiteral("stage_fonction_tuteur"), QStringLiteral("Chef")},
                                   {QStringLiteral("lieu"), QStringLiteral("Lyon")}});
 
-        AlarmeDialog dialog;
+        PermitAlertsDialog dialog;
         auto* table = dialog.findChild<MyTableWidget*>(QStringLiteral("listUserWidget"));
         QCOMPARE(table->rowCount(), 1);
         QCOMPARE(table->columnCount(), 30);
@@ -465,17 +465,18 @@ private slots:
         addWorker(atelier, QStringLiteral("Expire30"), today.addDays(-30));
         addWorker(atelier, QStringLiteral("Aujourdhui"), today);
 
-        AlarmeDialog dialog;
+        PermitAlertsDialog dialog;
         auto* table = dialog.findChild<MyTableWidget*>(QStringLiteral("listUserWidget"));
         QCOMPARE(column(table, PermitAlerts::Nom),
                  (QStringList{"Expire30", "Expire3", "Aujourdhui", "DeuxJours", "DixJours"}));
         QCOMPARE(column(table, PermitAlerts::Delais),
                  (QStringList{"-30 jours", "-3 jours", "0 jours", "2 jours", "10 jours"}));
-        const QList<QColor> expected{AlarmeDialog::expiredColour(), AlarmeDialog::expiredColour(),
-                                     AlarmeDialog::withinHorizonColour(), AlarmeDialog::withinHorizonColour(),
-                                     AlarmeDialog::withinHorizonColour()};
-        QCOMPARE(AlarmeDialog::expiredColour(), QColor(255, 0, 0, 100));
-        QVERIFY(AlarmeDialog::withinHorizonColour() != AlarmeDialog::expiredColour());
+        const QList<QColor> expected{PermitAlertsDialog::expiredColour(), PermitAlertsDialog::expiredColour(),
+                                     PermitAlertsDialog::withinHorizonColour(),
+                                     PermitAlertsDialog::withinHorizonColour(),
+                                     PermitAlertsDialog::withinHorizonColour()};
+        QCOMPARE(PermitAlertsDialog::expiredColour(), QColor(255, 0, 0, 100));
+        QVERIFY(PermitAlertsDialog::withinHorizonColour() != PermitAlertsDialog::expiredColour());
         for (int row = 0; row < table->rowCount(); ++row) {
             for (const int c : {PermitAlerts::Delais, PermitAlerts::EtrDateFin}) {
                 QCOMPARE(table->item(row, c)->background().color(), expected.at(row));
@@ -488,7 +489,7 @@ private slots:
 
     void form()
     {
-        AlarmeDialog dialog;
+        PermitAlertsDialog dialog;
         QCOMPARE(dialog.size(), QSize(786, 600));
         auto* table = dialog.findChild<MyTableWidget*>(QStringLiteral("listUserWidget"));
         QVERIFY(table);
@@ -525,7 +526,7 @@ private slots:
         addWorker(fermee, QStringLiteral("F1"), soon);
         QVERIFY(db->deleteSociete(fermee));
 
-        AlarmeDialog dialog;
+        PermitAlertsDialog dialog;
         dialog.show();
         auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("cSocieteList"));
         auto* table = dialog.findChild<MyTableWidget*>(QStringLiteral("listUserWidget"));
@@ -552,13 +553,13 @@ private slots:
         addWorker(atelier, QStringLiteral("Attente"), soon);
 
         StoringParent parent;
-        AlarmeDialog dialog(&parent);
+        PermitAlertsDialog dialog(&parent);
         auto* table = dialog.findChild<MyTableWidget*>(QStringLiteral("listUserWidget"));
         QCOMPARE(table->rowCount(), 2);
 
         // What the editor sends: dates as typed.
         FieldMap map = db->getPersonne(renewed);
-        for (const QString& field : myDatabase::personneDateFields()) {
+        for (const QString& field : RegisterStore::personneDateFields()) {
             const QDate date = QDate::fromString(map.value(field), QStringLiteral("yyyy-MM-dd"));
             map[field] = date.isValid() ? typed(date) : QString();
         }
@@ -693,7 +694,7 @@ private slots:
         QTemporaryDir out;
         const QString pdf = out.filePath(QStringLiteral("alertes.pdf"));
         bool asked = false;
-        AlarmeDialog::setPrintDialogAnswer([&](QPrinter* printer) {
+        PermitAlertsDialog::setPrintDialogAnswer([&](QPrinter* printer) {
             asked = true;
             [&] {
                 QCOMPARE(printer->pageLayout().orientation(), QPageLayout::Landscape);
@@ -708,8 +709,8 @@ private slots:
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "openUrl");
 
-        AlarmeDialog dialog;
-        QSignalSpy printed(&dialog, &AlarmeDialog::reportPrinted);
+        PermitAlertsDialog dialog;
+        QSignalSpy printed(&dialog, &PermitAlertsDialog::reportPrinted);
         auto* button = dialog.findChild<QPushButton*>(QStringLiteral("printButton"));
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(asked);
@@ -734,11 +735,11 @@ private slots:
         const int atelier = addSociete(QStringLiteral("Atelier"));
         addWorker(atelier, QStringLiteral("Alaoui"), QDate::currentDate());
         bool asked = false;
-        AlarmeDialog::setPrintDialogAnswer([&asked](QPrinter*) { return asked = true; });
+        PermitAlertsDialog::setPrintDialogAnswer([&asked](QPrinter*) { return asked = true; });
         QVERIFY(QSqlQuery(QStringLiteral("PRAGMA busy_timeout = 100")).isActive());
         QScopedPointer<TestSupport::ExclusiveLock> other(new TestSupport::ExclusiveLock(db->dataFilePath()));
         QVERIFY(other->isLocked());
-        AlarmeDialog dialog;
+        PermitAlertsDialog dialog;
         other.reset();
         QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
         QCOMPARE(shown.size(), 1);
@@ -757,19 +758,19 @@ private slots:
     {
         const int atelier = addSociete(QStringLiteral("Atelier"));
         addWorker(atelier, QStringLiteral("Alaoui"), QDate::currentDate());
-        AlarmeDialog dialog;
-        QSignalSpy printed(&dialog, &AlarmeDialog::reportPrinted);
+        PermitAlertsDialog dialog;
+        QSignalSpy printed(&dialog, &PermitAlertsDialog::reportPrinted);
         auto* button = dialog.findChild<QPushButton*>(QStringLiteral("printButton"));
 
         // Cancelled: nothing is built nor printed.
-        AlarmeDialog::setPrintDialogAnswer([](QPrinter*) { return false; });
+        PermitAlertsDialog::setPrintDialogAnswer([](QPrinter*) { return false; });
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(button->isEnabled());
         QVERIFY(!printed.wait(1000));
 
         // A file that cannot be written is reported, never opened.
         QTemporaryDir out;
-        AlarmeDialog::setPrintDialogAnswer([&](QPrinter* printer) {
+        PermitAlertsDialog::setPrintDialogAnswer([&](QPrinter* printer) {
             printer->setOutputFormat(QPrinter::PdfFormat);
             printer->setOutputFileName(out.filePath(QStringLiteral("absent/alertes.pdf")));
             return true;
@@ -790,7 +791,7 @@ private slots:
         // document given as text) is reported, not printed blank.
         auto* table = dialog.findChild<MyTableWidget*>(QStringLiteral("listUserWidget"));
         table->item(0, PermitAlerts::Nom)->setText(QStringLiteral("x").repeated(3 * 1024 * 1024));
-        AlarmeDialog::setPrintDialogAnswer([&](QPrinter* printer) {
+        PermitAlertsDialog::setPrintDialogAnswer([&](QPrinter* printer) {
             printer->setOutputFormat(QPrinter::PdfFormat);
             printer->setOutputFileName(out.filePath(QStringLiteral("grand.pdf")));
             return true;
@@ -854,7 +855,7 @@ private slots:
         QCOMPARE(button->text(), QString::fromUtf8("Cartes étrangères à vérifier (2)"));
 
         bool ran = false;
-        whenModal<AlarmeDialog>([&](AlarmeDialog* dialog) {
+        whenModal<PermitAlertsDialog>([&](PermitAlertsDialog* dialog) {
             ran = true;
             [&] {
                 QCOMPARE(dialog->windowTitle(), QString::fromUtf8("Ledgora - Carte étrangère à vérifier"));
@@ -886,7 +887,7 @@ private slots:
         addWorker(atelier, QStringLiteral("Alaoui"), soon.addDays(-1));
         const int renewed = addWorker(atelier, QStringLiteral("Benali"), soon);
         StoringParent parent;
-        AlarmeDialog dialog(&parent, [](QWidget* over, int id) { return PersonEditor::openPersonne(over, id); });
+        PermitAlertsDialog dialog(&parent, [](QWidget* over, int id) { return PersonEditor::openPersonne(over, id); });
         dialog.show();
         auto* table = dialog.findChild<MyTableWidget*>(QStringLiteral("listUserWidget"));
         QCOMPARE(column(table, PermitAlerts::Nom), (QStringList{"Alaoui", "Benali"}));
@@ -928,7 +929,7 @@ private slots:
         // A renewal saved from the dialog's editor.
         const QDate later = QDate::currentDate().addMonths(2);
         bool edited = false;
-        whenModal<AlarmeDialog>([&](AlarmeDialog* dialog) {
+        whenModal<PermitAlertsDialog>([&](PermitAlertsDialog* dialog) {
             auto* table = dialog->findChild<MyTableWidget*>(QStringLiteral("listUserWidget"));
             whenModal<AddDialog>([&, dialog, table](AddDialog* editor) {
                 editor->findChild<QDateEdit*>(QStringLiteral("dTravailleurEtrangerFin"))->setDate(later);
@@ -971,8 +972,8 @@ private slots:
 
         // The renewed worker's permit runs out again: saved, counted again.
         FieldMap map = db->getPersonne(workers.first());
-        for (const QString& field : myDatabase::personneDateFields())
-            map[field] = myDatabase::toShownDate(map.value(field));
+        for (const QString& field : RegisterStore::personneDateFields())
+            map[field] = RegisterStore::toShownDate(map.value(field));
         map[QStringLiteral("etr_date_fin")] = typed(QDate::currentDate().addDays(3));
         QVERIFY(window.updatePersonneIntoDb(workers.first(), map));
         QCOMPARE(button->text(), QString::fromUtf8("Cartes étrangères à vérifier (4)"));

@@ -5,8 +5,8 @@
 #include "attachmentcipher.h"
 #include "attachmentfolder.h"
 #include "installation.h"
-#include "mydatabase.h"
 #include "openedcopies.h"
+#include "registerstore.h"
 #include "smalldisk.h"
 #include "testsupport.h"
 #include "userdatafolder.h"
@@ -265,7 +265,7 @@ private slots:
     // command encrypts them in place.
     void clearFilesOpenAndTheCommandEncryptsThem()
     {
-        myDatabase* db = myDatabase::getInstance();
+        RegisterStore* db = RegisterStore::getInstance();
         const int societe = db->insertSociete({{"nom", "Ancienne"}, {"adresse", ""}, {"telephone", ""}});
         db->session().setCompanyId(societe);
         const int id = db->insertPersonne({{"nom", "ANCIEN"}, {"prenom", "a"}, {"date_entree", "01/02/2015"}});
@@ -332,7 +332,7 @@ private slots:
     {
         SmallDisk disk(1024 * 1024);
         SMALLDISK_OR_SKIP(disk);
-        myDatabase* db = myDatabase::getInstance();
+        RegisterStore* db = RegisterStore::getInstance();
         const int societe = db->insertSociete({{"nom", "Disque plein"}, {"adresse", ""}, {"telephone", ""}});
         db->session().setCompanyId(societe);
         const int id = db->insertPersonne({{"nom", "PLEIN"}, {"prenom", "p"}, {"date_entree", "01/02/2015"}});
@@ -434,11 +434,11 @@ private slots:
         QFETCH(QString, where);
         QFETCH(QString, reason);
         const QString file = QSqlDatabase::database().databaseName();
-        const QString stem = myDatabase::backupStem(file);
+        const QString stem = RegisterStore::backupStem(file);
         const QString second = m_dir->filePath("cle-usb");
         QVERIFY(QDir().mkpath(second));
-        myDatabase::setSecondBackupFolder(second);
-        QVERIFY(QDir().mkpath(myDatabase::backupFolderPath()));
+        RegisterStore::setSecondBackupFolder(second);
+        QVERIFY(QDir().mkpath(RegisterStore::backupFolderPath()));
         QVERIFY(QDir().mkpath(m_dir->filePath("documents")));
         const QString kept = m_dir->filePath("garde.txt");
         QVERIFY(writeFile(kept, "garde"));
@@ -450,7 +450,7 @@ private slots:
              QFileInfo(file).path() + "/../" + QFileInfo(QFileInfo(file).path()).fileName() + "/"
                  + QFileInfo(file).fileName()},
             {"journal", file + "-journal"},
-            {"backup", myDatabase::backupFolderPath() + stem + ".20240101120000.save.ldg"},
+            {"backup", RegisterStore::backupFolderPath() + stem + ".20240101120000.save.ldg"},
             {"second-backup", second + "/" + stem + ".20240101120000.save.ldg"},
             {"link", m_dir->filePath("lien.pdf")},
             {"missing", m_dir->filePath("absent/copie.pdf")},
@@ -464,7 +464,7 @@ private slots:
         const bool existed = QFileInfo(target).exists() || QFileInfo(target).isSymLink();
 
         const bool saved = folder.saveClearCopy(8, "contrat.pdf", target, &error);
-        myDatabase::setSecondBackupFolder(QString());
+        RegisterStore::setSecondBackupFolder(QString());
         if (reason.isEmpty()) {
             QVERIFY2(saved, qPrintable(error));
             QCOMPARE(readAll(target), pdfBytes(3000));

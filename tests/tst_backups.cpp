@@ -8,7 +8,7 @@
 #include "installation.h"
 #include "journal.h"
 #include "mainwindow.h"
-#include "mydatabase.h"
+#include "registerstore.h"
 #include "restore.h"
 #include "sealcheck.h"
 #include "settings.h"
@@ -82,7 +82,7 @@ class TestBackups : public QObject
 private:
     TestSupport::TestRegisters m_registers;
     QScopedPointer<QTemporaryDir> m_dir;
-    myDatabase* db = nullptr;
+    RegisterStore* db = nullptr;
     QString m_file;
     int m_societe = 0;
 
@@ -106,8 +106,8 @@ private:
         }
         FieldMap changed = db->getPersonne(last);
         changed[QStringLiteral("poste")] = QStringLiteral("Chef d'atelier %1").arg(count());
-        for (const QString& field : myDatabase::personneDateFields())
-            changed[field] = myDatabase::toShownDate(changed.value(field));
+        for (const QString& field : RegisterStore::personneDateFields())
+            changed[field] = RegisterStore::toShownDate(changed.value(field));
         QVERIFY2(db->updatePersonne(last, changed), qPrintable(db->lastError()));
     }
 
@@ -116,8 +116,8 @@ private:
     QString copyNamed(const QString& stamp, QString folder = QString())
     {
         if (folder.isEmpty())
-            folder = myDatabase::backupFolderPath();
-        const QString path = QDir(folder).filePath(myDatabase::backupStem(m_file) + QLatin1Char('.') + stamp
+            folder = RegisterStore::backupFolderPath();
+        const QString path = QDir(folder).filePath(RegisterStore::backupStem(m_file) + QLatin1Char('.') + stamp
                                                    + QStringLiteral(".save.ldg"));
         return QFile::copy(m_file, path) ? path : QString();
     }
@@ -146,22 +146,22 @@ private slots:
     void initTestCase()
     {
         UserPrompt::setTestMode(true);
-        db = myDatabase::getInstance();
+        db = RegisterStore::getInstance();
     }
 
     void init()
     {
         UserPrompt::reset();
         m_dir.reset(new QTemporaryDir);
-        myDatabase::setSecondBackupFolder(QString());
+        RegisterStore::setSecondBackupFolder(QString());
         Settings::setValue(Settings::secondBackupDirPath, QString());
-        QDir(myDatabase::backupFolderPath()).removeRecursively();
+        QDir(RegisterStore::backupFolderPath()).removeRecursively();
         QVERIFY(m_registers.openNew());
         m_file = QSqlDatabase::database().databaseName();
         m_societe = db->insertSociete({{"nom", "Atelier"}, {"adresse", ""}, {"telephone", ""}});
         db->session().setCompanyId(m_societe);
-        QDir(myDatabase::backupFolderPath()).removeRecursively();
-        QVERIFY(QDir().mkpath(myDatabase::backupFolderPath()));
+        QDir(RegisterStore::backupFolderPath()).removeRecursively();
+        QVERIFY(QDir().mkpath(RegisterStore::backupFolderPath()));
     }
 
     void cleanup() { db->session().logOut(); }
@@ -170,22 +170,22 @@ private slots:
     {
         const QString second = m_dir->filePath("cle-usb");
         QVERIFY(QDir().mkpath(second));
-        myDatabase::setSecondBackupFolder(second);
+        RegisterStore::setSecondBackupFolder(second);
         addEntries(2);
         QVERIFY(db->openDataFile(m_file));
-        QCOMPARE(myDatabase::secondBackupProblem(), QString());
+        QCOMPARE(RegisterStore::secondBackupProblem(), QString());
         const QStringList copies = backupsIn(second);
         QCOMPARE(copies.size(), 1);
         QCOMPARE(readAll(second + "/" + copies.first()), readAll(m_file));
         QVERIFY(!(QFileInfo(second + "/" + copies.first()).permissions() & groupOrOther));
-        QCOMPARE(backupsIn(myDatabase::backupFolderPath()).size(), 1); // the local copy too
+        QCOMPARE(backupsIn(RegisterStore::backupFolderPath()).size(), 1); // the local copy too
 
         // Unchanged: no second copy there either.
         QVERIFY(db->openDataFile(m_file));
         QCOMPARE(backupsIn(second).size(), 1);
 
         // Copies older than a year are pruned there as here.
-        const QString old = second + "/" + myDatabase::backupStem(m_file) + ".20000101000000.save.ldg";
+        const QString old = second + "/" + RegisterStore::backupStem(m_file) + ".20000101000000.save.ldg";
         QVERIFY(writeFile(old, "ancienne"));
         QFile oldFile(old);
         QVERIFY(oldFile.open(QIODevice::ReadWrite));
@@ -200,11 +200,11 @@ private slots:
     void unreachableSecondPlaceReported()
     {
         const QString absent = m_dir->filePath("media/cle-absente");
-        myDatabase::setSecondBackupFolder(absent);
+        RegisterStore::setSecondBackupFolder(absent);
         QVERIFY(db->openDataFile(m_file));
-        QVERIFY(myDatabase::secondBackupProblem().contains(QDir::toNativeSeparators(absent)));
+        QVERIFY(RegisterStore::secondBackupProblem().contains(QDir::toNativeSeparators(absent)));
         QVERIFY(!QFileInfo::exists(absent));
-        QCOMPARE(backupsIn(myDatabase::backupFolderPath()).size(), 1);
+        QCOMPARE(backupsIn(RegisterStore::backupFolderPath()).size(), 1);
 
         // The main window says it in its status bar and carries on to the login page.
         Settings::setValue(Settings::filePath, m_file);
@@ -227,8 +227,9 @@ private slots:
         QVERIFY(QDir().mkpath(second));
         Settings::setValue(Settings::secondBackupDirPath, second);
         const QString newer = copyNamed("20250607080910", second);
-        QVERIFY(writeFile(myDatabase::backupFolderPath() + "/autre.20250101000000.save.ldg", "autre registre"));
-        QVERIFY(writeFile(myDatabase::backupFolderPath() + "/" + myDatabase::backupStem(m_file) + ".txt", "note"));
+        QVERIFY(writeFile(RegisterStore::backupFolderPath() + "/autre.20250101000000.save.ldg", "autre registre"));
+        QVERIFY(
+            writeFile(RegisterStore::backupFolderPath() + "/" + RegisterStore::backupStem(m_file) + ".txt", "note"));
 
         const QList<BackupCatalog::Copy> copies = BackupCatalog::copiesOf(m_file);
         QCOMPARE(copies.size(), 2);
@@ -288,7 +289,7 @@ private slots:
             QCOMPARE(count(other), 2);
             QCOMPARE(db->getSessions(), sessions);
             // The register as it was is kept among the backups.
-            QVERIFY(outcome.safetyCopy.startsWith(myDatabase::backupFolderPath()));
+            QVERIFY(outcome.safetyCopy.startsWith(RegisterStore::backupFolderPath()));
             QCOMPARE(readAll(outcome.safetyCopy), current);
             QCOMPARE(BackupCatalog::inspect(outcome.safetyCopy, true).entries, 5);
 
@@ -377,7 +378,7 @@ private slots:
             QVERIFY(!outcome.badCopy);
             QVERIFY2(outcome.reason.startsWith(reason), qPrintable(outcome.reason));
             QCOMPARE(count(), 3);
-            QCOMPARE(backupsIn(myDatabase::backupFolderPath()), QStringList{QFileInfo(copy).fileName()});
+            QCOMPARE(backupsIn(RegisterStore::backupFolderPath()), QStringList{QFileInfo(copy).fileName()});
             QCOMPARE(journalRows().last().acte, QStringLiteral("Refus"));
             QCOMPARE(journalRows().last().detail, outcome.reason);
         };
@@ -453,7 +454,7 @@ private slots:
         }
         addEntries(1);
         const QByteArray before = readAll(m_file);
-        const QStringList backupsBefore = backupsIn(myDatabase::backupFolderPath());
+        const QStringList backupsBefore = backupsIn(RegisterStore::backupFolderPath());
 
         const Restore::Outcome outcome = Restore::fromCopy(copy);
         QVERIFY(!outcome.restored);
@@ -461,7 +462,7 @@ private slots:
         QCOMPARE(outcome.reason, reason);
         QCOMPARE(readAll(m_file), before);
         QCOMPARE(count(), 31);
-        QCOMPARE(backupsIn(myDatabase::backupFolderPath()), backupsBefore); // not even a safety copy
+        QCOMPARE(backupsIn(RegisterStore::backupFolderPath()), backupsBefore); // not even a safety copy
 
         // The command: exit 3, nothing changed.
         const Result refused = admin(QStringList{"restore", m_file, copy} + TestSupport::adminAccountArgs(),

@@ -2,8 +2,8 @@
 
 #include "addsocietedialog.h"
 #include "configuration.h"
-#include "mydatabase.h"
 #include "pgcluster.h"
+#include "registerstore.h"
 #include "settings.h"
 #include "startfolders.h"
 #include "testsupport.h"
@@ -51,7 +51,7 @@ class TestConfiguration : public QObject
 private:
     TestSupport::TestRegisters m_installation; // test key and standard paths
     QScopedPointer<QTemporaryDir> m_dir;
-    myDatabase* db = nullptr;
+    RegisterStore* db = nullptr;
     int restarts = 0;
 
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -76,7 +76,7 @@ private slots:
     void initTestCase()
     {
         UserPrompt::setTestMode(true);
-        db = myDatabase::getInstance();
+        db = RegisterStore::getInstance();
     }
 
     void init()

@@ -2,9 +2,9 @@
 
 #include "backupkeeping.h"
 #include "installation.h"
-#include "mydatabase.h"
 #include "ordinaryuser.h"
 #include "password.h"
+#include "registerstore.h"
 #include "schema.h"
 #include "testsupport.h"
 #include "userdatafolder.h"
@@ -71,7 +71,7 @@ class TestDataFile : public QObject
 
 private:
     TestSupport::TestRegisters registers;
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
 
     QString path(const QString& name) const { return registers.filePath(name); }
     QString saveFolder() const { return userDataFolder() + QStringLiteral("save/"); }
@@ -368,7 +368,7 @@ private slots:
     {
         QFETCH(QString, file);
         QFETCH(QString, expected);
-        QCOMPARE(myDatabase::backupFileName(file, QDateTime(QDate(2026, 3, 7), QTime(15, 4, 9))), expected);
+        QCOMPARE(RegisterStore::backupFileName(file, QDateTime(QDate(2026, 3, 7), QTime(15, 4, 9))), expected);
     }
 
     void openingBacksUpARestorableCopy()
@@ -420,7 +420,7 @@ private slots:
             QSqlDatabase::removeDatabase(QStringLiteral("w"));
         });
         writing.get_future().wait();
-        myDatabase::backupDataFile(file);
+        RegisterStore::backupDataFile(file);
         writer.join();
 
         const QStringList copies = QDir(saveFolder()).entryList({QStringLiteral("busy.*")}, QDir::Files);
@@ -438,16 +438,16 @@ private slots:
         QVERIFY(TestSupport::createAndOpenRegister(file));
         QVERIFY(db->insertSociete({{"nom", "Avant"}}) > 0);
         QDir(saveFolder()).removeRecursively();
-        myDatabase::setBusyTimeout(200);
+        RegisterStore::setBusyTimeout(200);
         {
             TestSupport::ExclusiveLock other(file);
             QVERIFY(other.isLocked());
-            myDatabase::backupDataFile(file);
+            RegisterStore::backupDataFile(file);
             QVERIFY(!db->openDataFile(file));
             QVERIFY2(db->lastError().contains(QStringLiteral("occupé par un autre poste")),
                      qPrintable(db->lastError()));
         }
-        myDatabase::setBusyTimeout(0);
+        RegisterStore::setBusyTimeout(0);
         QCOMPARE(QDir(saveFolder()).entryList({QStringLiteral("long-lock.*")}, QDir::Files), QStringList());
 
         QVERIFY(db->openDataFile(file));
@@ -496,7 +496,7 @@ private slots:
         QVERIFY(TestSupport::createAndOpenRegister(file));
         QDir(saveFolder()).removeRecursively();
         QTemporaryDir second;
-        myDatabase::setSecondBackupFolder(second.path());
+        RegisterStore::setSecondBackupFolder(second.path());
         const auto openAt = [&](const QString& when) {
             now = QDateTime::fromString(when, QStringLiteral("yyyy-MM-dd hh:mm"));
             QVERIFY(db->openDataFile(file));
@@ -533,7 +533,7 @@ private slots:
         QVERIFY(db->openDataFile(saveFolder() + QStringLiteral("unchanged.20240309150000.save.ldg")));
         QCOMPARE(db->getSocietesActives().size(), 1);
         BackupKeeping::setClock({});
-        myDatabase::setSecondBackupFolder(QString());
+        RegisterStore::setSecondBackupFolder(QString());
     }
 
     // An opening that only reads takes no copy, changed register or not.
@@ -543,9 +543,9 @@ private slots:
         QVERIFY(TestSupport::createAndOpenRegister(file));
         QVERIFY(db->insertSociete({{"nom", "Changement"}}) > 0);
         QDir(saveFolder()).removeRecursively();
-        myDatabase::setBackupAtOpening(false);
+        RegisterStore::setBackupAtOpening(false);
         const bool opened = db->openDataFile(file);
-        myDatabase::setBackupAtOpening(true);
+        RegisterStore::setBackupAtOpening(true);
         QVERIFY(opened);
         QCOMPARE(QDir(saveFolder()).entryList({QStringLiteral("reads.*")}, QDir::Files), QStringList());
         QVERIFY(db->openDataFile(file));
@@ -640,7 +640,7 @@ private slots:
         BackupKeeping::setClock([] { return QDateTime(QDate(2025, 1, 1), QTime(12, 0)); });
         const QString file = path(QStringLiteral("rotation.ldg"));
         QVERIFY(TestSupport::createAndOpenRegister(file));
-        myDatabase::backupDataFile(file);
+        RegisterStore::backupDataFile(file);
         BackupKeeping::setClock({});
 
         QVERIFY(!QFileInfo::exists(saveFolder() + QStringLiteral("old.20240101000000.save.ldg")));
@@ -654,7 +654,7 @@ private slots:
     void leftoverCopiesGoAtOpening()
     {
         QTemporaryDir second;
-        myDatabase::setSecondBackupFolder(second.path());
+        RegisterStore::setSecondBackupFolder(second.path());
         const QString file = path(QStringLiteral("killed.ldg"));
         QVERIFY(TestSupport::createAndOpenRegister(file));
         QVERIFY(db->insertSociete({{"nom", "Dupont"}}) > 0);
@@ -666,10 +666,10 @@ private slots:
         }
         for (const QString& leftover : qAsConst(leftovers))
             QVERIFY(QFile::copy(file, leftover));
-        myDatabase::setBackupAtOpening(false);
+        RegisterStore::setBackupAtOpening(false);
         const bool opened = db->openDataFile(file);
-        myDatabase::setBackupAtOpening(true);
-        myDatabase::setSecondBackupFolder(QString());
+        RegisterStore::setBackupAtOpening(true);
+        RegisterStore::setSecondBackupFolder(QString());
         QVERIFY(opened);
         for (const QString& leftover : qAsConst(leftovers))
             QVERIFY2(!QFileInfo::exists(leftover), qPrintable(leftover));

@@ -1,7 +1,7 @@
 // `ledgora-admin demo`: a register a new user can try at once, run as a
 // separate program, then read back as the program reads it.
 
-#include "mydatabase.h"
+#include "registerstore.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -18,7 +18,7 @@ class TestDemoRegister : public QObject
 private:
     QTemporaryDir m_dir;
     QString m_ini;
-    myDatabase* db = nullptr;
+    RegisterStore* db = nullptr;
 
     struct Result
     {
@@ -52,7 +52,7 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         TestSupport::useTestInstallation(m_dir.path());
         m_ini = m_dir.filePath(QStringLiteral("ledgora.ini"));
-        db = myDatabase::getInstance();
+        db = RegisterStore::getInstance();
     }
 
     // A run stopped half-way leaves no register under the name asked for,

@@ -6,10 +6,10 @@
 #include "addgedialog.h"
 #include "attachmentfolder.h"
 #include "frenchdateedit.h"
-#include "mydatabase.h"
 #include "mytablewidget.h"
 #include "nouveaucontrat.h"
 #include "referencechoices.h"
+#include "registerstore.h"
 #include "settings.h"
 #include "testsupport.h"
 #include "urlcatcher.h"
@@ -149,7 +149,7 @@ class TestEditor : public QObject
 private:
     TestSupport::TestRegisters m_registers;
     QScopedPointer<QTemporaryDir> m_attachments;
-    myDatabase* db = nullptr;
+    RegisterStore* db = nullptr;
     int m_societe = 0;
     QScopedPointer<Receiver> m_parent;
 
@@ -229,7 +229,7 @@ private slots:
 void TestEditor::initTestCase()
 {
     UserPrompt::setTestMode(true);
-    db = myDatabase::getInstance();
+    db = RegisterStore::getInstance();
     QVERIFY(m_registers.openNew());
     db->loadNationalites(QStringLiteral(LEDGORA_BIN_DIR "/nationalites.lst"));
     QVERIFY(!db->nationalitesUE().isEmpty());

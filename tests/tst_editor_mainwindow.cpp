@@ -7,11 +7,11 @@
 #include "frenchdateedit.h"
 #include "mainwindow.h"
 #include "mainwindowlogin.h"
-#include "mydatabase.h"
 #include "mytableview.h"
 #include "permitalerts.h"
 #include "personlistmodel.h"
 #include "personlists.h"
+#include "registerstore.h"
 #include "settings.h"
 #include "testsupport.h"
 #include "userprompt.h"
@@ -35,7 +35,7 @@ private:
     TestSupport::TestRegisters m_registers;
     QScopedPointer<MainWindow> m_window;
     QScopedPointer<QTemporaryDir> m_attachments;
-    myDatabase* db = nullptr;
+    RegisterStore* db = nullptr;
     int m_societe = 0;
     int m_files = 0;
 
@@ -89,7 +89,7 @@ private slots:
     void initTestCase()
     {
         UserPrompt::setTestMode(true);
-        db = myDatabase::getInstance();
+        db = RegisterStore::getInstance();
         // The program's nationality list (none beside the test program).
         db->loadNationalites(QStringLiteral(LEDGORA_BIN_DIR "/nationalites.lst"));
         QVERIFY(!db->nationalitesUE().isEmpty());

@@ -44,7 +44,7 @@ class TestEntryMentions : public QObject
 
 private:
     TestSupport::TestRegisters registers;
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
 
     int validated(const FieldMap& data)
     {

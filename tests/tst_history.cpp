@@ -1,8 +1,8 @@
 // Person lists with the former values of each entry.
 
-#include "mydatabase.h"
 #include "personqueries.h"
 #include "personrows.h"
+#include "registerstore.h"
 #include "testsupport.h"
 
 #include <QSqlQuery>
@@ -63,7 +63,7 @@ class TestHistory : public QObject
 
 private:
     TestSupport::TestRegisters registers;
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
 
     int registered(const QString& nom)
     {

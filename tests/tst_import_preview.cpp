@@ -50,7 +50,7 @@ QByteArray declarationHead(const char* type)
 FieldMap person(const FieldMap& values)
 {
     FieldMap map;
-    for (const QString& field : myDatabase::personneFields())
+    for (const QString& field : RegisterStore::personneFields())
         map.insert(field, QString(QLatin1String("")));
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         map.insert(it.key(), it.value());
@@ -93,7 +93,7 @@ class TestImportPreview : public QObject
 
 private:
     TestSupport::TestRegisters m_registers;
-    myDatabase* db = nullptr;
+    RegisterStore* db = nullptr;
     int m_alpes = 0;
     int m_autre = 0;
     int m_lefevre = 0;
@@ -118,7 +118,7 @@ private slots:
     // another company holding a fourth.
     void init()
     {
-        db = myDatabase::getInstance();
+        db = RegisterStore::getInstance();
         QVERIFY(m_registers.openNew());
         m_alpes = db->insertSociete({{"nom", "Boulangerie des Alpes"}, {"adresse", ""}, {"telephone", ""}});
         m_autre = db->insertSociete({{"nom", "Autre"}, {"adresse", ""}, {"telephone", ""}});

@@ -4,7 +4,7 @@
 // data file, a PostgreSQL server).
 
 #include "journal.h"
-#include "mydatabase.h"
+#include "registerstore.h"
 #include "seal.h"
 #include "sealcheck.h"
 #include "testsupport.h"
@@ -56,7 +56,7 @@ class TestJournal : public QObject
 
 private:
     TestSupport::TestRegisters registers;
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
 
 private slots:
     void initTestCase_data() { TestSupport::addEngineRows(); }

@@ -9,9 +9,9 @@
 #include "journaldialog.h"
 #include "journaldocument.h"
 #include "mainwindow.h"
-#include "mydatabase.h"
 #include "mytableview.h"
 #include "printjob.h"
+#include "registerstore.h"
 #include "retentiondialog.h"
 #include "seal.h"
 #include "sealalert.h"
@@ -61,7 +61,7 @@ private:
     TestSupport::TestRegisters m_installation;
     QScopedPointer<MainWindow> m_window;
     UrlCatcher m_opened;
-    myDatabase* db = nullptr;
+    RegisterStore* db = nullptr;
     QString m_file;
     int m_societe = 0;
 
@@ -158,7 +158,7 @@ private slots:
     void initTestCase()
     {
         UserPrompt::setTestMode(true);
-        db = myDatabase::getInstance();
+        db = RegisterStore::getInstance();
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_opened, "openUrl");
     }
 

@@ -4,9 +4,9 @@
 // of ledgora-admin, and the dialect's repair mark and index drop.
 
 #include "keeping.h"
-#include "mydatabase.h"
 #include "registercopies.h"
 #include "registerinventory.h"
+#include "registerstore.h"
 #include "sqldialect.h"
 #include "sqlrows.h"
 #include "testsupport.h"
@@ -19,7 +19,7 @@ namespace {
 FieldMap person(const QString& nom, const QString& naissance, const QString& sortie)
 {
     FieldMap map;
-    for (const QString& field : myDatabase::personneFields())
+    for (const QString& field : RegisterStore::personneFields())
         map.insert(field, QString(""));
     map.insert("nom", nom);
     map.insert("prenom", "Camille");
@@ -63,7 +63,7 @@ class TestKeeping : public QObject
 
 private:
     TestSupport::TestRegisters registers;
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     int societe = 0;
 
     int addValidated(const FieldMap& fields)
@@ -117,8 +117,8 @@ private slots:
         const int neighbour = addValidated(person("VOISIN", "02/02/1990", "31/03/2010"));
         QVERIFY(id > 0 && neighbour > 0);
         FieldMap changed = db->getPersonne(id);
-        for (const QString& field : myDatabase::personneDateFields())
-            changed[field] = myDatabase::toShownDate(changed.value(field));
+        for (const QString& field : RegisterStore::personneDateFields())
+            changed[field] = RegisterStore::toShownDate(changed.value(field));
         changed["nom"] = "DURAND";
         changed["date_naissance"] = bornThen;
         QVERIFY2(db->updatePersonne(id, changed), qPrintable(db->lastError()));

@@ -334,7 +334,7 @@ private slots:
         for (const QString& folder : widgetModuleFolders())
             QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder));
         const QString root = QString::fromUtf8(LEDGORA_SOURCE_DIR);
-        QVERIFY(QFileInfo::exists(root + QStringLiteral("/store/mydatabase.h")));
+        QVERIFY(QFileInfo::exists(root + QStringLiteral("/store/registerstore.h")));
         const QStringList violations = layerViolations(root);
         for (const QString& violation : violations)
             qWarning("%s", qPrintable(violation));

@@ -4,7 +4,7 @@
 
 #include "incompleteentries.h"
 #include "legalmentions.h"
-#include "mydatabase.h"
+#include "registerstore.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -191,7 +191,7 @@ void TestLegalMentions::everyRuleHasItsArticle()
     QStringList labels;
     for (const LegalMentions::Rule& rule : LegalMentions::rules()) {
         QVERIFY2(!rule.article.isEmpty() && !rule.concerns.isEmpty(), qPrintable(rule.label));
-        QVERIFY2(myDatabase::personneFields().contains(rule.column), qPrintable(rule.column));
+        QVERIFY2(RegisterStore::personneFields().contains(rule.column), qPrintable(rule.column));
         labels << rule.label;
     }
     QCOMPARE(labels.size(), 19);
@@ -213,7 +213,7 @@ void TestLegalMentions::registerListAgreesWithRules()
     TestSupport::TestRegisters registers;
     registers.setEngine(engine);
     QVERIFY(registers.openNew());
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     FieldMapList european;
     for (const QString& label : europe)
         european.append({{"label", label}, {"is_eu", "1"}});

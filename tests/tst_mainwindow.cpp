@@ -2,16 +2,16 @@
 // choice, home summary, permit alert button and about box.
 
 #include "aboutdialog.h"
+#include "accountsdialog.h"
 #include "addsocietedialog.h"
 #include "configuration.h"
 #include "dialogsetup.h"
-#include "gestionacce.h"
 #include "gestionsociete.h"
 #include "installation.h"
 #include "mainwindow.h"
-#include "mydatabase.h"
 #include "mytableview.h"
 #include "mytablewidget.h"
+#include "registerstore.h"
 #include "settings.h"
 #include "statisticspage.h"
 #include "statswidget.h"
@@ -134,7 +134,7 @@ private:
     TestSupport::TestRegisters m_installation; // test key and standard paths
     QScopedPointer<QTemporaryDir> m_dir;
     QScopedPointer<MainWindow> m_window;
-    myDatabase* db = nullptr;
+    RegisterStore* db = nullptr;
     QString m_path;
     int m_printDialogs = 0;
 
@@ -276,7 +276,7 @@ private slots:
             ++m_printDialogs;
             return false;
         });
-        db = myDatabase::getInstance();
+        db = RegisterStore::getInstance();
     }
 
     void init()
@@ -1320,7 +1320,7 @@ private slots:
         QString text;
         bool fixedSize = false;
         bool helpRemoved = false;
-        whenDialog<aboutDialog>([&](aboutDialog* dialog) {
+        whenDialog<AboutDialog>([&](AboutDialog* dialog) {
             title = dialog->windowTitle();
             fixedSize = dialog->minimumSize() == dialog->maximumSize();
             helpRemoved = !dialog->windowFlags().testFlag(Qt::WindowContextHelpButtonHint);
@@ -1378,7 +1378,7 @@ private slots:
                                  << "GestionEcole"
                                  << "Gestion des établissements scolaires" << true;
         QTest::newRow("accounts") << "btnOpenUsers"
-                                  << "GestionAcce" << QString::fromUtf8("Gestion des accès") << false;
+                                  << "AccountsDialog" << QString::fromUtf8("Gestion des accès") << false;
         QTest::newRow("configuration") << "menu:Configuration"
                                        << "Configuration"
                                        << "Configuration" << true;
@@ -1428,7 +1428,7 @@ private slots:
             if (helpRemoved)
                 QVERIFY(!flags.testFlag(Qt::WindowContextHelpButtonHint));
             else
-                QCOMPARE(int(flags), int(GestionAcce().windowFlags()));
+                QCOMPARE(int(flags), int(AccountsDialog().windowFlags()));
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QVERIFY(m_window->findChildren<QDialog*>().isEmpty());
         }

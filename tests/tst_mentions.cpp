@@ -8,8 +8,8 @@
 #include "mainwindowlogin.h"
 #include "mentionsdialog.h"
 #include "mentionsreport.h"
-#include "mydatabase.h"
 #include "personlists.h"
+#include "registerstore.h"
 #include "settings.h"
 #include "testsupport.h"
 #include "urlcatcher.h"
@@ -35,7 +35,7 @@ class TestMentions : public QObject
 private:
     TestSupport::TestRegisters m_registers;
     QScopedPointer<MainWindow> m_window;
-    myDatabase* db = nullptr;
+    RegisterStore* db = nullptr;
     int m_societe = 0;
     int m_files = 0;
     int m_incomplete = 0; // BERNARD: no birth date, no sex
@@ -83,7 +83,7 @@ private slots:
     void initTestCase()
     {
         UserPrompt::setTestMode(true);
-        db = myDatabase::getInstance();
+        db = RegisterStore::getInstance();
         db->loadNationalites(QStringLiteral(LEDGORA_BIN_DIR "/nationalites.lst"));
         QVERIFY(!db->nationalitesUE().isEmpty());
     }

@@ -2,9 +2,9 @@
 // for the failures of the system and of SQLite.
 
 #include "failurereason.h"
-#include "mydatabase.h"
 #include "ordinaryuser.h"
 #include "outputfile.h"
+#include "registerstore.h"
 #include "smalldisk.h"
 #include "testsupport.h"
 #include "userdatafolder.h"
@@ -117,7 +117,7 @@ private slots:
         // The second backup folder, named through a link as a user may.
         QVERIFY(QDir().mkpath(path(QStringLiteral("cle-usb"))));
         QVERIFY(QFile::link(path(QStringLiteral("cle-usb")), path(QStringLiteral("cle-lien"))));
-        myDatabase::setSecondBackupFolder(path(QStringLiteral("cle-lien")));
+        RegisterStore::setSecondBackupFolder(path(QStringLiteral("cle-lien")));
         // Files that are not outputs of this program, and earlier outputs.
         QVERIFY(QFile::copy(path(QStringLiteral("ledgora.ini")), path(QStringLiteral("copie-ini.csv"))));
         QVERIFY(writeFile(path(QStringLiteral("sqlite.pdf")),

@@ -3,9 +3,9 @@
 // register: tst_personqueries.
 
 #include "filterquery.h"
-#include "mydatabase.h"
 #include "personlistmodel.h"
 #include "personstatements.h"
+#include "registerstore.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // Person entries: drafts, validation numbers, history of validated entries,
 // on both engines (a data file, a PostgreSQL server).
 
-#include "mydatabase.h"
+#include "registerstore.h"
 #include "testsupport.h"
 
 #include <QProcess>
@@ -40,7 +40,7 @@ class TestPersonnes : public QObject
 
 private:
     TestSupport::TestRegisters registers;
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
 
     // Each test starts from a new register with two companies; entries go to
     // the first.
@@ -89,7 +89,7 @@ private slots:
     {
         QFETCH(QString, given);
         QFETCH(QString, stored);
-        QCOMPARE(myDatabase::toStoredDate(given), stored);
+        QCOMPARE(RegisterStore::toStoredDate(given), stored);
     }
 
     void insertStoresADraft()

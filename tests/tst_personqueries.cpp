@@ -2,8 +2,8 @@
 // printed register's entries, the first hire, the editor's search, the
 // permits ending and the import's entries, on a data file and on a server.
 
-#include "mydatabase.h"
 #include "personqueries.h"
+#include "registerstore.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -19,7 +19,7 @@ namespace {
 FieldMap person(const QString& nom, const QString& type, const FieldMap& extra = {})
 {
     FieldMap map;
-    for (const QString& field : myDatabase::personneFields())
+    for (const QString& field : RegisterStore::personneFields())
         map.insert(field, QString(""));
     map.insert(QStringLiteral("nom"), nom);
     map.insert(QStringLiteral("type_contrat"), type);
@@ -74,7 +74,7 @@ class TestPersonQueries : public QObject
 
 private:
     TestSupport::TestRegisters m_registers;
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     QString m_builtOn; // the engine the register below was built on
     // The companies of the register; a filter's company 0 stands for the workshop.
     int m_atelier = 0;

@@ -1,9 +1,9 @@
 // Register and list documents, built from the store without any window.
 
 #include "jobfiles.h"
-#include "mydatabase.h"
 #include "printsetup.h"
 #include "registerdocument.h"
+#include "registerstore.h"
 #include "testsupport.h"
 #include "userdatafolder.h"
 
@@ -163,7 +163,7 @@ class TestPrintDocument : public QObject
 
 private:
     TestSupport::TestRegisters m_registers;
-    myDatabase* db = nullptr;
+    RegisterStore* db = nullptr;
     int m_societe = 0;
 
     // A validated entry of the current company; `entree` as typed, dd/MM/yyyy.
@@ -202,7 +202,7 @@ private:
     }
 
 private slots:
-    void initTestCase() { db = myDatabase::getInstance(); }
+    void initTestCase() { db = RegisterStore::getInstance(); }
 
     void init()
     {

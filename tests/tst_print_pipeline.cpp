@@ -2,8 +2,8 @@
 // PDF export, completion and failures, the year lists.
 
 #include "mainwindow.h"
-#include "mydatabase.h"
 #include "printjob.h"
+#include "registerstore.h"
 #include "settings.h"
 #include "testsupport.h"
 #include "urlcatcher.h"
@@ -52,7 +52,7 @@ private:
     QScopedPointer<QTemporaryDir> m_dir;
     QScopedPointer<MainWindow> m_window;
     UrlCatcher m_opened;
-    myDatabase* db = nullptr;
+    RegisterStore* db = nullptr;
     int m_societe = 0;
 
     template <class T> T* child(const char* name) const
@@ -123,7 +123,7 @@ private slots:
     void initTestCase()
     {
         UserPrompt::setTestMode(true);
-        db = myDatabase::getInstance();
+        db = RegisterStore::getInstance();
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_opened, "openUrl");
     }
 
@@ -428,8 +428,8 @@ private slots:
         QVERIFY(db->validatePersonne(id));
         FieldMap changed = db->getPersonne(id);
         changed.insert(QStringLiteral("poste"), QStringLiteral("Poste actuel"));
-        for (const QString& date : myDatabase::personneDateFields())
-            changed[date] = myDatabase::toShownDate(changed.value(date));
+        for (const QString& date : RegisterStore::personneDateFields())
+            changed[date] = RegisterStore::toShownDate(changed.value(date));
         QVERIFY(db->updatePersonne(id, changed));
         child<QPushButton>("bSearch")->click(); // the list read again, with the change
         auto* list = child<QTableView>("listUserWidget");

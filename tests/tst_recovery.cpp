@@ -2,9 +2,9 @@
 // working ledgora.ini is written again; never a trace of the key in the log.
 
 #include "installation.h"
-#include "mydatabase.h"
 #include "recoverysheet.h"
 #include "recoverysheetpdf.h"
+#include "registerstore.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -121,7 +121,8 @@ private slots:
         Installation::setFilePath(ini);
         const QString file = folder + "/Registre Durand.ldg";
         QVERIFY(TestSupport::createAndOpenRegister(file));
-        QVERIFY(myDatabase::getInstance()->insertSociete({{"nom", "Durand"}, {"adresse", ""}, {"telephone", ""}}) > 0);
+        QVERIFY(RegisterStore::getInstance()->insertSociete({{"nom", "Durand"}, {"adresse", ""}, {"telephone", ""}})
+                > 0);
 
         const QString pdf = folder + "/fiche.pdf";
         QString error;
@@ -148,7 +149,7 @@ private slots:
         QDir().mkpath(folder + "/nouveau");
         const QString rebuilt = rebuildIni(text, folder + "/nouveau/ledgora.ini");
         QVERIFY2(!rebuilt.isEmpty(), qPrintable(text));
-        myDatabase* db = myDatabase::getInstance();
+        RegisterStore* db = RegisterStore::getInstance();
         QSqlDatabase::database().close();
         Installation::setFilePath(rebuilt);
         QCOMPARE(Installation::dataFileKey(), key);
@@ -177,11 +178,11 @@ private slots:
         const QString pdf = folder + "/fiche.pdf";
         const QByteArray admin = TestSupport::testAdminPassword().toUtf8() + "\n";
         // Only for an administrator of the register, with the password.
-        QVERIFY(myDatabase::getInstance()->insertAcces({{"pseudo", "saisie"},
-                                                        {"password", "secret"},
-                                                        {"actif", "1"},
-                                                        {"role", "Saisie"},
-                                                        {"societe_acces", "0"}})
+        QVERIFY(RegisterStore::getInstance()->insertAcces({{"pseudo", "saisie"},
+                                                           {"password", "secret"},
+                                                           {"actif", "1"},
+                                                           {"role", "Saisie"},
+                                                           {"societe_acces", "0"}})
                 > 0);
         const QList<QPair<QStringList, QByteArray>> refusals{
             {{"recovery-sheet", file, "--pdf", pdf}, admin},

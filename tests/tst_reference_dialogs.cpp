@@ -9,7 +9,7 @@
 #include "gestionge.h"
 #include "gestioninterim.h"
 #include "gestionsociete.h"
-#include "mydatabase.h"
+#include "registerstore.h"
 #include "settings.h"
 #include "testsupport.h"
 #include "userprompt.h"
@@ -48,7 +48,7 @@ struct Member
 
 Member member(const QString& name)
 {
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     if (name == QLatin1String("societe"))
         return {"GestionSociete",
                 "AddSocieteDialog",
@@ -174,7 +174,7 @@ class TestReferenceDialogs : public QObject
 private:
     TestSupport::TestRegisters m_installation; // test key and standard paths
     QScopedPointer<QTemporaryDir> m_dir;
-    myDatabase* db = nullptr;
+    RegisterStore* db = nullptr;
 
     void addMemberColumn() { QTest::addColumn<QString>("name"); }
     void addMemberRows()
@@ -189,7 +189,7 @@ private slots:
     void initTestCase()
     {
         UserPrompt::setTestMode(true);
-        db = myDatabase::getInstance();
+        db = RegisterStore::getInstance();
     }
 
     void init()

@@ -2,8 +2,8 @@
 // records and the nationality list, on both engines (a data file, a
 // PostgreSQL server).
 
-#include "mydatabase.h"
 #include "password.h"
+#include "registerstore.h"
 #include "sqldialect.h"
 #include "testsupport.h"
 
@@ -17,7 +17,7 @@ class TestReferences : public QObject
 
 private:
     TestSupport::TestRegisters registers;
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
 
     QString storedPassword(int id) { return db->getAcces(id).value(QStringLiteral("password")); }
 
@@ -41,11 +41,11 @@ private slots:
     void referenceFamily()
     {
         QFETCH(QString, table);
-        using Insert = int (myDatabase::*)(const FieldMap&);
-        using Update = bool (myDatabase::*)(int, const FieldMap&);
-        using List = FieldMapList (myDatabase::*)(int);
-        using Get = FieldMap (myDatabase::*)(int);
-        using Delete = bool (myDatabase::*)(int);
+        using Insert = int (RegisterStore::*)(const FieldMap&);
+        using Update = bool (RegisterStore::*)(int, const FieldMap&);
+        using List = FieldMapList (RegisterStore::*)(int);
+        using Get = FieldMap (RegisterStore::*)(int);
+        using Delete = bool (RegisterStore::*)(int);
         struct Ops
         {
             Insert insert;
@@ -56,14 +56,15 @@ private slots:
         };
         const QHash<QString, Ops> ops{
             {"ecoles",
-             {&myDatabase::insertEcole, &myDatabase::updateEcole, &myDatabase::getEcoles, &myDatabase::getEcole,
-              &myDatabase::deleteEcole}},
+             {&RegisterStore::insertEcole, &RegisterStore::updateEcole, &RegisterStore::getEcoles,
+              &RegisterStore::getEcole, &RegisterStore::deleteEcole}},
             {"group_employeur",
-             {&myDatabase::insertGroupEmployeur, &myDatabase::updateGroupEmployeur, &myDatabase::getGroupEmployeurs,
-              &myDatabase::getGroupEmployeur, &myDatabase::deleteGroupEmployeur}},
+             {&RegisterStore::insertGroupEmployeur, &RegisterStore::updateGroupEmployeur,
+              &RegisterStore::getGroupEmployeurs, &RegisterStore::getGroupEmployeur,
+              &RegisterStore::deleteGroupEmployeur}},
             {"interim",
-             {&myDatabase::insertInterim, &myDatabase::updateInterim, &myDatabase::getInterims, &myDatabase::getInterim,
-              &myDatabase::deleteInterim}},
+             {&RegisterStore::insertInterim, &RegisterStore::updateInterim, &RegisterStore::getInterims,
+              &RegisterStore::getInterim, &RegisterStore::deleteInterim}},
         };
         const Ops op = ops.value(table);
 

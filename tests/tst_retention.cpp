@@ -3,7 +3,7 @@
 
 #include "attachmentfolder.h"
 #include "journal.h"
-#include "mydatabase.h"
+#include "registerstore.h"
 #include "retention.h"
 #include "retentiondialog.h"
 #include "sealcheck.h"
@@ -29,7 +29,7 @@ const QDate today(2026, 6, 15); // five years before: 15/06/2021
 FieldMap person(const QString& nom, const QString& sortie, const FieldMap& extra = {})
 {
     FieldMap map;
-    for (const QString& field : myDatabase::personneFields())
+    for (const QString& field : RegisterStore::personneFields())
         map.insert(field, QString(""));
     map.insert("nom", nom);
     map.insert("prenom", "Camille");
@@ -85,7 +85,7 @@ class TestRetention : public QObject
 private:
     TestSupport::TestRegisters m_registers;
     QScopedPointer<QTemporaryDir> m_dir;
-    myDatabase* db = nullptr;
+    RegisterStore* db = nullptr;
     int m_societe = 0;
 
     int add(const FieldMap& fields, bool validate = true)
@@ -100,7 +100,7 @@ private slots:
     void initTestCase()
     {
         UserPrompt::setTestMode(true);
-        db = myDatabase::getInstance();
+        db = RegisterStore::getInstance();
     }
 
     void init()
@@ -169,8 +169,8 @@ private slots:
         const int neighbour = add(person("VOISIN", "31/03/2010"));
         // History rows: a former name, birth date and job.
         FieldMap changed = db->getPersonne(id);
-        for (const QString& field : myDatabase::personneDateFields())
-            changed[field] = myDatabase::toShownDate(changed.value(field));
+        for (const QString& field : RegisterStore::personneDateFields())
+            changed[field] = RegisterStore::toShownDate(changed.value(field));
         changed["nom"] = "DURAND";
         changed["date_naissance"] = "18/05/1984";
         changed["poste"] = "CHEF";

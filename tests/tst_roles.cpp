@@ -4,7 +4,7 @@
 #include "attachmentfolder.h"
 #include "importpreview.h"
 #include "journal.h"
-#include "mydatabase.h"
+#include "registerstore.h"
 #include "restore.h"
 #include "retention.h"
 #include "sqldialect.h"
@@ -45,7 +45,7 @@ FieldMap draftMap(const QString& nom)
 struct Act
 {
     const char* name;
-    std::function<bool(myDatabase*, const QVariantMap&)> run;
+    std::function<bool(RegisterStore*, const QVariantMap&)> run;
     const char* effect;
 };
 
@@ -53,46 +53,46 @@ const QList<Act>& acts()
 {
     static const QList<Act> list{
         {"créer une fiche",
-         [](myDatabase* db, const QVariantMap&) { return db->insertPersonne(draftMap("NOUVEAU")) > 0; },
+         [](RegisterStore* db, const QVariantMap&) { return db->insertPersonne(draftMap("NOUVEAU")) > 0; },
          "SELECT count(*) FROM personnes WHERE nom = 'NOUVEAU'"},
         {"modifier une fiche en attente",
-         [](myDatabase* db, const QVariantMap& t) {
+         [](RegisterStore* db, const QVariantMap& t) {
              return db->updatePersonne(t.value("draft").toInt(), draftMap("CHANGE"));
          },
          "SELECT count(*) FROM personnes WHERE nom = 'CHANGE'"},
         {"modifier une fiche du registre",
-         [](myDatabase* db, const QVariantMap& t) {
+         [](RegisterStore* db, const QVariantMap& t) {
              return db->updatePersonne(t.value("registered").toInt(), draftMap("CHANGE"));
          },
          "SELECT count(*) FROM personnes WHERE nom = 'CHANGE'"},
         {"valider une fiche",
-         [](myDatabase* db, const QVariantMap& t) { return db->validatePersonne(t.value("draft").toInt()); },
+         [](RegisterStore* db, const QVariantMap& t) { return db->validatePersonne(t.value("draft").toInt()); },
          "SELECT count(*) FROM personnes WHERE brouillon = 0"},
         {"supprimer une fiche en attente",
-         [](myDatabase* db, const QVariantMap& t) { return db->deletePersonne(t.value("draft").toInt()); },
+         [](RegisterStore* db, const QVariantMap& t) { return db->deletePersonne(t.value("draft").toInt()); },
          "SELECT count(*) FROM personnes"},
         {"ajouter une école",
-         [](myDatabase* db, const QVariantMap&) {
+         [](RegisterStore* db, const QVariantMap&) {
              return db->insertEcole({{"nom", "IUT"}}) > 0;
          },
          "SELECT count(*) FROM ecoles"},
         {"supprimer une école",
-         [](myDatabase* db, const QVariantMap& t) { return db->deleteEcole(t.value("ecole").toInt()); },
+         [](RegisterStore* db, const QVariantMap& t) { return db->deleteEcole(t.value("ecole").toInt()); },
          "SELECT count(*) FROM ecoles"},
         {"joindre un fichier",
-         [](myDatabase* db, const QVariantMap& t) {
+         [](RegisterStore* db, const QVariantMap& t) {
              return db->insertAttachement(t.value("draft").toString(), QStringLiteral("contrat"),
                                           QStringLiteral("contrat.pdf"))
                  > 0;
          },
          "SELECT count(*) FROM attachement"},
         {"créer une société",
-         [](myDatabase* db, const QVariantMap&) {
+         [](RegisterStore* db, const QVariantMap&) {
              return db->insertSociete({{"nom", "Autre société"}}) > 0;
          },
          "SELECT count(*) FROM societe"},
         {"importer des fiches",
-         [](myDatabase* db, const QVariantMap& t) {
+         [](RegisterStore* db, const QVariantMap& t) {
              ImportPreview::Proposal proposal;
              proposal.person = QStringLiteral("IMPORTE Léa");
              proposal.values = draftMap(QStringLiteral("IMPORTE"));
@@ -102,17 +102,17 @@ const QList<Act>& acts()
          },
          "SELECT count(*) FROM personnes WHERE nom = 'IMPORTE'"},
         {"restaurer une sauvegarde",
-         [](myDatabase*, const QVariantMap& t) { return Restore::fromCopy(t.value("copy").toString()).restored; },
+         [](RegisterStore*, const QVariantMap& t) { return Restore::fromCopy(t.value("copy").toString()).restored; },
          "SELECT count(*) FROM journal WHERE acte = 'Restauration'"},
         {"anonymiser une fiche",
-         [](myDatabase*, const QVariantMap& t) {
+         [](RegisterStore*, const QVariantMap& t) {
              QString error;
              return Retention::anonymise(t.value("departed").toInt(), QDate::currentDate(),
                                          AttachmentFolder(t.value("attachments").toString()), &error);
          },
          "SELECT count(*) FROM personnes WHERE nom = 'ANONYME'"},
         {"créer un compte",
-         [](myDatabase* db, const QVariantMap&) {
+         [](RegisterStore* db, const QVariantMap&) {
              return db->insertAcces({{"pseudo", "nouveau"}, {"password", "x"}, {"actif", "1"}, {"administrator", "0"}})
                  > 0;
          },
@@ -129,7 +129,7 @@ class TestRoles : public QObject
 
 private:
     TestSupport::TestRegisters registers;
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     int m_societe = 0;
     // One register per engine, made with its accounts by the first test of
     // that engine and opened again by the next ones.

@@ -4,7 +4,7 @@
 // superuser.
 
 #include "auditsql.h"
-#include "mydatabase.h"
+#include "registerstore.h"
 #include "seal.h"
 #include "testsupport.h"
 
@@ -23,7 +23,7 @@ using TestSupport::ProgramResult;
 // A statement written for the file, as the server reads it.
 QString forEngine(const QString& location, QString sql)
 {
-    if (!myDatabase::isServerLocation(location))
+    if (!RegisterStore::isServerLocation(location))
         return sql;
     return sql.replace(QStringLiteral("zeroblob(32)"), QStringLiteral("decode(repeat('00', 32), 'hex')"));
 }
@@ -111,7 +111,7 @@ private:
     QString m_ini;
     // A demonstration register per engine, never changed: each test works on a copy.
     QMap<QString, QString> m_demos;
-    myDatabase* db = nullptr;
+    RegisterStore* db = nullptr;
 
     ProgramResult admin(const QStringList& args, const QByteArray& input = QByteArray())
     {
@@ -157,7 +157,7 @@ private:
     QString olderProgramsFile()
     {
         const QString file = copyOfDemo();
-        if (myDatabase::isServerLocation(file))
+        if (RegisterStore::isServerLocation(file))
             return QString();
         const ProgramResult stripped = runSqlcipherShell(
             file,
@@ -182,7 +182,7 @@ private slots:
     {
         TestSupport::useTestInstallation(m_dir.path());
         m_ini = m_dir.filePath(QStringLiteral("ledgora.ini"));
-        db = myDatabase::getInstance();
+        db = RegisterStore::getInstance();
     }
 
     void demoRegisterVerifies()
@@ -417,7 +417,7 @@ private slots:
         QFETCH(QStringList, command);
         QFETCH(int, verifyCode);
         QString file = state == QLatin1String("older") ? olderProgramsFile() : copyOfDemo();
-        if (myDatabase::isServerLocation(file) || file.isEmpty())
+        if (RegisterStore::isServerLocation(file) || file.isEmpty())
             QSKIP("Les octets d'un fichier de registre seulement.");
         if (state == QLatin1String("stripped"))
             QCOMPARE(runSqlcipherShell(file, QStringLiteral("DROP TABLE sceau; DROP TABLE sceau_tete;")).code, 0);
@@ -443,8 +443,8 @@ private slots:
     void changePoste(int id, const QString& poste)
     {
         FieldMap entry = db->getPersonne(id);
-        for (const QString& field : myDatabase::personneDateFields())
-            entry[field] = myDatabase::toShownDate(entry.value(field));
+        for (const QString& field : RegisterStore::personneDateFields())
+            entry[field] = RegisterStore::toShownDate(entry.value(field));
         entry[QStringLiteral("poste")] = poste;
         QVERIFY2(db->updatePersonne(id, entry), qPrintable(db->lastError()));
     }
@@ -455,7 +455,7 @@ private slots:
     void recomputedSealIsRefused()
     {
         const QString file = copyOfDemo();
-        if (myDatabase::isServerLocation(file))
+        if (RegisterStore::isServerLocation(file))
             QSKIP("Le fichier d'installation ouvre un fichier de registre ; un serveur a ses propres comptes.");
         const int id = readValue(file, QStringLiteral("SELECT min(id) FROM personnes WHERE brouillon = 0")).toInt();
         QVERIFY(db->openDataFile(file));
@@ -583,8 +583,8 @@ private slots:
         QVERIFY(TestSupport::logIn(QStringLiteral("admin"), QStringLiteral("Mot de passe")));
         const int id = readValue(file, QStringLiteral("SELECT min(id) FROM personnes WHERE brouillon = 0")).toInt();
         FieldMap entry = db->getPersonne(id);
-        for (const QString& field : myDatabase::personneDateFields())
-            entry[field] = myDatabase::toShownDate(entry.value(field));
+        for (const QString& field : RegisterStore::personneDateFields())
+            entry[field] = RegisterStore::toShownDate(entry.value(field));
         entry[QStringLiteral("poste")] = QStringLiteral("Poste changé pour l'essai");
         QVERIFY2(db->updatePersonne(id, entry), qPrintable(db->lastError()));
         const QString after = m_dir.filePath(QStringLiteral("apres.html"));

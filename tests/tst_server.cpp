@@ -1,8 +1,8 @@
 // A register on a PostgreSQL server: its address, the reasons a server does
 // not let the program in, and a data file's register copied to a server.
 
-#include "mydatabase.h"
 #include "pgcluster.h"
+#include "registerstore.h"
 #include "serveraddress.h"
 #include "testsupport.h"
 
@@ -49,7 +49,7 @@ class TestServer : public QObject
 
 private:
     TestSupport::TestRegisters registers;
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     QString m_adminUrl;
     QString m_workstationUrl;
 

@@ -4,8 +4,8 @@
 // while it is, and every validation it acknowledged stays in the register,
 // numbered without a duplicate or a gap.
 
-#include "mydatabase.h"
 #include "pgcluster.h"
+#include "registerstore.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -28,7 +28,7 @@ int runWriter(const QString& url, const QString& stopFile)
     QTemporaryDir installation;
     QStandardPaths::setTestModeEnabled(true);
     TestSupport::useTestInstallation(installation.path());
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     if (!db->openDataFile(url)) {
         std::cout << "echec " << db->lastError().toStdString() << std::endl;
         return 1;
@@ -80,7 +80,7 @@ class TestServerRestart : public QObject
 
 private:
     TestSupport::TestRegisters registers;
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     std::vector<Writer> m_writers;
 
     // True once every writer acknowledged `more` validations past `since`.

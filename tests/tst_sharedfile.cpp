@@ -1,8 +1,8 @@
 // A register shared with other programs: what the store does when another
 // program keeps the file locked.
 
-#include "mydatabase.h"
 #include "personqueries.h"
+#include "registerstore.h"
 #include "testsupport.h"
 
 #include <QProcess>
@@ -118,7 +118,7 @@ class TestSharedFile : public QObject
 
 private:
     TestSupport::TestRegisters registers;
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
 
     QProcess writer; // another program on the same register
 
@@ -374,7 +374,7 @@ private slots:
     {
         QFETCH(QSqlError, error);
         QFETCH(QString, reason);
-        const QString given = myDatabase::failureReason(error);
+        const QString given = RegisterStore::failureReason(error);
         QVERIFY2(given.startsWith(reason), qPrintable(given));
     }
 };

@@ -1,7 +1,7 @@
 // Chart sets without a page: the calls of each statistic with their flags,
 // month labels, script literals and the reshaping of unusual rows.
 
-#include "mydatabase.h"
+#include "registerstore.h"
 #include "statscharts.h"
 #include "testsupport.h"
 
@@ -53,7 +53,7 @@ class TestStatsCharts : public QObject
 
 private:
     TestSupport::TestRegisters registers;
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
 
     void add(const QString& sexe, const QString& type, const QString& service)
     {

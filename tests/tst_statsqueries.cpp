@@ -2,7 +2,7 @@
 // hires and headcount, filters, grouping order and refused columns; on both
 // engines (a data file, a PostgreSQL server), whose date arithmetic agrees.
 
-#include "mydatabase.h"
+#include "registerstore.h"
 #include "statsqueries.h"
 #include "testsupport.h"
 
@@ -38,7 +38,7 @@ class TestStatsQueries : public QObject
 
 private:
     TestSupport::TestRegisters registers;
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     int societe = 0;
     int other = 0;
     // One register per engine, opened again when the engine changes.

@@ -1,7 +1,7 @@
 // Statistics page in the real web engine: the charts of each statistic, the
 // texts handed to the page, printing and the PDF export.
 
-#include "mydatabase.h"
+#include "registerstore.h"
 #include "startfolders.h"
 #include "statswidget.h"
 #include "testsupport.h"
@@ -53,7 +53,7 @@ class TestStatsWidget : public QObject
 
 private:
     TestSupport::TestRegisters registers;
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     QScopedPointer<StatsWidget> widget;
     int societe = 0;
 

@@ -2,7 +2,7 @@
 // named being real columns, the import headings leading to one field each.
 
 #include "csvimport.h"
-#include "mydatabase.h"
+#include "registerstore.h"
 #include "testsupport.h"
 #include "textfold.h"
 #include "vocabulary.h"

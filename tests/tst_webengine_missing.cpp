@@ -3,8 +3,8 @@
 // of drawing or printing nothing. This program does not make the built
 // plug-ins loadable, so that the web engine plug-in cannot be found.
 
-#include "mydatabase.h"
 #include "printjob.h"
+#include "registerstore.h"
 #include "statswidget.h"
 #include "testsupport.h"
 #include "userdatafolder.h"

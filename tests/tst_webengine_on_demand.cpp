@@ -6,15 +6,15 @@
 // is not linked with Qt WebEngine itself, so that what it loads is what the
 // program loads.
 
-#include "alarmedialog.h"
 #include "applicationsetup.h"
 #include "journaldialog.h"
 #include "mainwindow.h"
 #include "mentionsdialog.h"
-#include "mydatabase.h"
 #include "mytableview.h"
+#include "permitalertsdialog.h"
 #include "printjob.h"
 #include "processprobe.h"
+#include "registerstore.h"
 #include "settings.h"
 #include "statswidget.h"
 #include "testsupport.h"
@@ -83,7 +83,7 @@ private slots:
         QVERIFY(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
         UserPrompt::setTestMode(true);
         QVERIFY(m_registers.openNew());
-        myDatabase* db = myDatabase::getInstance();
+        RegisterStore* db = RegisterStore::getInstance();
         const int societe = db->insertSociete({{QStringLiteral("nom"), QStringLiteral("Atelier")}});
         db->session().setCompanyId(societe);
         for (const QString& nom : {QStringLiteral("Martin"), QStringLiteral("Bernard")}) {
@@ -125,9 +125,11 @@ private slots:
         child<QPushButton>("btnListeActive")->click();
         QVERIFY(child<QPushButton>("statusButtonEtranger")->isVisible());
         int alerted = -1;
-        QVERIFY(TestSupport::whileModal<AlarmeDialog>(
+        QVERIFY(TestSupport::whileModal<PermitAlertsDialog>(
             m_window.data(),
-            [&](AlarmeDialog* dialog) { alerted = dialog->findChild<QTableWidget*>("listUserWidget")->rowCount(); },
+            [&](PermitAlertsDialog* dialog) {
+                alerted = dialog->findChild<QTableWidget*>("listUserWidget")->rowCount();
+            },
             [this] { child<QPushButton>("statusButtonEtranger")->click(); }));
         QCOMPARE(alerted, 2);
         // The lists with a printout of their own make its page only to print.

@@ -4,18 +4,17 @@
 // the corrected interface texts are shown where the old ones were.
 
 #include "aboutdialog.h"
+#include "accountsdialog.h"
 #include "adddialog.h"
 #include "addecoledialog.h"
 #include "addgedialog.h"
 #include "addinterimdialog.h"
 #include "addsocietedialog.h"
-#include "alarmedialog.h"
 #include "alarmereport.h"
 #include "applicationsetup.h"
 #include "backupsdialog.h"
 #include "configuration.h"
 #include "dialogsetup.h"
-#include "gestionacce.h"
 #include "gestionecole.h"
 #include "gestionge.h"
 #include "gestioninterim.h"
@@ -24,9 +23,10 @@
 #include "journaldialog.h"
 #include "mainwindow.h"
 #include "mentionsdialog.h"
-#include "mydatabase.h"
 #include "nouveaucontrat.h"
+#include "permitalertsdialog.h"
 #include "registerdocument.h"
+#include "registerstore.h"
 #include "retentiondialog.h"
 #include "settings.h"
 #include "statscharts.h"
@@ -192,7 +192,7 @@ private:
     QTemporaryDir m_dir;
     QScopedPointer<MainWindow> m_window;
     QScopedPointer<QWidget> m_dialog;
-    myDatabase* db = nullptr;
+    RegisterStore* db = nullptr;
     int m_societe = 0;
 
     template <class T> T* child(QWidget* parent, const char* name) const
@@ -261,7 +261,7 @@ private:
             {"impressions", [this] { return showMainPage(QStringLiteral("IMPRESSIONS")); }},
             {"statistiques", [this] { return showMainPage(QStringLiteral("STATISTIQUES")); }},
             {"configuration", [this, w] { return showDialog(new Configuration(w), QStringLiteral("Configuration")); }},
-            {"à propos", [this, w] { return showDialog(new aboutDialog(w), QStringLiteral("À propos")); }},
+            {"à propos", [this, w] { return showDialog(new AboutDialog(w), QStringLiteral("À propos")); }},
             {"sociétés",
              [this, w] { return showDialog(new GestionSociete(w), QStringLiteral("Gestion des sociétés")); }},
             {"écoles",
@@ -274,7 +274,7 @@ private:
              }},
             {"intérims",
              [this, w] { return showDialog(new GestionInterim(w), QStringLiteral("Gestion des agences d'intérim")); }},
-            {"accès", [this, w] { return showDialog(new GestionAcce(w), QStringLiteral("Gestion des accès")); }},
+            {"accès", [this, w] { return showDialog(new AccountsDialog(w), QStringLiteral("Gestion des accès")); }},
             {"ajout société",
              [this, w] { return showDialog(new AddSocieteDialog(w), QStringLiteral("Ajouter une société")); }},
             {"ajout école",
@@ -292,7 +292,7 @@ private:
              [this, w] { return showDialog(new NouveauContrat(w), QStringLiteral("Nouveau contrat")); }},
             {"cartes à vérifier",
              [this, w] {
-                 return showDialog(new AlarmeDialog(w), QStringLiteral("Ledgora - Carte étrangère à vérifier"));
+                 return showDialog(new PermitAlertsDialog(w), QStringLiteral("Ledgora - Carte étrangère à vérifier"));
              }},
             {"mentions manquantes",
              [this, w] { return showDialog(new MentionsDialog(w), QStringLiteral("Ledgora - Mentions manquantes")); }},
@@ -316,7 +316,7 @@ private slots:
         QCOMPARE(QApplication::font().family(), QStringLiteral("Liberation Sans"));
         QCOMPARE(QFontInfo(QApplication::font()).family(), QStringLiteral("Liberation Sans"));
         UserPrompt::setTestMode(true);
-        db = myDatabase::getInstance();
+        db = RegisterStore::getInstance();
 
         QVERIFY(m_dir.isValid());
         const QString path = m_dir.filePath(QStringLiteral("registre.ldg"));

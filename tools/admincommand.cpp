@@ -1,6 +1,6 @@
 #include "admincommand.h"
 
-#include "mydatabase.h"
+#include "registerstore.h"
 #include "settings.h"
 
 #include <QFileInfo>
@@ -136,10 +136,10 @@ QString readStdinLine()
 
 int openRegister(const QString& path)
 {
-    if (!myDatabase::isRegisterLocation(path))
+    if (!RegisterStore::isRegisterLocation(path))
         return fail(Missing, u8("fichier introuvable : ") + path);
-    myDatabase* db = myDatabase::getInstance();
-    myDatabase::setSecondBackupFolder(Settings::value(Settings::secondBackupDirPath).toString());
+    RegisterStore* db = RegisterStore::getInstance();
+    RegisterStore::setSecondBackupFolder(Settings::value(Settings::secondBackupDirPath).toString());
     // The store's reason: wrong key, not a register, read-only, locked...
     if (account().needed && account().name.isEmpty())
         return fail(Refused,
@@ -148,8 +148,8 @@ int openRegister(const QString& path)
                        " n'a été écrit."));
     if (!db->openDataFile(path))
         return fail(Unreadable, u8("impossible d'ouvrir ") + path + u8(" : ") + db->lastError());
-    if (!myDatabase::secondBackupProblem().isEmpty())
-        err() << u8("Avertissement : ") << myDatabase::secondBackupProblem() << u8("\n");
+    if (!RegisterStore::secondBackupProblem().isEmpty())
+        err() << u8("Avertissement : ") << RegisterStore::secondBackupProblem() << u8("\n");
     if (!account().name.isEmpty() && db->login(account().name, account().password).isEmpty())
         return fail(Refused,
                     u8("compte « ") + account().name
@@ -159,7 +159,7 @@ int openRegister(const QString& path)
 
 int refuseOnServer(const QString& path, const QString& what)
 {
-    if (!myDatabase::isServerLocation(path))
+    if (!RegisterStore::isServerLocation(path))
         return Ok;
     return fail(Refused,
                 what + u8(" : le registre ") + path

@@ -3,8 +3,8 @@
 #include "admincommand.h"
 #include "attachmentcipher.h"
 #include "attachmentfolder.h"
-#include "mydatabase.h"
 #include "registerinventory.h"
+#include "registerstore.h"
 #include "sqlrows.h"
 
 #include <QFileInfo>
@@ -44,7 +44,7 @@ int run(const QStringList& args)
     const FieldMapList records = RegisterInventory::attachmentFiles(&readAll);
     if (!readAll)
         return fail(Unreadable,
-                    u8("lecture des pièces jointes impossible : ") + myDatabase::failureReason(statementFailure()));
+                    u8("lecture des pièces jointes impossible : ") + RegisterStore::failureReason(statementFailure()));
     bool ok = true;
     bool writeFailed = false;
     int encrypted = 0;

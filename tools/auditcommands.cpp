@@ -4,7 +4,7 @@
 #include "auditregister.h"
 #include "auditsql.h"
 #include "journal.h"
-#include "mydatabase.h"
+#include "registerstore.h"
 #include "sealcheck.h"
 #include "sqldialect.h"
 
@@ -138,7 +138,7 @@ int seal(const QStringList& args)
     // openRegister() logs the account in with the password read from standard input.
     if (const int opened = openRegister(args.first()); opened != Ok)
         return opened;
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     if (db->currentRole() != Roles::Role::Administrateur)
         return fail(Refused,
                     u8("seul un compte administrateur scelle le registre ; ") + accountName() + u8(" ne l'est pas"));

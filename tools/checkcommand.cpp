@@ -2,7 +2,7 @@
 
 #include "admincommand.h"
 #include "incompleteentries.h"
-#include "mydatabase.h"
+#include "registerstore.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -32,7 +32,7 @@ int run(const QStringList& args)
     if (const int opened = openRegister(args.first()); opened != Ok)
         return opened;
 
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     // Which nationalities need a work permit: without the list every worker
     // would seem to lack one.
     db->loadNationalites();

@@ -6,8 +6,8 @@
 #include "demonstrationrows.h"
 #include "failurereason.h"
 #include "journal.h"
-#include "mydatabase.h"
 #include "password.h"
+#include "registerstore.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -169,7 +169,7 @@ private:
     int m_entries;
     QRandomGenerator m_random;
     QDate m_today;
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     QList<Reference> m_societes, m_ecoles, m_interims, m_groupements;
     QList<Person> m_people;
     // History rows in the order they were recorded.
@@ -274,7 +274,7 @@ Person Generator::makePerson(int index)
     const QString type = u8(contract.type);
 
     FieldMap& v = person.values;
-    for (const QString& field : myDatabase::personneFields())
+    for (const QString& field : RegisterStore::personneFields())
         v.insert(field, QString(QLatin1String("")));
     v[QStringLiteral("type_contrat")] = type;
 
@@ -432,7 +432,7 @@ void Generator::applyChange(const Change& change)
         break;
     }
     const QString date = change.when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    for (const QString& field : myDatabase::personneFields()) {
+    for (const QString& field : RegisterStore::personneFields()) {
         const QString former = person.values.value(field);
         if (field == QLatin1String("commentaire") || now.value(field) == former)
             continue;
@@ -536,7 +536,7 @@ QString partialName(const QString& path)
 
 void removePartial(const QString& partial)
 {
-    myDatabase::getInstance()->closeDataFile();
+    RegisterStore::getInstance()->closeDataFile();
     QFile::remove(partial);
     QFile::remove(partial + QStringLiteral("-journal"));
 }
@@ -552,7 +552,7 @@ int command(const QString& path, const QString& entriesText, QTextStream& out, Q
         err << u8("Erreur : --entries attend un nombre de personnes entre 1 et 1000000.\n");
         return Usage;
     }
-    const bool server = myDatabase::isServerLocation(path);
+    const bool server = RegisterStore::isServerLocation(path);
     if (!server && QFileInfo::exists(path)) {
         err << u8("Erreur : un fichier existe déjà à cet emplacement : ") << path << u8("\n");
         return Refused;
@@ -573,7 +573,7 @@ int command(const QString& path, const QString& entriesText, QTextStream& out, Q
     // transaction.
     QTemporaryDir building;
     const QString partial = server ? building.filePath(QStringLiteral("demo.ldg")) : partialName(path);
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     if (!db->createDataFile(partial, password, Admin::accountName()) || !db->openDataFile(partial)) {
         err << u8("Erreur : impossible de créer le registre ") << path << u8(" : ") << db->lastError() << u8("\n");
         removePartial(partial);

@@ -5,11 +5,11 @@
 #ifdef LEDGORA_HEADLESS
 #include "headlessdocument.h"
 #endif
-#include "mydatabase.h"
 #include "outputfile.h"
 #include "printsetup.h"
 #include "registercsv.h"
 #include "registerdocument.h"
+#include "registerstore.h"
 #include "seal.h"
 #include "xlsxexport.h"
 
@@ -119,7 +119,7 @@ QString parse(const QStringList& args, Options* options)
 
 // The register's company and content, read in one snapshot. False when a
 // read failed; `societe` is left empty when no company has that id.
-bool readDocument(myDatabase* db, const Options& options, FieldMap* societe, RegisterContent* content)
+bool readDocument(RegisterStore* db, const Options& options, FieldMap* societe, RegisterContent* content)
 {
     return db->readSnapshot([&] {
         *societe = db->getSociete(options.societeId);
@@ -141,7 +141,7 @@ int recordExport(const Options& options, int pages)
     QString what = registerText(options.kind, options.period) + QStringLiteral(", ") + outputs.join(u8(" et "));
     if (pages > 0)
         what += QStringLiteral(", %1 page(s)").arg(pages);
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     if (!db->journal({Journal::Kind::RegistreExporte, what, options.societeId}))
         return fail(OutputFailed, u8("export écrit mais non inscrit au journal : ") + db->lastError());
     return Ok;
@@ -233,7 +233,7 @@ int run(const QStringList& args)
     }
     if (const int opened = openRegister(options.file); opened != Ok)
         return opened;
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     FieldMap societe;
     RegisterContent content;
     if (!readDocument(db, options, &societe, &content))

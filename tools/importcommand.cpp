@@ -5,7 +5,7 @@
 #include "dsnmapping.h"
 #include "dsnreader.h"
 #include "importpreview.h"
-#include "mydatabase.h"
+#include "registerstore.h"
 
 #include <QFileInfo>
 #include <QTextStream>
@@ -75,7 +75,7 @@ int openCompany(const Options& options, FieldMap* societe)
 {
     if (const int opened = openRegister(options.file); opened != Ok)
         return opened;
-    *societe = myDatabase::getInstance()->getSociete(options.societeId);
+    *societe = RegisterStore::getInstance()->getSociete(options.societeId);
     if (societe->isEmpty())
         return fail(UnknownSociete, u8("aucune société n'a l'identifiant ") + QString::number(options.societeId));
     return Ok;
@@ -84,7 +84,7 @@ int openCompany(const Options& options, FieldMap* societe)
 // Prints the proposals and writes them with --apply.
 int preview(const Options& options, const ImportEntries& entries, const QMap<QString, int>& remember)
 {
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     ImportPreview::CompanyRegister company;
     if (!company.load(db, options.societeId))
         return fail(Unreadable, u8("registre illisible : ") + company.lastError());
@@ -157,7 +157,7 @@ int runDsn(const QStringList& args)
 
     // Each establishment goes to the company it was first imported into; a
     // new one is attached to the company named here, and said so.
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     QMap<QString, int> companyOfSiret = db->getEtablissementsDsn();
     QMap<QString, int> remember;
     for (const QString& siret : ImportPreview::establishments(entries)) {
@@ -205,7 +205,7 @@ int runCsv(const QStringList& args)
     if (const int opened = openCompany(options, &societe); opened != Ok)
         return opened;
 
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     db->loadNationalites();
     CsvImport::Context context;
     context.interims = db->getInterims(-1);

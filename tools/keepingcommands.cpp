@@ -3,9 +3,9 @@
 #include "admincommand.h"
 #include "attachmentfolder.h"
 #include "backupcatalog.h"
-#include "mydatabase.h"
 #include "outputfile.h"
 #include "recoverysheetpdf.h"
+#include "registerstore.h"
 #include "restore.h"
 #include "retention.h"
 #include "settings.h"
@@ -91,7 +91,7 @@ int recoverySheet(const QStringList& args)
     // read from standard input.
     if (const int opened = openRegister(file); opened != Ok)
         return opened;
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     if (db->currentRole() != Roles::Role::Administrateur)
         return fail(Refused,
                     u8("la fiche de secours porte la clé de l'installation : seul un compte administrateur"
@@ -128,7 +128,7 @@ int retention(const QStringList& args)
         return fail(Usage, usage);
     if (const int opened = openRegister(file); opened != Ok)
         return opened;
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     if (societeId > 0 && db->getSociete(societeId).isEmpty())
         return fail(UnknownSociete, u8("société inconnue : ") + QString::number(societeId));
 

@@ -13,10 +13,10 @@
 #include "installation.h"
 #include "keepingcommands.h"
 #include "ledgoraversion.h"
-#include "mydatabase.h"
 #include "password.h"
 #include "printsetup.h"
 #include "registerinventory.h"
+#include "registerstore.h"
 #include "serverroles.h"
 #include "sqldialect.h"
 
@@ -35,7 +35,7 @@ int create(const QStringList& args)
     if (args.size() != 1)
         return fail(Usage, u8("create attend un seul fichier"));
     const QString path = args.first();
-    if (!myDatabase::isServerLocation(path) && QFileInfo::exists(path))
+    if (!RegisterStore::isServerLocation(path) && QFileInfo::exists(path))
         return fail(Refused, u8("un fichier existe déjà à cet emplacement : ") + path);
     QTextStream in(stdin);
     const QString password = in.readLine();
@@ -43,9 +43,10 @@ int create(const QStringList& args)
         return fail(Refused, u8("aucun mot de passe administrateur lu sur l'entrée standard."));
     if (const QString refusal = Password::administratorRefusal(password); !refusal.isEmpty())
         return fail(Refused, refusal);
-    if (!myDatabase::getInstance()->createDataFile(path, password, accountName()))
+    if (!RegisterStore::getInstance()->createDataFile(path, password, accountName()))
         return fail(Unreadable,
-                    u8("impossible de créer le registre ") + path + u8(" : ") + myDatabase::getInstance()->lastError());
+                    u8("impossible de créer le registre ") + path + u8(" : ")
+                        + RegisterStore::getInstance()->lastError());
     out() << u8("Registre créé : ") << path << u8(" (compte administrateur \"") << accountName() << u8("\")\n");
     return Ok;
 }
@@ -57,7 +58,7 @@ int info(const QStringList& args)
     const QString path = args.first();
     if (const int opened = openRegister(path); opened != Ok)
         return opened;
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     out() << (SqlDialect::onServer() ? u8("Serveur : ") : u8("Fichier : ")) << db->registerLocation() << u8("\n");
     out() << u8("Version du schéma : ") << db->schemaVersion() << u8("\n");
     for (const auto& [table, rows] : RegisterInventory::tableRowCounts())
@@ -68,13 +69,13 @@ int info(const QStringList& args)
 // A register file copied whole into an empty database of a server.
 int migrate(const QStringList& args)
 {
-    if (args.size() != 2 || !myDatabase::isServerLocation(args.at(1)))
+    if (args.size() != 2 || !RegisterStore::isServerLocation(args.at(1)))
         return fail(Usage, u8("migrate attend FICHIER.ldg postgresql://compte@serveur:port/base?sslmode=..."));
-    if (myDatabase::isServerLocation(args.at(0)))
+    if (RegisterStore::isServerLocation(args.at(0)))
         return fail(Usage, u8("migrate copie un fichier de registre, pas un registre déjà sur un serveur"));
     if (const int opened = openRegister(args.at(0)); opened != Ok)
         return opened;
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     QStringList copied;
     if (!db->copyToServer(args.at(1), &copied))
         return fail(Refused,
@@ -88,7 +89,7 @@ int migrate(const QStringList& args)
 // The workstation role of a register on a server, with least privilege.
 int serverSetup(const QStringList& args)
 {
-    if (args.size() != 2 || !myDatabase::isServerLocation(args.at(0)))
+    if (args.size() != 2 || !RegisterStore::isServerLocation(args.at(0)))
         return fail(Usage, u8("server-setup attend postgresql://proprietaire@serveur:port/base?sslmode=... ROLE"));
     // The new role's password, when it is to be created; an empty line for none.
     QTextStream in(stdin);
@@ -347,17 +348,17 @@ int main(int argc, char* argv[])
     } else {
         setAccount(account, QString(), writes);
     }
-    myDatabase::setBackupAtOpening(writes);
+    RegisterStore::setBackupAtOpening(writes);
     // Reports and verifications leave the register byte for byte as it was.
-    myDatabase::setReadOnlyOpening(onlyReads(*command));
+    RegisterStore::setReadOnlyOpening(onlyReads(*command));
     // A register never sealed is sealed by an administrator's explicit act
     // (seal), never as a side effect of another command.
     AuditRegister::setSealingOlderFileAtOpening(false);
     // The account logged in by openRegister(); the store writes nothing without one.
     Session session;
-    myDatabase::getInstance()->useSession(&session);
+    RegisterStore::getInstance()->useSession(&session);
     const int code = command->run(commandArgs);
-    myDatabase::getInstance()->useSession(nullptr);
+    RegisterStore::getInstance()->useSession(nullptr);
     out().flush();
     err().flush();
     return code;

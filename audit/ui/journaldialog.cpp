@@ -4,8 +4,8 @@
 #include "auditsql.h"
 #include "dialogsetup.h"
 #include "journaldocument.h"
-#include "mydatabase.h"
 #include "printjob.h"
+#include "registerstore.h"
 #include "userprompt.h"
 #include "windowsizes.h"
 
@@ -28,7 +28,7 @@ QString shown(const QString& stored)
 JournalDialog::JournalDialog(QWidget* parent)
     : QDialog(parent)
     , ui(new Ui::JournalDialog)
-    , m_db(myDatabase::getInstance())
+    , m_db(RegisterStore::getInstance())
     , m_refreshTimer(new QTimer(this))
     , m_job(new PrintJob(this))
 {
@@ -68,7 +68,7 @@ JournalDialog::~JournalDialog() = default;
 
 void JournalDialog::open(QWidget* parent)
 {
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     if (!db->allow(Roles::Act::ReadJournal)) {
         UserPrompt::error(parent, db->lastError());
         return;
@@ -102,7 +102,7 @@ void JournalDialog::refresh()
     if (!ok)
         UserPrompt::error(this,
                           QStringLiteral("Le journal n'a pas pu être lu : ")
-                              + myDatabase::failureReason(AuditSql::lastFailure()));
+                              + RegisterStore::failureReason(AuditSql::lastFailure()));
     QTableWidget* table = ui->tableJournal;
     table->setUpdatesEnabled(false);
     table->clearContents();

@@ -7,7 +7,7 @@
 
 class PrintJob;
 class QTimer;
-class myDatabase;
+class RegisterStore;
 
 namespace Ui {
 class JournalDialog;
@@ -40,7 +40,7 @@ private:
     void refresh();
 
     QScopedPointer<Ui::JournalDialog> ui;
-    myDatabase* m_db;
+    RegisterStore* m_db;
     QTimer* m_refreshTimer;
     PrintJob* m_job;
     QList<Journal::Row> m_rows;

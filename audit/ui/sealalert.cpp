@@ -1,7 +1,7 @@
 #include "sealalert.h"
 
 #include "installation.h"
-#include "mydatabase.h"
+#include "registerstore.h"
 #include "userprompt.h"
 
 #include <QSqlDatabase>
@@ -52,7 +52,7 @@ void SealAlert::finished()
         // Another program held the file too long: the next login verifies.
         qWarning("Vérification du sceau non faite : %s", qUtf8Printable(report.error));
     } else if (!report.intact()) {
-        myDatabase* db = myDatabase::getInstance();
+        RegisterStore* db = RegisterStore::getInstance();
         const QString text = QStringLiteral("Registre modifié hors du programme : ") + report.firstProblem();
         if (!db->journal({Journal::Kind::RegistreAltere, report.firstProblem()}))
             qWarning("Altération non inscrite au journal : %s", qUtf8Printable(db->lastError()));
@@ -62,7 +62,7 @@ void SealAlert::finished()
     } else if (!report.unsealed.isEmpty()) {
         // Rows another program wrote wait for an administrator to look at
         // them and seal them.
-        myDatabase* db = myDatabase::getInstance();
+        RegisterStore* db = RegisterStore::getInstance();
         if (db->session().loggedIn() && db->currentRole() == Roles::Role::Administrateur)
             UserPrompt::message(m_window, QMessageBox::Warning, QStringLiteral("Alerte"), unsealedText(report),
                                 {QStringLiteral("Fermer")});

@@ -1,7 +1,7 @@
 #include "backupsdialog.h"
 #include "ui_backupsdialog.h"
 
-#include "mydatabase.h"
+#include "registerstore.h"
 #include "restore.h"
 #include "userprompt.h"
 
@@ -54,7 +54,7 @@ void BackupsDialog::fill()
         }
     }
     ui->tableSauvegardes->resizeColumnsToContents();
-    if (!myDatabase::getInstance()->mayDo(Roles::Act::Restore))
+    if (!RegisterStore::getInstance()->mayDo(Roles::Act::Restore))
         ui->bRestaurer->setToolTip(restoreReserved());
     m_nextToCount = 0;
     QTimer::singleShot(0, this, &BackupsDialog::countNextCopy);
@@ -77,7 +77,7 @@ void BackupsDialog::on_tableSauvegardes_itemSelectionChanged()
 {
     // The store refuses anyone but a logged-in administrator; the button says it first.
     ui->bRestaurer->setEnabled(!ui->tableSauvegardes->selectedItems().isEmpty()
-                               && myDatabase::getInstance()->mayDo(Roles::Act::Restore));
+                               && RegisterStore::getInstance()->mayDo(Roles::Act::Restore));
 }
 
 void BackupsDialog::on_bRestaurer_clicked()

@@ -32,7 +32,7 @@ enum Column { Reference, Nom, Qualification, Missing };
 MentionsDialog::MentionsDialog(QWidget* parent, PersonOpener openPerson)
     : QDialog(parent)
     , ui(new Ui::MentionsDialog)
-    , db(myDatabase::getInstance())
+    , db(RegisterStore::getInstance())
     , openPerson(std::move(openPerson))
 {
     ui->setupUi(this);
@@ -63,7 +63,7 @@ void MentionsDialog::execOver(QWidget* parent, const PersonOpener& openPerson)
 
 void MentionsDialog::showCount(QAbstractButton* button)
 {
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     bool ok = false;
     const int count = IncompleteEntries::forSociete(db, db->session().companyId(), &ok).size();
     // A register that could not be read is not a complete one: the list

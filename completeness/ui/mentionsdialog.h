@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mydatabase.h"
 #include "personopener.h"
+#include "registerstore.h"
 
 #include <QDialog>
 #include <QMap>
@@ -64,7 +64,7 @@ private:
     void printDone(bool success, const QString& reason = QString());
 
     std::unique_ptr<Ui::MentionsDialog> ui;
-    myDatabase* db;
+    RegisterStore* db;
     PersonOpener openPerson;
     WebPage* reportPage = nullptr; // made for the first report
     std::unique_ptr<QPrinter> printer;

@@ -1,14 +1,14 @@
 #include "validationquestion.h"
 
 #include "legalmentions.h"
-#include "mydatabase.h"
+#include "registerstore.h"
 #include "userprompt.h"
 
 namespace ValidationQuestion {
 
 bool confirm(QWidget* parent, int personneId)
 {
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     const FieldMap personne = db->getPersonne(personneId);
     // Validated or deleted meanwhile by another program: the store says so.
     if (personne.value(QStringLiteral("brouillon")) != QLatin1String("1"))

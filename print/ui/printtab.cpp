@@ -15,7 +15,7 @@
 #include <QSignalBlocker>
 #include <QStandardPaths>
 
-PrintTab::PrintTab(QWidget* window, myDatabase* db, const PrintTabControls& controls)
+PrintTab::PrintTab(QWidget* window, RegisterStore* db, const PrintTabControls& controls)
     : QObject(window)
     , m_window(window)
     , m_db(db)

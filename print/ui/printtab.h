@@ -29,7 +29,7 @@ class PrintTab : public QObject
     Q_OBJECT
 
 public:
-    PrintTab(QWidget* window, myDatabase* db, const PrintTabControls& controls);
+    PrintTab(QWidget* window, RegisterStore* db, const PrintTabControls& controls);
 
     // The year lists run from the current company's first entry year to this year.
     void refreshPrintYears();
@@ -54,7 +54,7 @@ private:
     void jobFinished(bool success);
 
     QWidget* m_window;
-    myDatabase* m_db;
+    RegisterStore* m_db;
     PrintTabControls m_controls;
     PrintJob* m_job;
     bool m_actPending = false;

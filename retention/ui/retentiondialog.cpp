@@ -16,7 +16,7 @@ const QString title = QStringLiteral("Départs de plus de 5 ans");
 RetentionDialog::RetentionDialog(QWidget* parent)
     : QDialog(parent)
     , ui(new Ui::RetentionDialog)
-    , m_db(myDatabase::getInstance())
+    , m_db(RegisterStore::getInstance())
 {
     ui->setupUi(this);
     ui->lExplication->setTextFormat(Qt::PlainText);
@@ -41,7 +41,7 @@ void RetentionDialog::fill()
     if (!ok)
         UserPrompt::error(this,
                           QStringLiteral("La liste des départs n'a pas pu être lue. ")
-                              + myDatabase::failureReason(statementFailure()));
+                              + RegisterStore::failureReason(statementFailure()));
     ui->lExplication->setText(
         QStringLiteral("Personnes de %1 sorties avant le %2 : le registre les a gardées les cinq ans voulus"
                        " (article R1221-26 du code du travail). Anonymiser efface leurs données personnelles et leurs"
@@ -55,8 +55,8 @@ void RetentionDialog::fill()
                                 entry.value(QStringLiteral("nom")),
                                 entry.value(QStringLiteral("prenom")),
                                 entry.value(QStringLiteral("type_contrat")),
-                                myDatabase::toShownDate(entry.value(QStringLiteral("date_entree"))),
-                                myDatabase::toShownDate(entry.value(QStringLiteral("date_sortie")))};
+                                RegisterStore::toShownDate(entry.value(QStringLiteral("date_entree"))),
+                                RegisterStore::toShownDate(entry.value(QStringLiteral("date_sortie")))};
         for (int column = 0; column < texts.size(); ++column)
             ui->tableDeparts->setItem(row, column, new QTableWidgetItem(texts.at(column)));
     }

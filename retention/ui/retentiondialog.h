@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mydatabase.h"
+#include "registerstore.h"
 
 #include <QDialog>
 #include <QScopedPointer>
@@ -33,7 +33,7 @@ private:
     void fill();
 
     QScopedPointer<Ui::RetentionDialog> ui;
-    myDatabase* m_db;
+    RegisterStore* m_db;
     FieldMapList m_entries;
     bool m_anonymised = false;
 };

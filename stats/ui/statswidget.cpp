@@ -71,7 +71,7 @@ QString capitalizeWords(const QString& text)
 StatsWidget::StatsWidget(QWidget* parent)
     : QWidget(parent)
     , ui(new Ui::StatsWidget)
-    , db(myDatabase::getInstance())
+    , db(RegisterStore::getInstance())
 {
     initStatsResources();
     ui->setupUi(this);

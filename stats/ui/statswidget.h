@@ -73,7 +73,7 @@ private:
     Ui::StatsWidget* ui;
     WebPage* page = nullptr; // a child, through its view
     QLabel* unavailable = nullptr; // why there is no page
-    myDatabase* db = nullptr;
+    RegisterStore* db = nullptr;
     bool pageLoaded = false;
     QStringList pendingRequest; // updateChart's arguments, while the page loads
     bool printing = false; // a print or an export is under way

@@ -1,8 +1,8 @@
 #include "testsupport.h"
 
 #include "installation.h"
-#include "mydatabase.h"
 #include "pgcluster.h"
+#include "registerstore.h"
 #include "sqldialect.h"
 
 #include <QCoreApplication>
@@ -54,13 +54,13 @@ void useTestInstallation(const QString& folder)
 
 bool createAndOpenRegister(const QString& path)
 {
-    myDatabase* db = myDatabase::getInstance();
+    RegisterStore* db = RegisterStore::getInstance();
     return db->createDataFile(path, testAdminPassword()) && db->openDataFile(path);
 }
 
 bool logIn(const QString& pseudo, const QString& password)
 {
-    return !myDatabase::getInstance()->login(pseudo, password).isEmpty();
+    return !RegisterStore::getInstance()->login(pseudo, password).isEmpty();
 }
 
 void addEngineRows()
@@ -80,7 +80,7 @@ TestRegisters::~TestRegisters()
 {
     // The store lets go of the server before it stops.
     if (m_cluster)
-        myDatabase::getInstance()->closeDataFile();
+        RegisterStore::getInstance()->closeDataFile();
 }
 
 void TestRegisters::useEngineOfRow()
@@ -129,7 +129,7 @@ QString databaseOf(const QString& url)
 QString TestRegisters::valueIn(const QString& location, const QString& sql)
 {
     QString value;
-    if (myDatabase::isServerLocation(location)) {
+    if (RegisterStore::isServerLocation(location)) {
         if (PgCluster* server = cluster())
             server->superuser(sql, databaseOf(location), &value);
         return value;
@@ -151,7 +151,7 @@ QString TestRegisters::valueIn(const QString& location, const QString& sql)
 
 QString TestRegisters::changeOutside(const QString& location, const QString& sql)
 {
-    if (!myDatabase::isServerLocation(location)) {
+    if (!RegisterStore::isServerLocation(location)) {
         const ProgramResult shell = runSqlcipherShell(location, sql);
         return shell.code == 0 ? QString() : shell.err + QStringLiteral(" (code %1)").arg(shell.code);
     }
@@ -163,7 +163,7 @@ QString TestRegisters::changeOutside(const QString& location, const QString& sql
 
 QString TestRegisters::copyOf(const QString& location)
 {
-    if (!myDatabase::isServerLocation(location)) {
+    if (!RegisterStore::isServerLocation(location)) {
         const QString copy = m_dir.filePath(QStringLiteral("copie-%1.ldg").arg(++m_count));
         return QFile::copy(location, copy) ? copy : QString();
     }

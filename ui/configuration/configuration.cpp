@@ -6,9 +6,9 @@
 #include "backupsdialog.h"
 #include "detachedstart.h"
 #include "dialogsetup.h"
-#include "mydatabase.h"
 #include "password.h"
 #include "recoverysheetprompt.h"
+#include "registerstore.h"
 #include "serveraddress.h"
 #include "settings.h"
 #include "sqldialect.h"
@@ -38,7 +38,7 @@ Configuration::Configuration(QWidget* parent)
     : QDialog(parent)
     , restartProgram(restartOnNewFile)
     , ui(new Ui::Configuration)
-    , m_db(myDatabase::getInstance())
+    , m_db(RegisterStore::getInstance())
 {
     ui->setupUi(this);
 
@@ -48,7 +48,7 @@ Configuration::Configuration(QWidget* parent)
     ui->tAttachementDir->setText(attachmentDir);
     const QString location = Settings::value(Settings::filePath).toString();
     on_tServeurHote_textChanged(QString());
-    if (myDatabase::isServerLocation(location)) {
+    if (RegisterStore::isServerLocation(location)) {
         showServer(location);
         ui->rServeur->setChecked(true);
     } else {
@@ -292,7 +292,7 @@ bool Configuration::createRegister(const QString& path)
 
     // The store leaves its connection open on the new register, so that the
     // first company goes into it.
-    const bool server = myDatabase::isServerLocation(path);
+    const bool server = RegisterStore::isServerLocation(path);
     bool created = m_db->createDataFile(path, password);
     while (!created && server && askServerPassword(this, m_db))
         created = m_db->createDataFile(path, password);
@@ -338,7 +338,7 @@ void Configuration::tellAboutRecoverySheet()
                        QStringLiteral("Suivant"));
 }
 
-bool Configuration::askServerPassword(QWidget* parent, myDatabase* db)
+bool Configuration::askServerPassword(QWidget* parent, RegisterStore* db)
 {
     if (!db->serverPasswordWanted())
         return false;
@@ -353,7 +353,7 @@ bool Configuration::askServerPassword(QWidget* parent, myDatabase* db)
     return true;
 }
 
-bool Configuration::openRegister(QWidget* parent, myDatabase* db, const QString& location)
+bool Configuration::openRegister(QWidget* parent, RegisterStore* db, const QString& location)
 {
     if (db->openDataFile(location))
         return true;

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-class myDatabase;
+class RegisterStore;
 
 namespace Ui {
 class Configuration;
@@ -34,10 +34,10 @@ public:
     // Opens the register at `location` in the store; on a server that wants
     // the account's password, asks for it (again after a refusal) until it
     // opens or the user gives up. False with the store's lastError().
-    static bool openRegister(QWidget* parent, myDatabase* db, const QString& location);
+    static bool openRegister(QWidget* parent, RegisterStore* db, const QString& location);
     // Asks for the server account's password the store's last opening
     // lacked; false when the user gave up.
-    static bool askServerPassword(QWidget* parent, myDatabase* db);
+    static bool askServerPassword(QWidget* parent, RegisterStore* db);
 
 private slots:
     void on_bFile_clicked();
@@ -62,5 +62,5 @@ private:
     static QString sheetReserved();
 
     QScopedPointer<Ui::Configuration> ui;
-    myDatabase* m_db;
+    RegisterStore* m_db;
 };

@@ -46,7 +46,7 @@ bool callParent(QObject* parent, const QMetaMethod& slot, QGenericArgument first
 AddDialog::AddDialog(QWidget* parent)
     : QDialog(parent)
     , ui(new Ui::AddDialog)
-    , m_db(myDatabase::getInstance())
+    , m_db(RegisterStore::getInstance())
 {
     ui->setupUi(this);
     ui->dDateFin->setEnabled(false);

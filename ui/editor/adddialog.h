@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mydatabase.h"
 #include "personform.h"
+#include "registerstore.h"
 
 #include <QDate>
 #include <QDialog>
@@ -76,7 +76,7 @@ private:
     void setFicheLocked(bool locked);
 
     QScopedPointer<Ui::AddDialog> ui;
-    myDatabase* m_db;
+    RegisterStore* m_db;
     int m_editedId = 0;
     FieldMap m_personne;
     bool m_saveRefused = false; // the parent could not store the last save

@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QUrl>
 
-AttachmentList::AttachmentList(const AttachmentWidgets& widgets, myDatabase* db, QWidget* dialog)
+AttachmentList::AttachmentList(const AttachmentWidgets& widgets, RegisterStore* db, QWidget* dialog)
     : QObject(dialog)
     , m_widgets(widgets)
     , m_db(db)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mydatabase.h"
+#include "registerstore.h"
 
 #include <QObject>
 #include <QString>
@@ -29,7 +29,7 @@ class AttachmentList : public QObject
 
 public:
     // `dialog` is the parent of the prompts.
-    AttachmentList(const AttachmentWidgets& widgets, myDatabase* db, QWidget* dialog);
+    AttachmentList(const AttachmentWidgets& widgets, RegisterStore* db, QWidget* dialog);
 
     // The documents of the entry `personId`.
     void showFor(int personId);
@@ -45,7 +45,7 @@ private:
     FieldMap selectedAttachment(); // empty, with an "Erreur", when its name is not valid
 
     AttachmentWidgets m_widgets;
-    myDatabase* m_db;
+    RegisterStore* m_db;
     QWidget* m_dialog;
     int m_personId = 0;
     QString m_selectedAttachmentId;

@@ -1,7 +1,7 @@
 #include "nouveaucontrat.h"
 #include "ui_nouveaucontrat.h"
 
-#include "mydatabase.h"
+#include "registerstore.h"
 #include "userprompt.h"
 
 NouveauContrat::NouveauContrat(QWidget* parent)
@@ -9,7 +9,7 @@ NouveauContrat::NouveauContrat(QWidget* parent)
     , ui(new Ui::NouveauContrat)
 {
     ui->setupUi(this);
-    ui->cType->addItems(myDatabase::getInstance()->getTypesContrat());
+    ui->cType->addItems(RegisterStore::getInstance()->getTypesContrat());
     ui->dDateDebut->setDate(QDate::currentDate());
     if (parent)
         connect(this, SIGNAL(changeContrat(QString, QDate)), parent, SLOT(changeContrat(QString, QDate)));

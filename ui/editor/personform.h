@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mydatabase.h"
+#include "registerstore.h"
 #include "sections.h"
 #include "typeddate.h"
 

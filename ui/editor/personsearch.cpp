@@ -27,7 +27,7 @@ SocieteAccess societeAccess(const FieldMap& account)
 
 QString searchDateText(const QString& value)
 {
-    return myDatabase::toShownDate(current(value));
+    return RegisterStore::toShownDate(current(value));
 }
 
 QStringList searchRowTexts(const FieldMap& p)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mydatabase.h"
 #include "personfilter.h"
+#include "registerstore.h"
 
 #include <QString>
 #include <QStringList>

@@ -16,7 +16,7 @@ const QString ancien = QStringLiteral("Ancien");
 
 } // namespace
 
-PersonSearchPage::PersonSearchPage(const SearchPageWidgets& widgets, myDatabase* db, QWidget* dialog)
+PersonSearchPage::PersonSearchPage(const SearchPageWidgets& widgets, RegisterStore* db, QWidget* dialog)
     : QObject(dialog)
     , m_widgets(widgets)
     , m_db(db)

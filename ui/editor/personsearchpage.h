@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mydatabase.h"
+#include "registerstore.h"
 
 #include <QObject>
 
@@ -28,7 +28,7 @@ class PersonSearchPage : public QObject
 
 public:
     // `dialog` is the parent of the prompts and is closed by "Annuler".
-    PersonSearchPage(const SearchPageWidgets& widgets, myDatabase* db, QWidget* dialog);
+    PersonSearchPage(const SearchPageWidgets& widgets, RegisterStore* db, QWidget* dialog);
 
     void search(const QString& name);
 
@@ -43,6 +43,6 @@ private:
     void copyOrEdit();
 
     SearchPageWidgets m_widgets;
-    myDatabase* m_db;
+    RegisterStore* m_db;
     QWidget* m_dialog;
 };

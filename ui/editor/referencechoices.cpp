@@ -29,7 +29,7 @@ QString detailsText(const FieldMap& row)
 } // namespace
 
 ReferenceChoices::ReferenceChoices(const ReferenceWidgets& groupement, const ReferenceWidgets& interim,
-                                   const QList<ReferenceWidgets>& ecoles, myDatabase* db, QWidget* dialog)
+                                   const QList<ReferenceWidgets>& ecoles, RegisterStore* db, QWidget* dialog)
     : QObject(dialog)
     , m_groupement(groupement)
     , m_interim(interim)

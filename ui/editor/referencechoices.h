@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mydatabase.h"
+#include "registerstore.h"
 
 #include <QList>
 #include <QObject>
@@ -35,7 +35,7 @@ public:
 
     // `dialog` is the parent of the add and management dialogs.
     ReferenceChoices(const ReferenceWidgets& groupement, const ReferenceWidgets& interim,
-                     const QList<ReferenceWidgets>& ecoles, myDatabase* db, QWidget* dialog);
+                     const QList<ReferenceWidgets>& ecoles, RegisterStore* db, QWidget* dialog);
 
     // The lists refilled, `id` chosen when it is there.
     void refresh(Kind kind, int id, Origin origin = Origin::Added);
@@ -51,6 +51,6 @@ private:
     ReferenceWidgets m_groupement;
     ReferenceWidgets m_interim;
     QList<ReferenceWidgets> m_ecoles;
-    myDatabase* m_db;
+    RegisterStore* m_db;
     QWidget* m_dialog;
 };

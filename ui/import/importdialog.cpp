@@ -33,7 +33,7 @@ QString plural(int count, const QString& one, const QString& several)
 
 } // namespace
 
-ImportDialog::ImportDialog(QWidget* parent, myDatabase* db, int societeId, Source source)
+ImportDialog::ImportDialog(QWidget* parent, RegisterStore* db, int societeId, Source source)
     : QDialog(parent)
     , ui(new Ui::ImportDialog)
     , m_db(db)

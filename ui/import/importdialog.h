@@ -22,7 +22,7 @@ class ImportDialog : public QDialog
 public:
     enum class Source { Dsn, Spreadsheet };
 
-    ImportDialog(QWidget* parent, myDatabase* db, int societeId, Source source);
+    ImportDialog(QWidget* parent, RegisterStore* db, int societeId, Source source);
     ~ImportDialog() override;
 
     // Reads the company's register and shows what `entries`, read from the
@@ -50,7 +50,7 @@ private:
     void showCounts();
 
     Ui::ImportDialog* ui;
-    myDatabase* m_db;
+    RegisterStore* m_db;
     int m_societeId;
     Source m_source;
     ProposalModel* m_model;

@@ -7,8 +7,8 @@
 #include "dsnmapping.h"
 #include "dsnreader.h"
 #include "importdialog.h"
-#include "mydatabase.h"
 #include "outputfile.h"
+#include "registerstore.h"
 #include "startfolders.h"
 #include "tablecsv.h"
 #include "userprompt.h"
@@ -37,7 +37,7 @@ QString written(const ImportPreview::Counts& counts)
 ImportFlow::ImportFlow(QWidget* window)
     : QObject(window)
     , m_window(window)
-    , m_db(myDatabase::getInstance())
+    , m_db(RegisterStore::getInstance())
 {
 }
 

@@ -5,7 +5,7 @@
 
 class QTableView;
 class QWidget;
-class myDatabase;
+class RegisterStore;
 
 // What the menu entries and buttons of imports and exports do, from the
 // choice of files to the last message: "Importer une DSN…", "Importer un
@@ -32,6 +32,6 @@ private:
     void rememberFolder(const QString& file);
 
     QWidget* m_window;
-    myDatabase* m_db;
+    RegisterStore* m_db;
     QString m_folder;
 };

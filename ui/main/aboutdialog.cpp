@@ -3,7 +3,7 @@
 
 #include "installation.h"
 #include "ledgoraversion.h"
-#include "mydatabase.h"
+#include "registerstore.h"
 #include "settings.h"
 
 #include <QDesktopServices>
@@ -15,21 +15,21 @@ const QString productName = QStringLiteral("Ledgora");
 const QString productVersion = QStringLiteral(LEDGORA_VERSION);
 } // namespace
 
-aboutDialog::aboutDialog(QWidget* parent)
+AboutDialog::AboutDialog(QWidget* parent)
     : QDialog(parent)
-    , ui(new Ui::aboutDialog)
-    , db(myDatabase::getInstance())
+    , ui(new Ui::AboutDialog)
+    , db(RegisterStore::getInstance())
 {
     ui->setupUi(this);
     setAboutText();
 }
 
-aboutDialog::~aboutDialog()
+AboutDialog::~AboutDialog()
 {
     delete ui;
 }
 
-void aboutDialog::setAboutText()
+void AboutDialog::setAboutText()
 {
     // Paths are user data: escaped before they go into rich text.
     const QString filePath = Settings::value(Settings::filePath).toString();
@@ -44,17 +44,17 @@ void aboutDialog::setAboutText()
     ui->aboutBrowser->setHtml(html);
 }
 
-void aboutDialog::on_btnSiteWeb_clicked()
+void AboutDialog::on_btnSiteWeb_clicked()
 {
     QDesktopServices::openUrl(QUrl(Installation::websiteUrl()));
 }
 
-void aboutDialog::on_btnOK_clicked()
+void AboutDialog::on_btnOK_clicked()
 {
     accept();
 }
 
-void aboutDialog::on_pContact_clicked()
+void AboutDialog::on_pContact_clicked()
 {
     QDesktopServices::openUrl(QUrl(Installation::contactUrl()));
 }

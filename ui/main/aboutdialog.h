@@ -2,21 +2,21 @@
 
 #include <QDialog>
 
-class myDatabase;
+class RegisterStore;
 
 namespace Ui {
-class aboutDialog;
+class AboutDialog;
 }
 
 // The "À propos" box: version, system, working file and attachments folder,
 // with the maker's web site and contact page.
-class aboutDialog : public QDialog
+class AboutDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit aboutDialog(QWidget* parent = nullptr);
-    ~aboutDialog() override;
+    explicit AboutDialog(QWidget* parent = nullptr);
+    ~AboutDialog() override;
 
 private slots:
     void setAboutText();
@@ -25,6 +25,6 @@ private slots:
     void on_pContact_clicked();
 
 private:
-    Ui::aboutDialog* ui;
-    myDatabase* db;
+    Ui::AboutDialog* ui;
+    RegisterStore* db;
 };

@@ -11,10 +11,9 @@
 #include "statisticspage.h"
 
 #include "aboutdialog.h"
+#include "accountsdialog.h"
 #include "addsocietedialog.h"
-#include "alarmedialog.h"
 #include "configuration.h"
-#include "gestionacce.h"
 #include "gestionecole.h"
 #include "gestionge.h"
 #include "gestioninterim.h"
@@ -24,6 +23,7 @@
 #include "mentionsdialog.h"
 #include "openeditor.h"
 #include "permitalerts.h"
+#include "permitalertsdialog.h"
 #include "personlists.h"
 #include "personqueries.h"
 #include "printtab.h"
@@ -138,7 +138,7 @@ MainWindow::MainWindow(QWidget* parent)
 
     // The window opens on its login page: nobody is logged in, nothing may be
     // written, until someone logs in there.
-    myDatabase::getInstance()->session().logOut();
+    RegisterStore::getInstance()->session().logOut();
     ui->statusBar->hide();
     ui->mainStackedWidget->setCurrentIndex(0);
     ui->registerLists->setShown(RegisterListsPage::Registered);
@@ -201,10 +201,10 @@ void MainWindow::initWindow()
     if (!lastLogin.isEmpty())
         ui->loginPage->setPseudo(lastLogin);
 
-    if (!myDatabase::isRegisterLocation(path)) {
+    if (!RegisterStore::isRegisterLocation(path)) {
         openConfiguration();
         path = Settings::value(Settings::filePath).toString();
-        if (!myDatabase::isRegisterLocation(path)) {
+        if (!RegisterStore::isRegisterLocation(path)) {
             UserPrompt::inform(this, QMessageBox::Information, QStringLiteral("Quitter"),
                                QStringLiteral("Pas de registre... L'application va se terminer"));
             endApplication();
@@ -212,8 +212,8 @@ void MainWindow::initWindow()
         }
     }
 
-    db = myDatabase::getInstance();
-    myDatabase::setSecondBackupFolder(Settings::value(Settings::secondBackupDirPath).toString());
+    db = RegisterStore::getInstance();
+    RegisterStore::setSecondBackupFolder(Settings::value(Settings::secondBackupDirPath).toString());
     if (!openDataFileOrOfferConfiguration(path)) {
         endApplication();
         return;
@@ -275,7 +275,7 @@ void MainWindow::initWindow()
     ui->mainStackedWidget->setCurrentIndex(1);
     ui->statusBar->show();
     // An unreachable second backup place does not stop the work: it is said.
-    ui->statusBar->showMessage(myDatabase::secondBackupProblem());
+    ui->statusBar->showMessage(RegisterStore::secondBackupProblem());
     ui->loginPage->focusEmptyField();
 }
 
@@ -287,7 +287,7 @@ bool MainWindow::openDataFileOrOfferConfiguration(const QString& path)
     if (Configuration::openRegister(this, db, path))
         return true;
 
-    QString text = myDatabase::isServerLocation(path)
+    QString text = RegisterStore::isServerLocation(path)
         ? QStringLiteral("Le registre du serveur ne peut pas être ouvert :\n") + path
         : QStringLiteral("Le fichier de données ne peut pas être ouvert :\n") + path
             + QStringLiteral("\n\nIl a peut-être été créé par une autre installation de Ledgora (clé différente), "
@@ -302,7 +302,7 @@ bool MainWindow::openDataFileOrOfferConfiguration(const QString& path)
 
     openConfiguration();
     const QString chosen = Settings::value(Settings::filePath).toString();
-    if (chosen != path && myDatabase::isRegisterLocation(chosen) && Configuration::openRegister(this, db, chosen))
+    if (chosen != path && RegisterStore::isRegisterLocation(chosen) && Configuration::openRegister(this, db, chosen))
         return true;
     UserPrompt::inform(this, QMessageBox::Information, QStringLiteral("Quitter"),
                        QStringLiteral("Pas de registre... L'application va se terminer"));
@@ -361,7 +361,7 @@ void MainWindow::openEcoles()
 
 void MainWindow::openAccounts()
 {
-    GestionAcce dialog(this);
+    AccountsDialog dialog(this);
     prepareModalDialog(&dialog, QStringLiteral("Gestion des accès"), TitleButtons::Unchanged);
     dialog.exec();
 }
@@ -416,12 +416,12 @@ void MainWindow::showCurrentSociete(const QString& nom)
 
 void MainWindow::openAlarms()
 {
-    AlarmeDialog::execOver(this, openInEditor);
+    PermitAlertsDialog::execOver(this, openInEditor);
 }
 
 void MainWindow::openAbout()
 {
-    aboutDialog dialog(this);
+    AboutDialog dialog(this);
     prepareModalDialog(&dialog, QStringLiteral("À propos"));
     dialog.setFixedSize(dialog.size());
     dialog.exec();
@@ -473,7 +473,7 @@ void MainWindow::login()
     Settings::setValue(Settings::lastLogin, page->pseudo());
     Settings::setValue(Settings::lastSocieteId, societeId);
 
-    if (!myDatabase::mayOpenSociete(account, societeId)) {
+    if (!RegisterStore::mayOpenSociete(account, societeId)) {
         db->session().logOut(); // a refused account is not the logged-in user
         UserPrompt::message(nullptr, QMessageBox::Question, QStringLiteral("Erreur de connexion"),
                             QStringLiteral("Vous n'avez pas les droits pour accéder à cette société."),
@@ -575,7 +575,7 @@ void MainWindow::reloadSocietes()
 void MainWindow::addSocieteMenuEntries(const FieldMapList& societes)
 {
     for (const FieldMap& societe : societes) {
-        if (!myDatabase::mayOpenSociete(db->session().account(), societe.value(QStringLiteral("id")).toInt()))
+        if (!RegisterStore::mayOpenSociete(db->session().account(), societe.value(QStringLiteral("id")).toInt()))
             continue;
         const int id = societe.value(QStringLiteral("id")).toInt();
         QAction* entry = generalMenu->addAction(menuText(societe.value(QStringLiteral("nom"))));
@@ -653,7 +653,7 @@ void MainWindow::refreshHomeSummary()
         if (first.isEmpty())
             return std::numeric_limits<qint64>::max();
         const QString stored = first.value(QStringLiteral("date_entree"));
-        const QString shown = myDatabase::toShownDate(stored);
+        const QString shown = RegisterStore::toShownDate(stored);
         if (!shown.isEmpty())
             *member = shown;
         const QDate date = QDate::fromString(stored, QStringLiteral("yyyy-MM-dd"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mydatabase.h"
+#include "registerstore.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -96,7 +96,7 @@ private:
     void refreshStatServices();
     void refreshStatYears();
 
-    myDatabase* db = nullptr;
+    RegisterStore* db = nullptr;
     Ui::MainWindow* ui;
     PersonLists* personLists = nullptr; // the lists and filters of the main page
     QPushButton* statusButtonEtranger = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mydatabase.h"
 #include "personrows.h"
+#include "registerstore.h"
 
 #include <QAbstractTableModel>
 #include <QHash>

@@ -32,7 +32,7 @@ PersonLists::PersonLists(FilterPage* filters, RegisterListsPage* lists, QWidget*
     , m_filters(filters)
     , m_lists(lists)
     , m_window(window)
-    , db(myDatabase::getInstance())
+    , db(RegisterStore::getInstance())
     , m_registered(new PersonListModel(PersonListModel::Kind::Registered, this))
     , m_pending(new PersonListModel(PersonListModel::Kind::Pending, this))
     , m_registeredOrder(new PersonSortProxy(this))

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "filterquery.h"
-#include "mydatabase.h"
+#include "registerstore.h"
 
 #include <QObject>
 
@@ -84,7 +84,7 @@ private:
     FilterPage* m_filters;
     RegisterListsPage* m_lists;
     QWidget* m_window;
-    myDatabase* db;
+    RegisterStore* db;
     // Empty until a filter control is used after login.
     bool m_filterUsed = false;
     // No contract box, "Uniquement cadre" nor "Uniquement T. Partiel": the

@@ -8,7 +8,7 @@
 
 ReferenceEditDialog::ReferenceEditDialog(QWidget* parent)
     : QDialog(parent)
-    , m_db(myDatabase::getInstance())
+    , m_db(RegisterStore::getInstance())
 {
 }
 

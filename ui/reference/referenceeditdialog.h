@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mydatabase.h"
+#include "registerstore.h"
 
 #include <QDialog>
 
@@ -37,7 +37,7 @@ protected:
     virtual int insertRow(const FieldMap& data) = 0;
     virtual bool updateRow(int id, const FieldMap& data) = 0;
 
-    myDatabase* m_db;
+    RegisterStore* m_db;
 
 private slots:
     void on_bModifier_clicked();

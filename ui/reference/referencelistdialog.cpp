@@ -24,7 +24,7 @@ void dimItem(QListWidgetItem* item)
 
 ReferenceListDialog::ReferenceListDialog(const Texts& texts, QWidget* parent)
     : QDialog(parent)
-    , m_db(myDatabase::getInstance())
+    , m_db(RegisterStore::getInstance())
     , m_texts(texts)
 {
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mydatabase.h"
+#include "registerstore.h"
 
 #include <QDialog>
 
@@ -51,7 +51,7 @@ protected:
 
     void done(int result) override;
 
-    myDatabase* m_db;
+    RegisterStore* m_db;
 
 private slots:
     void on_bAjouter_clicked();

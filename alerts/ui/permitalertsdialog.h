@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mydatabase.h"
 #include "personopener.h"
+#include "registerstore.h"
 
 #include <QColor>
 #include <QDialog>
@@ -18,19 +18,19 @@ class QProgressDialog;
 class WebPage;
 
 namespace Ui {
-class AlarmeDialog;
+class PermitAlertsDialog;
 }
 
 // The foreign workers whose permit must be checked soon, per company or for
 // every company the account may open, and their printed report.
-class AlarmeDialog : public QDialog
+class PermitAlertsDialog : public QDialog
 {
     Q_OBJECT
 
 public:
     // A double-click on an entry opens it with `openPerson` (none: nothing opens).
-    explicit AlarmeDialog(QWidget* parent = nullptr, PersonOpener openPerson = {});
-    ~AlarmeDialog() override;
+    explicit PermitAlertsDialog(QWidget* parent = nullptr, PersonOpener openPerson = {});
+    ~PermitAlertsDialog() override;
 
     // Runs the dialog modally over `parent` (the main window), resizable.
     static void execOver(QWidget* parent, const PersonOpener& openPerson);
@@ -68,8 +68,8 @@ private:
     QList<QStringList> displayedRows() const;
     void printDone(bool success, const QString& reason = QString());
 
-    Ui::AlarmeDialog* ui;
-    myDatabase* db;
+    Ui::PermitAlertsDialog* ui;
+    RegisterStore* db;
     PersonOpener openPerson;
     WebPage* reportPage = nullptr; // made for the first report
     std::unique_ptr<QPrinter> printer;

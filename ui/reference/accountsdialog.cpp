@@ -1,5 +1,5 @@
-#include "gestionacce.h"
-#include "ui_gestionacce.h"
+#include "accountsdialog.h"
+#include "ui_accountsdialog.h"
 
 #include "roles.h"
 #include "userprompt.h"
@@ -18,10 +18,10 @@ QString flag(bool on)
 
 } // namespace
 
-GestionAcce::GestionAcce(QWidget* parent)
+AccountsDialog::AccountsDialog(QWidget* parent)
     : QDialog(parent)
-    , ui(new Ui::GestionAcce)
-    , m_db(myDatabase::getInstance())
+    , ui(new Ui::AccountsDialog)
+    , m_db(RegisterStore::getInstance())
 {
     ui->setupUi(this);
     // The account list keeps its place while the details are hidden.
@@ -49,9 +49,9 @@ GestionAcce::GestionAcce(QWidget* parent)
     }
 }
 
-GestionAcce::~GestionAcce() = default;
+AccountsDialog::~AccountsDialog() = default;
 
-void GestionAcce::refreshList()
+void AccountsDialog::refreshList()
 {
     ui->bSupprimer->setEnabled(false);
     const QSignalBlocker blocker(ui->listWidget);
@@ -71,7 +71,7 @@ void GestionAcce::refreshList()
     }
 }
 
-void GestionAcce::fillSocietes(const QStringList& selectedIds)
+void AccountsDialog::fillSocietes(const QStringList& selectedIds)
 {
     const QSignalBlocker blocker(ui->listSociete);
     ui->listSociete->clear();
@@ -85,7 +85,7 @@ void GestionAcce::fillSocietes(const QStringList& selectedIds)
     }
 }
 
-QString GestionAcce::selectedSocietes() const
+QString AccountsDialog::selectedSocietes() const
 {
     QStringList ids;
     for (int i = 0; i < ui->listSociete->count(); ++i) {
@@ -96,7 +96,7 @@ QString GestionAcce::selectedSocietes() const
     return ids.join(QLatin1Char('|'));
 }
 
-bool GestionAcce::pseudoExists(const QString& pseudo, int ignoredId)
+bool AccountsDialog::pseudoExists(const QString& pseudo, int ignoredId)
 {
     const FieldMapList accounts = m_db->getAccesList(-1);
     for (const FieldMap& account : accounts) {
@@ -108,7 +108,7 @@ bool GestionAcce::pseudoExists(const QString& pseudo, int ignoredId)
     return false;
 }
 
-void GestionAcce::on_listWidget_itemClicked(QListWidgetItem* item)
+void AccountsDialog::on_listWidget_itemClicked(QListWidgetItem* item)
 {
     if (!item)
         return;
@@ -146,12 +146,12 @@ void GestionAcce::on_listWidget_itemClicked(QListWidgetItem* item)
     ui->bModifier->setEnabled(true);
 }
 
-void GestionAcce::on_listWidget_itemChanged(QListWidgetItem* item)
+void AccountsDialog::on_listWidget_itemChanged(QListWidgetItem* item)
 {
     on_listWidget_itemClicked(item);
 }
 
-void GestionAcce::on_chAdmin_toggled(bool checked)
+void AccountsDialog::on_chAdmin_toggled(bool checked)
 {
     // An administrator opens every company: no list to choose from.
     ui->listSociete->setEnabled(!checked);
@@ -162,20 +162,20 @@ void GestionAcce::on_chAdmin_toggled(bool checked)
         showRole(Roles::name(Roles::Role::Validation));
 }
 
-void GestionAcce::on_cRole_currentIndexChanged(int)
+void AccountsDialog::on_cRole_currentIndexChanged(int)
 {
     const bool administrator = ui->cRole->currentText() == administrateur;
     if (ui->chAdmin->isChecked() != administrator)
         ui->chAdmin->setChecked(administrator);
 }
 
-void GestionAcce::showRole(const QString& role)
+void AccountsDialog::showRole(const QString& role)
 {
     const QSignalBlocker blocker(ui->cRole);
     ui->cRole->setCurrentIndex(qMax(0, ui->cRole->findText(role)));
 }
 
-void GestionAcce::on_bAjouter_clicked()
+void AccountsDialog::on_bAjouter_clicked()
 {
     ui->tPseudo->setEnabled(true);
     ui->chAdmin->setEnabled(true);
@@ -203,12 +203,12 @@ void GestionAcce::on_bAjouter_clicked()
     fillSocietes({});
 }
 
-void GestionAcce::showError(const QString& text)
+void AccountsDialog::showError(const QString& text)
 {
     UserPrompt::error(this, text);
 }
 
-void GestionAcce::on_bModifier_clicked()
+void AccountsDialog::on_bModifier_clicked()
 {
     const QString pseudo = ui->tPseudo->text();
     const QString password = ui->tPassword->text();
@@ -243,7 +243,7 @@ void GestionAcce::on_bModifier_clicked()
     refreshList();
 }
 
-void GestionAcce::on_bSupprimer_clicked()
+void AccountsDialog::on_bSupprimer_clicked()
 {
     if (m_selectedId <= 0 || m_db->getAcces(m_selectedId).value(QStringLiteral("pseudo")) == adminPseudo)
         return;
@@ -256,7 +256,7 @@ void GestionAcce::on_bSupprimer_clicked()
     refreshList();
 }
 
-void GestionAcce::on_bFermer_clicked()
+void AccountsDialog::on_bFermer_clicked()
 {
     close();
 }

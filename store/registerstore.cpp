@@ -1,4 +1,4 @@
-#include "mydatabase.h"
+#include "registerstore.h"
 #include "numbering.h"
 #include "personmentions.h"
 #include "serversession.h"
@@ -69,7 +69,7 @@ bool isBusy(const QSqlError& error)
 // readable by their owner only: backups hold the whole register.
 QString backupFolder()
 {
-    const QString save = myDatabase::backupFolderPath();
+    const QString save = RegisterStore::backupFolderPath();
     // Every folder made here is owner-only, up to the first that exists
     // (QDir::cdUp refuses to climb into a folder that does not exist yet).
     QStringList missing;
@@ -90,7 +90,7 @@ QString backupFolder()
 // The most recent backup of the data file at `path`, if any.
 QString newestBackup(const QString& folder, const QString& path)
 {
-    const QString stem = myDatabase::backupStem(path);
+    const QString stem = RegisterStore::backupStem(path);
     const QRegularExpression pattern(QLatin1Char('^') + QRegularExpression::escape(stem)
                                      + QStringLiteral("\\.\\d{14}\\.save\\.ldg$"));
     QStringList backups = QDir(folder).entryList({stem + QStringLiteral(".*.save.ldg")}, QDir::Files);
@@ -197,7 +197,7 @@ QString copyToBackup(sqlite3_file* source, const QString& path, const QString& f
     const QDateTime now = BackupKeeping::now();
     QString target;
     for (int later = 0; later < 60; ++later) {
-        target = folder + myDatabase::backupFileName(path, now.addSecs(later));
+        target = folder + RegisterStore::backupFileName(path, now.addSecs(later));
         if (!QFileInfo::exists(target))
             break;
         if (current.isValid() && BackupKeeping::fingerprintOf(target) == current)
@@ -314,20 +314,20 @@ void backupUnopened(const QString& path, const QSqlError& error)
 
 } // namespace
 
-void myDatabase::setBusyTimeout(int ms)
+void RegisterStore::setBusyTimeout(int ms)
 {
     busyTimeoutMs() = ms;
 }
 
-myDatabase* myDatabase::getInstance()
+RegisterStore* RegisterStore::getInstance()
 {
-    static std::atomic<myDatabase*> instance{nullptr};
+    static std::atomic<RegisterStore*> instance{nullptr};
     static QMutex mutex;
-    if (myDatabase* existing = instance.load())
+    if (RegisterStore* existing = instance.load())
         return existing;
     QMutexLocker lock(&mutex);
     if (!instance.load()) {
-        auto* created = new myDatabase;
+        auto* created = new RegisterStore;
         // The journal names the logged-in account.
         Journal::setAccountSource([created] { return created->session().accountName(); });
         instance.store(created);
@@ -335,71 +335,71 @@ myDatabase* myDatabase::getInstance()
     return instance.load();
 }
 
-void myDatabase::useSession(Session* session)
+void RegisterStore::useSession(Session* session)
 {
     m_session = session ? session : &m_noSession;
 }
 
-QString myDatabase::dataFilePassword() const
+QString RegisterStore::dataFilePassword() const
 {
     return Installation::dataFileKey();
 }
 
-bool myDatabase::isOpen() const
+bool RegisterStore::isOpen() const
 {
     return QSqlDatabase::database(QSqlDatabase::defaultConnection, false).isOpen();
 }
 
-QString myDatabase::dataFilePath() const
+QString RegisterStore::dataFilePath() const
 {
     const QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
     return db.isOpen() && !SqlDialect::onServer() ? db.databaseName() : QString();
 }
 
-QString myDatabase::registerLocation() const
+QString RegisterStore::registerLocation() const
 {
     return isOpen() && SqlDialect::onServer() ? m_serverUrl : dataFilePath();
 }
 
-bool myDatabase::isServerLocation(const QString& location)
+bool RegisterStore::isServerLocation(const QString& location)
 {
     return ServerAddress::isUrl(location);
 }
 
-bool myDatabase::isRegisterLocation(const QString& location)
+bool RegisterStore::isRegisterLocation(const QString& location)
 {
     return isServerLocation(location) || (!location.isEmpty() && QFileInfo(location).isFile());
 }
 
-QString myDatabase::failureReason(const QSqlError& error)
+QString RegisterStore::failureReason(const QSqlError& error)
 {
     return FailureReason::ofStatement(error);
 }
 
-bool myDatabase::failed()
+bool RegisterStore::failed()
 {
     return failed(failureReason(statementFailure()));
 }
 
-bool myDatabase::failed(const QString& reason)
+bool RegisterStore::failed(const QString& reason)
 {
     m_lastError = reason;
     statementFailure() = QSqlError();
     return false;
 }
 
-QString myDatabase::passwordNotHashed()
+QString RegisterStore::passwordNotHashed()
 {
     return QStringLiteral("Le mot de passe n'a pas pu être chiffré : la bibliothèque de chiffrement est indisponible.");
 }
 
-QString myDatabase::entryMissing()
+QString RegisterStore::entryMissing()
 {
     return QStringLiteral("Cette fiche n'existe plus dans le registre : elle a pu être supprimée depuis un autre"
                           " poste.");
 }
 
-FieldMapList myDatabase::readMaps(const QString& sql, const QVariantList& values, bool* ok)
+FieldMapList RegisterStore::readMaps(const QString& sql, const QVariantList& values, bool* ok)
 {
     bool read = false;
     const FieldMapList rows = selectMaps(sql, values, &read);
@@ -410,13 +410,13 @@ FieldMapList myDatabase::readMaps(const QString& sql, const QVariantList& values
     return rows;
 }
 
-FieldMap myDatabase::readMap(const QString& sql, const QVariantList& values)
+FieldMap RegisterStore::readMap(const QString& sql, const QVariantList& values)
 {
     const FieldMapList rows = readMaps(sql, values);
     return rows.isEmpty() ? FieldMap() : rows.first();
 }
 
-QString myDatabase::auditFailureReason()
+QString RegisterStore::auditFailureReason()
 {
     // A server that went away is told as such, whatever the journal, the seal
     // or the signature step made of its error.
@@ -429,18 +429,18 @@ QString myDatabase::auditFailureReason()
     return failureReason(error);
 }
 
-bool myDatabase::auditFailed()
+bool RegisterStore::auditFailed()
 {
     return failed(auditFailureReason());
 }
 
-bool myDatabase::succeeded()
+bool RegisterStore::succeeded()
 {
     m_lastError.clear();
     return true;
 }
 
-bool myDatabase::openConnection(const QString& path, bool create, QSqlError* error)
+bool RegisterStore::openConnection(const QString& path, bool create, QSqlError* error)
 {
     // Statements the journal and the seal prepared on the connection go with it.
     AuditSql::forgetPrepared();
@@ -472,7 +472,7 @@ bool myDatabase::openConnection(const QString& path, bool create, QSqlError* err
     return true;
 }
 
-void myDatabase::closeConnection()
+void RegisterStore::closeConnection()
 {
     AuditSql::forgetPrepared();
     ServerSession::setExpected(false);
@@ -480,12 +480,12 @@ void myDatabase::closeConnection()
     m_serverUrl.clear();
 }
 
-void myDatabase::closeDataFile()
+void RegisterStore::closeDataFile()
 {
     closeConnection();
 }
 
-void myDatabase::reopen(const QString& location)
+void RegisterStore::reopen(const QString& location)
 {
     if (location.isEmpty())
         return;
@@ -495,7 +495,7 @@ void myDatabase::reopen(const QString& location)
         openConnection(location, false);
 }
 
-bool myDatabase::openDataFile(const QString& path)
+bool RegisterStore::openDataFile(const QString& path)
 {
     if (isServerLocation(path))
         return openServer(path);
@@ -527,7 +527,7 @@ bool myDatabase::openDataFile(const QString& path)
     return true;
 }
 
-bool myDatabase::prepareRegister()
+bool RegisterStore::prepareRegister()
 {
     if (openingReadsOnly)
         return prepareForReading();
@@ -547,7 +547,7 @@ bool myDatabase::prepareRegister()
     return true;
 }
 
-bool myDatabase::adoptRestoredCopy()
+bool RegisterStore::adoptRestoredCopy()
 {
     // Statements prepared for the register that was replaced might read
     // tables the copy does not have (a copy older than the journal).
@@ -557,7 +557,7 @@ bool myDatabase::adoptRestoredCopy()
     return prepareRegister() && succeeded();
 }
 
-bool myDatabase::isWritableRegister(const QString& path)
+bool RegisterStore::isWritableRegister(const QString& path)
 {
     // SQLite opens a file it may not write read-only, and writes its journal
     // beside the file: the folder must take new files. (The data file itself
@@ -582,7 +582,7 @@ bool myDatabase::isWritableRegister(const QString& path)
     return true;
 }
 
-bool myDatabase::createDataFile(const QString& path, const QString& adminPassword, const QString& adminName)
+bool RegisterStore::createDataFile(const QString& path, const QString& adminPassword, const QString& adminName)
 {
     const QString password = adminPassword.isEmpty() ? Installation::defaultAdminPassword() : adminPassword;
     if (const QString refusal = Password::administratorRefusal(password); !password.isEmpty() && !refusal.isEmpty())
@@ -630,7 +630,7 @@ bool myDatabase::createDataFile(const QString& path, const QString& adminPasswor
     return succeeded();
 }
 
-bool myDatabase::writeFirstAccount(const QString& name, const QString& password)
+bool RegisterStore::writeFirstAccount(const QString& name, const QString& password)
 {
     const QString why = QStringLiteral("Le compte administrateur n'a pas pu être enregistré : ");
     const QString hashed = Password::hash(password);
@@ -659,33 +659,33 @@ bool myDatabase::writeFirstAccount(const QString& name, const QString& password)
     return true;
 }
 
-QString myDatabase::backupFileName(const QString& path, const QDateTime& when)
+QString RegisterStore::backupFileName(const QString& path, const QDateTime& when)
 {
     return backupStem(path) + QLatin1Char('.') + when.toString(QStringLiteral("yyyyMMddhhmmss"))
         + QStringLiteral(".save.ldg");
 }
 
-QString myDatabase::backupFolderPath()
+QString RegisterStore::backupFolderPath()
 {
     return userDataFolder() + QStringLiteral("save/");
 }
 
-void myDatabase::setSecondBackupFolder(const QString& folder)
+void RegisterStore::setSecondBackupFolder(const QString& folder)
 {
     secondFolder() = folder;
 }
 
-void myDatabase::setBackupAtOpening(bool taken)
+void RegisterStore::setBackupAtOpening(bool taken)
 {
     openingBackups = taken;
 }
 
-void myDatabase::setReadOnlyOpening(bool readOnly)
+void RegisterStore::setReadOnlyOpening(bool readOnly)
 {
     openingReadsOnly = readOnly;
 }
 
-bool myDatabase::prepareForReading()
+bool RegisterStore::prepareForReading()
 {
     if (!SqlDialect::refuseWrites(QSqlDatabase::database(), &statementFailure()))
         return failed();
@@ -704,17 +704,17 @@ bool myDatabase::prepareForReading()
     return true;
 }
 
-QString myDatabase::secondBackupFolder()
+QString RegisterStore::secondBackupFolder()
 {
     return secondFolder();
 }
 
-QString myDatabase::secondBackupProblem()
+QString RegisterStore::secondBackupProblem()
 {
     return secondFolderProblem();
 }
 
-QString myDatabase::saveCopyOfOpenFile()
+QString RegisterStore::saveCopyOfOpenFile()
 {
     QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
     if (!db.isOpen())
@@ -736,14 +736,14 @@ QString myDatabase::saveCopyOfOpenFile()
     return copy;
 }
 
-QString myDatabase::backupStem(const QString& path)
+QString RegisterStore::backupStem(const QString& path)
 {
     QString name = QFileInfo(path).fileName();
     name.remove(QStringLiteral(".ldg"));
     return name;
 }
 
-void myDatabase::backupDataFile(const QString& path)
+void RegisterStore::backupDataFile(const QString& path)
 {
     if (isServerLocation(path))
         return; // the server's administrator keeps its backups
@@ -765,7 +765,7 @@ void myDatabase::backupDataFile(const QString& path)
     keepBackups();
 }
 
-int myDatabase::schemaVersion()
+int RegisterStore::schemaVersion()
 {
     // A file without table `config` is version 100; a version that cannot be
     // read is no version at all.
@@ -791,7 +791,7 @@ int myDatabase::schemaVersion()
     return version;
 }
 
-bool myDatabase::checkVersion()
+bool RegisterStore::checkVersion()
 {
     const int version = schemaVersion();
     // No step runs on a guess: another program may have the file open.
@@ -813,7 +813,7 @@ bool myDatabase::checkVersion()
     return true;
 }
 
-void myDatabase::maintainCurrentSchema()
+void RegisterStore::maintainCurrentSchema()
 {
     // A register on a server is made whole by this program, at the current
     // schema; data files may have been written by older copies of it.
@@ -858,7 +858,7 @@ void myDatabase::maintainCurrentSchema()
         qWarning("Valeurs NULL du registre non remplacées, nouvel essai à la prochaine ouverture");
 }
 
-bool myDatabase::runStep(const QStringList& statements)
+bool RegisterStore::runStep(const QStringList& statements)
 {
     QSqlQuery query;
     for (const QString& statement : statements) {
@@ -873,17 +873,17 @@ bool myDatabase::runStep(const QStringList& statements)
     return true;
 }
 
-void myDatabase::migrateTo110()
+void RegisterStore::migrateTo110()
 {
     runStep(Schema::stepTo110());
 }
 
-void myDatabase::migrateTo120()
+void RegisterStore::migrateTo120()
 {
     runStep(Schema::stepTo120());
 }
 
-void myDatabase::migrateTo130()
+void RegisterStore::migrateTo130()
 {
     runStep(Schema::stepTo130());
 }

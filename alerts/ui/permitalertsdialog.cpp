@@ -1,13 +1,13 @@
-#include "alarmedialog.h"
-#include "ui_alarmedialog.h"
+#include "permitalertsdialog.h"
+#include "ui_permitalertsdialog.h"
 
 #include "alarmereport.h"
 #include "busydialog.h"
 #include "columnwidths.h"
 #include "dialogsetup.h"
-#include "mydatabase.h"
 #include "outputfile.h"
 #include "permitalerts.h"
+#include "registerstore.h"
 #include "savednotice.h"
 #include "userprompt.h"
 #include "webpages.h"
@@ -24,9 +24,9 @@
 
 namespace {
 
-AlarmeDialog::PrintDialogAnswer& printDialogAnswer()
+PermitAlertsDialog::PrintDialogAnswer& printDialogAnswer()
 {
-    static AlarmeDialog::PrintDialogAnswer answer;
+    static PermitAlertsDialog::PrintDialogAnswer answer;
     return answer;
 }
 
@@ -45,10 +45,10 @@ std::unique_ptr<QPrinter> newReportPrinter()
 
 } // namespace
 
-AlarmeDialog::AlarmeDialog(QWidget* parent, PersonOpener openPerson)
+PermitAlertsDialog::PermitAlertsDialog(QWidget* parent, PersonOpener openPerson)
     : QDialog(parent)
-    , ui(new Ui::AlarmeDialog)
-    , db(myDatabase::getInstance())
+    , ui(new Ui::PermitAlertsDialog)
+    , db(RegisterStore::getInstance())
     , openPerson(std::move(openPerson))
 {
     ui->setupUi(this);
@@ -62,16 +62,16 @@ AlarmeDialog::AlarmeDialog(QWidget* parent, PersonOpener openPerson)
     loadList();
 }
 
-AlarmeDialog::~AlarmeDialog()
+PermitAlertsDialog::~PermitAlertsDialog()
 {
     // The page may still be printing: it goes before the printer it uses.
     delete reportPage;
     delete ui;
 }
 
-void AlarmeDialog::execOver(QWidget* parent, const PersonOpener& openPerson)
+void PermitAlertsDialog::execOver(QWidget* parent, const PersonOpener& openPerson)
 {
-    AlarmeDialog dialog(parent, openPerson);
+    PermitAlertsDialog dialog(parent, openPerson);
     prepareModalDialog(&dialog, QStringLiteral("Ledgora - Carte étrangère à vérifier"));
     // A list of thirty columns: the user may enlarge it.
     dialog.setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -81,22 +81,22 @@ void AlarmeDialog::execOver(QWidget* parent, const PersonOpener& openPerson)
     dialog.exec();
 }
 
-QColor AlarmeDialog::expiredColour()
+QColor PermitAlertsDialog::expiredColour()
 {
     return QColor(255, 0, 0, 100);
 }
 
-QColor AlarmeDialog::withinHorizonColour()
+QColor PermitAlertsDialog::withinHorizonColour()
 {
     return QColor(255, 165, 0, 100);
 }
 
-void AlarmeDialog::setPrintDialogAnswer(PrintDialogAnswer answer)
+void PermitAlertsDialog::setPrintDialogAnswer(PrintDialogAnswer answer)
 {
     printDialogAnswer() = std::move(answer);
 }
 
-void AlarmeDialog::fillSocieteCombo()
+void PermitAlertsDialog::fillSocieteCombo()
 {
     const QSignalBlocker blocker(ui->cSocieteList);
     ui->cSocieteList->clear();
@@ -105,12 +105,12 @@ void AlarmeDialog::fillSocieteCombo()
         ui->cSocieteList->addItem(societe.value(QStringLiteral("nom")), societe.value(QStringLiteral("id")).toInt());
 }
 
-void AlarmeDialog::on_cSocieteList_currentIndexChanged(int)
+void PermitAlertsDialog::on_cSocieteList_currentIndexChanged(int)
 {
     loadList();
 }
 
-void AlarmeDialog::loadList()
+void PermitAlertsDialog::loadList()
 {
     const int index = ui->cSocieteList->currentIndex();
     const int societeId = index <= 0 ? PermitAlerts::allSocietes : ui->cSocieteList->itemData(index).toInt();
@@ -145,7 +145,7 @@ void AlarmeDialog::loadList()
 
 // The worker's entry in the person editor, whose save comes back through
 // updatePersonneIntoDb.
-void AlarmeDialog::on_listUserWidget_doubleClicked(const QModelIndex& index)
+void PermitAlertsDialog::on_listUserWidget_doubleClicked(const QModelIndex& index)
 {
     const QTableWidgetItem* delai = ui->listUserWidget->item(index.row(), PermitAlerts::Delais);
     if (!delai || !openPerson)
@@ -154,7 +154,7 @@ void AlarmeDialog::on_listUserWidget_doubleClicked(const QModelIndex& index)
         loadList(); // the entry is gone: the list was out of date
 }
 
-bool AlarmeDialog::updatePersonneIntoDb(int id, QMap<QString, QString> data)
+bool PermitAlertsDialog::updatePersonneIntoDb(int id, QMap<QString, QString> data)
 {
     const bool stored = emit updatePersonneIntoDb2(id, data);
     loadList();
@@ -162,7 +162,7 @@ bool AlarmeDialog::updatePersonneIntoDb(int id, QMap<QString, QString> data)
 }
 
 // The texts of the list as displayed, row by row.
-QList<QStringList> AlarmeDialog::displayedRows() const
+QList<QStringList> PermitAlertsDialog::displayedRows() const
 {
     const MyTableWidget* table = ui->listUserWidget;
     QList<QStringList> rows;
@@ -177,7 +177,7 @@ QList<QStringList> AlarmeDialog::displayedRows() const
     return rows;
 }
 
-void AlarmeDialog::on_printButton_clicked()
+void PermitAlertsDialog::on_printButton_clicked()
 {
     if (printing)
         return;
@@ -218,7 +218,7 @@ void AlarmeDialog::on_printButton_clicked()
     reportPage->setHtml(AlarmeReport::build(ui->cSocieteList->currentText(), displayedRows()));
 }
 
-void AlarmeDialog::printWebViewFinishLoading(bool ok)
+void PermitAlertsDialog::printWebViewFinishLoading(bool ok)
 {
     if (!printing)
         return;
@@ -227,12 +227,12 @@ void AlarmeDialog::printWebViewFinishLoading(bool ok)
         printDone(false);
         return;
     }
-    QPointer<AlarmeDialog> self(this);
+    QPointer<PermitAlertsDialog> self(this);
     // A PDF file is the engine's own PDF, written whole or not at all, never
     // over what is not an earlier PDF.
     if (printer->outputFormat() == QPrinter::PdfFormat) {
         const QString fileName = printer->outputFileName();
-        const QString dataFile = myDatabase::getInstance()->dataFilePath();
+        const QString dataFile = RegisterStore::getInstance()->dataFilePath();
         if (const QString why = OutputFile::problem(fileName, dataFile, OutputFile::Kind::Pdf); !why.isEmpty()) {
             printDone(false, why);
             return;
@@ -251,7 +251,7 @@ void AlarmeDialog::printWebViewFinishLoading(bool ok)
     });
 }
 
-void AlarmeDialog::printDone(bool success, const QString& reason)
+void PermitAlertsDialog::printDone(bool success, const QString& reason)
 {
     printing = false;
     if (busyWindow) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mydatabase.h"
+#include "registerstore.h"
 
 #include <QDialog>
 #include <QScopedPointer>
@@ -8,20 +8,20 @@
 class QListWidgetItem;
 
 namespace Ui {
-class GestionAcce;
+class AccountsDialog;
 }
 
 // The accounts of the data file: login, password, active flag, role (the
 // administrator flag follows the role "Administrateur") and, for the others,
 // the companies each account may open. The account "admin" keeps its login,
 // flags and role; only its password can change.
-class GestionAcce : public QDialog
+class AccountsDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit GestionAcce(QWidget* parent = nullptr);
-    ~GestionAcce() override;
+    explicit AccountsDialog(QWidget* parent = nullptr);
+    ~AccountsDialog() override;
 
     // The ids of the selected companies, top to bottom, joined by "|".
     QString selectedSocietes() const;
@@ -45,8 +45,8 @@ private:
     void showRole(const QString& role);
     void showError(const QString& text);
 
-    QScopedPointer<Ui::GestionAcce> ui;
-    myDatabase* m_db;
+    QScopedPointer<Ui::AccountsDialog> ui;
+    RegisterStore* m_db;
     FieldMapList m_societes;
     int m_selectedId = 0;
 };

@@ -34,10 +34,10 @@ struct Requirement;
 struct Scopes;
 } // namespace MentionCandidates
 
-class myDatabase : public QObject
+class RegisterStore : public QObject
 {
 public:
-    static myDatabase* getInstance();
+    static RegisterStore* getInstance();
 
     // Data file, schema and backups. A register lives in a data file, or in
     // a database of a PostgreSQL server named by a URL
@@ -257,8 +257,8 @@ private:
     // The named reads of person entries report their failures here.
     friend class PersonQueries;
 
-    myDatabase() = default;
-    ~myDatabase() override = default;
+    RegisterStore() = default;
+    ~RegisterStore() override = default;
 
     bool openConnection(const QString& path, bool create, QSqlError* error = nullptr);
     void closeConnection();
