@@ -18,7 +18,7 @@ bool alertPersonnesOf(RegisterStore* db, const FieldMapList& considered, int soc
             societes << id;
     }
     QStringList europe;
-    for (const FieldMap& nationalite : qAsConst(db->nationalitesUE()))
+    for (const FieldMap& nationalite : qAsConst(db->references().nationalitesUE()))
         europe << nationalite.value(QStringLiteral("label"));
     // The limit is today's local date plus the horizon, so that a permit ending
     // today is listed with "0 jours" whatever the time zone.
@@ -35,8 +35,8 @@ namespace PermitAlerts {
 FieldMapList societesConsidered(RegisterStore* db)
 {
     FieldMapList considered;
-    for (const FieldMap& societe : db->getSocietesActives()) {
-        if (RegisterStore::mayOpenSociete(db->session().account(), societe.value(QStringLiteral("id")).toInt()))
+    for (const FieldMap& societe : db->references().getSocietesActives()) {
+        if (Accounts::mayOpenSociete(db->session().account(), societe.value(QStringLiteral("id")).toInt()))
             considered << societe;
     }
     return considered;
@@ -83,7 +83,7 @@ Urgency urgency(const FieldMap& personne, const QDate& today)
 QStringList alertColumns(const FieldMap& p, const QDate& today)
 {
     const auto text = [&p](const char* column) { return p.value(QLatin1String(column)); };
-    const auto date = [&p](const char* column) { return RegisterStore::toShownDate(p.value(QLatin1String(column))); };
+    const auto date = [&p](const char* column) { return PersonEntries::toShownDate(p.value(QLatin1String(column))); };
     const QString partenaire = text("stage_ecole_text").isEmpty() ? text("ge_societe_text") : text("stage_ecole_text");
     return {delaiText(text("etr_date_fin"), today),
             date("etr_date_fin"),

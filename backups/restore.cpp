@@ -78,7 +78,7 @@ Outcome fromCopy(const QString& copyPath)
     QSqlDatabase live = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
     if (!db->isOpen() || !handleOf(live))
         return refused(QStringLiteral("Aucun registre n'est ouvert."));
-    if (!db->allow(Roles::Act::Restore))
+    if (!db->accounts().allow(Roles::Act::Restore))
         return refused(db->lastError());
     if (QFileInfo(copyPath).canonicalFilePath() == QFileInfo(live.databaseName()).canonicalFilePath())
         return refused(QStringLiteral("Cette copie est le registre lui-même."), true);
@@ -88,7 +88,7 @@ Outcome fromCopy(const QString& copyPath)
         return refused(check.reason, true);
 
     Outcome outcome;
-    const FieldMapList sessions = db->getSessions();
+    const FieldMapList sessions = db->accounts().getSessions();
     outcome.safetyCopy = db->saveCopyOfOpenFile();
     if (outcome.safetyCopy.isEmpty())
         return refused(QStringLiteral("La copie de sécurité du registre actuel n'a pas pu être faite, rien n'a été"

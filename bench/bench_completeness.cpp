@@ -87,13 +87,13 @@ int main(int argc, char* argv[])
     RegisterStore* db = RegisterStore::getInstance();
     if (!db->openDataFile(path))
         return std::printf("ouverture impossible : %s\n", qUtf8Printable(db->lastError())), 1;
-    db->loadNationalites(QStringLiteral(LEDGORA_BIN_DIR "/nationalites.lst"));
+    db->references().loadNationalites(QStringLiteral(LEDGORA_BIN_DIR "/nationalites.lst"));
     const auto [societe, registered] = largestSociete();
     db->session().setCompanyId(societe);
 
     int listed = 0;
     int incomplete = 0;
-    const double list = bestCpuMs([&] { listed = db->getPersonnesByBrouillon(0).size(); });
+    const double list = bestCpuMs([&] { listed = db->persons().getPersonnesByBrouillon(0).size(); });
     const double check = bestCpuMs([&] { incomplete = IncompleteEntries::forSociete(db, societe).size(); });
     const double ratio = check / list;
     std::printf("Société %d : %d fiches inscrites (%d lignes avec l'historique), %d fiches incomplètes\n", societe,

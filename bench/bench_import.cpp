@@ -343,7 +343,7 @@ int main(int argc, char* argv[])
         qFatal("register not opened: %s", qPrintable(db->lastError()));
     // Imports are written under the demonstration's administrator.
     const auto logIn = [db] {
-        if (db->login(QStringLiteral("admin"), QStringLiteral("mot de passe du banc")).isEmpty())
+        if (db->accounts().login(QStringLiteral("admin"), QStringLiteral("mot de passe du banc")).isEmpty())
             qFatal("login refused: %s", qPrintable(db->lastError()));
     };
     logIn();
@@ -358,7 +358,7 @@ int main(int argc, char* argv[])
     const QByteArray declaration = generateDsn(societe);
 
     int listRows = 0;
-    const double listRead = medianMs(runs, [&] { listRows = db->getPersonnesByBrouillon(0).size(); });
+    const double listRead = medianMs(runs, [&] { listRows = db->persons().getPersonnesByBrouillon(0).size(); });
 
     QList<ImportPreview::Proposal> proposals;
     const auto previewOnce = [&] {

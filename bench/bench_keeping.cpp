@@ -99,13 +99,13 @@ bool generateRegister(const QString& path, int megabytes)
     if (!TestSupport::createAndOpenRegister(path))
         return false;
     QSqlQuery(QStringLiteral("PRAGMA synchronous = OFF"));
-    db->session().setCompanyId(db->insertSociete({{"nom", "Grande entreprise"}}));
+    db->session().setCompanyId(db->references().insertSociete({{"nom", "Grande entreprise"}}));
     return db->inOneTransaction([&] {
         for (int i = 1; i <= megabytes * 256; ++i) {
             QString comment;
             for (int line = 0; comment.size() < 3800; ++line)
                 comment += QStringLiteral("Entrée %1, ligne %2 du commentaire. ").arg(i).arg(line);
-            if (db->insertPersonne({{"nom", QStringLiteral("NOM%1").arg(i)},
+            if (db->persons().insertPersonne({{"nom", QStringLiteral("NOM%1").arg(i)},
                                     {"prenom", QStringLiteral("Prénom")},
                                     {"type_contrat", QStringLiteral("C.D.I")},
                                     {"date_entree", QStringLiteral("01/02/2015")},

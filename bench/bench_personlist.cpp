@@ -148,10 +148,10 @@ private slots:
         // The store read, the password check and the list's own part of the login.
         PersonLists* lists = child<PersonLists>("personLists");
         int readRows = 0;
-        const double read = medianMs([&] { readRows = db->getPersonnesByBrouillon(0).size(); });
+        const double read = medianMs([&] { readRows = db->persons().getPersonnesByBrouillon(0).size(); });
         QCOMPARE(readRows, rows);
         const double password
-            = medianMs([&] { db->login(QStringLiteral("admin"), TestSupport::testAdminPassword()); }, 3);
+            = medianMs([&] { db->accounts().login(QStringLiteral("admin"), TestSupport::testAdminPassword()); }, 3);
         const double rebuild = medianMs([&] {
             lists->refreshPersonList(PersonLists::Registered);
             paintNow(table);

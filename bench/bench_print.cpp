@@ -55,7 +55,7 @@ bool fillRegister(RegisterStore* db, int entries)
     QSqlQuery history;
     history.prepare(
         QStringLiteral("INSERT INTO personnes_updates (personne_id, field_name, field_value, date) VALUES (?,?,?,?)"));
-    const QStringList types = db->getTypesContrat();
+    const QStringList types = db->persons().getTypesContrat();
     for (int i = 1; i <= entries; ++i) {
         const bool changed = i % 3 == 0;
         QString type = types.at(i % types.size());
@@ -149,7 +149,7 @@ int main(int argc, char* argv[])
     RegisterStore* db = RegisterStore::getInstance();
     if (!TestSupport::createAndOpenRegister(dir.filePath(QStringLiteral("bench.ldg"))))
         return 1;
-    db->session().setCompanyId(db->insertSociete({{QStringLiteral("nom"), QStringLiteral("Grande entreprise")}}));
+    db->session().setCompanyId(db->references().insertSociete({{QStringLiteral("nom"), QStringLiteral("Grande entreprise")}}));
     if (!fillRegister(db, entries))
         return 1;
 

@@ -100,13 +100,13 @@ bool generateRegister(RegisterStore* db, const QString& path, int entries)
     // Generation only: the file is thrown away if the machine stops.
     QSqlQuery(QStringLiteral("PRAGMA synchronous = OFF"));
     QSqlQuery(QStringLiteral("PRAGMA journal_mode = MEMORY"));
-    db->session().setCompanyId(db->insertSociete({{"nom", "Grande entreprise"}}));
+    db->session().setCompanyId(db->references().insertSociete({{"nom", "Grande entreprise"}}));
     // One write transaction of the store's for all the drafts: its writes
     // nest in it as savepoints.
     QVector<int> ids;
     const bool inserted = db->inOneTransaction([&] {
         for (int i = 1; i <= entries; ++i) {
-            const int id = db->insertPersonne(person(i, QString()));
+            const int id = db->persons().insertPersonne(person(i, QString()));
             if (id <= 0)
                 return false;
             ids << id;
@@ -116,13 +116,13 @@ bool generateRegister(RegisterStore* db, const QString& path, int entries)
     if (!inserted)
         return false;
     for (int i = 0; i < ids.size(); ++i) {
-        if (!db->validatePersonne(ids.at(i)))
+        if (!db->persons().validatePersonne(ids.at(i)))
             return false;
         FieldMap changed = person(i + 1, QString());
         changed.insert(QStringLiteral("poste"), QStringLiteral("Nouveau poste %1").arg(i % 30));
         changed.insert(QStringLiteral("service"), QStringLiteral("SERVICE %1").arg(i % 12 + 1));
         changed.insert(QStringLiteral("lieu"), QStringLiteral("Agence %1").arg(i % 5));
-        if (!db->updatePersonne(ids.at(i), changed))
+        if (!db->persons().updatePersonne(ids.at(i), changed))
             return false;
     }
     return true;
@@ -134,14 +134,14 @@ bool generateSizedRegister(RegisterStore* db, const QString& path, int megabytes
     if (!TestSupport::createAndOpenRegister(path))
         return false;
     QSqlQuery(QStringLiteral("PRAGMA synchronous = OFF"));
-    db->session().setCompanyId(db->insertSociete({{"nom", "Grande entreprise"}}));
+    db->session().setCompanyId(db->references().insertSociete({{"nom", "Grande entreprise"}}));
     const int entries = megabytes * 256; // about 4 KB each
     return db->inOneTransaction([&] {
         for (int i = 1; i <= entries; ++i) {
             QString comment;
             for (int line = 0; comment.size() < 3800; ++line)
                 comment += QStringLiteral("Entrée %1, ligne %2 du commentaire. ").arg(i).arg(line);
-            if (db->insertPersonne(person(i, comment)) <= 0)
+            if (db->persons().insertPersonne(person(i, comment)) <= 0)
                 return false;
         }
         return true;
@@ -251,12 +251,12 @@ int main(int argc, char* argv[])
                                             [&](const QString& p) { return generateRegister(db, p, entries); });
         if (path.isEmpty() || !db->openDataFile(path))
             return 1;
-        db->session().setCompanyId(db->getSocietesActives().value(0).value(QStringLiteral("id")).toInt());
+        db->session().setCompanyId(db->references().getSocietesActives().value(0).value(QStringLiteral("id")).toInt());
         const int listRuns = entries >= 50000 ? 5 : runs;
         FieldMapList rows;
         // The previous result is freed before the clock starts.
         listMs[entries] = medianMs(
-            listRuns, [&] { rows = db->getPersonnesByBrouillon(0); }, [&] { rows.clear(); }, Clock::Cpu);
+            listRuns, [&] { rows = db->persons().getPersonnesByBrouillon(0); }, [&] { rows.clear(); }, Clock::Cpu);
         const double raw = rawListReadMs(path, db->session().companyId(), listRuns);
         if (rows.isEmpty() || raw < 0) {
             std::printf("  liste vide ou lecture brute impossible\n");
@@ -271,8 +271,8 @@ int main(int argc, char* argv[])
             return 1;
         int draft = 0;
         int refused = 0;
-        const auto newDraft = [&] { draft = db->insertPersonne(person(0, QString())); };
-        const auto validate = [&] { refused += db->validatePersonne(draft) ? 0 : 1; };
+        const auto newDraft = [&] { draft = db->persons().insertPersonne(person(0, QString())); };
+        const auto validate = [&] { refused += db->persons().validatePersonne(draft) ? 0 : 1; };
         validationMs[entries] = medianMs(validations, validate, newDraft, Clock::Cpu);
         validationWallMs[entries] = medianMs(validations, validate, newDraft);
         QFile::remove(copy);
@@ -299,14 +299,14 @@ int main(int argc, char* argv[])
     const int logins = BenchMode::size(5, 1);
     if (!TestSupport::createAndOpenRegister(installation.filePath(QStringLiteral("comptes.ldg"))))
         return 1;
-    db->insertAcces({{"pseudo", "marie"}, {"password", "secret"}, {"actif", "1"}, {"administrator", "0"}});
-    db->insertAcces({{"pseudo", "inactif"}, {"password", "secret"}, {"actif", "0"}, {"administrator", "0"}});
+    db->accounts().insertAcces({{"pseudo", "marie"}, {"password", "secret"}, {"actif", "1"}, {"administrator", "0"}});
+    db->accounts().insertAcces({{"pseudo", "inactif"}, {"password", "secret"}, {"actif", "0"}, {"administrator", "0"}});
     const double wrong = medianMs(
-        logins, [&] { db->login(QStringLiteral("marie"), QStringLiteral("faux")); }, {}, Clock::Cpu);
+        logins, [&] { db->accounts().login(QStringLiteral("marie"), QStringLiteral("faux")); }, {}, Clock::Cpu);
     const double unknown = medianMs(
-        logins, [&] { db->login(QStringLiteral("inconnu"), QStringLiteral("faux")); }, {}, Clock::Cpu);
+        logins, [&] { db->accounts().login(QStringLiteral("inconnu"), QStringLiteral("faux")); }, {}, Clock::Cpu);
     const double inactive = medianMs(
-        logins, [&] { db->login(QStringLiteral("inactif"), QStringLiteral("secret")); }, {}, Clock::Cpu);
+        logins, [&] { db->accounts().login(QStringLiteral("inactif"), QStringLiteral("secret")); }, {}, Clock::Cpu);
     std::printf("  mauvais mot de passe %.1f ms, compte inconnu %.1f ms (rapport %.2f), compte inactif %.1f ms"
                 " (rapport %.2f)\n",
                 wrong, unknown, unknown / wrong, inactive, inactive / wrong);

@@ -98,7 +98,7 @@ bool generate(RegisterStore* db, const QString& path, int entries)
         return false;
     // Generation only: the file is thrown away if the machine stops.
     QSqlQuery(QStringLiteral("PRAGMA synchronous = OFF"));
-    db->session().setCompanyId(db->insertSociete({{"nom", "Grande entreprise"}}));
+    db->session().setCompanyId(db->references().insertSociete({{"nom", "Grande entreprise"}}));
     QSqlQuery(QStringLiteral("BEGIN IMMEDIATE"));
     QSqlQuery person;
     person.prepare(QStringLiteral(
@@ -110,7 +110,7 @@ bool generate(RegisterStore* db, const QString& path, int entries)
         QStringLiteral("INSERT INTO personnes_updates (personne_id, field_name, field_value, date) VALUES (?,?,?,?)"));
     for (int i = 1; i <= entries; ++i) {
         for (const QVariant& value :
-             QVariantList{i, db->session().companyId(), i, db->getTypesContrat().at(i % 10),
+             QVariantList{i, db->session().companyId(), i, db->persons().getTypesContrat().at(i % 10),
                           QStringLiteral("Poste %1").arg(i % 40), QStringLiteral("SERVICE %1").arg(i % 12),
                           QString::number(i % 4 == 0), QString::number(i % 7 == 0),
                           QDate(2010, 1, 1).addDays(i % 5000).toString(Qt::ISODate),
@@ -177,15 +177,15 @@ int main(int argc, char* argv[])
     if (small.isEmpty() || !QFile::copy(small, copy) || !db->openDataFile(copy))
         return 1;
     // Acts are signed by the logged-in account, as in the program.
-    if (db->login(QStringLiteral("admin"), TestSupport::testAdminPassword()).isEmpty())
+    if (db->accounts().login(QStringLiteral("admin"), TestSupport::testAdminPassword()).isEmpty())
         return 1;
-    db->session().setCompanyId(db->getSocietesActives().value(0).value(QStringLiteral("id")).toInt());
+    db->session().setCompanyId(db->references().getSocietesActives().value(0).value(QStringLiteral("id")).toInt());
     int id = 0;
     int made = 0;
-    const auto newDraft = [&] { id = db->insertPersonne(draft(++made)); };
+    const auto newDraft = [&] { id = db->persons().insertPersonne(draft(++made)); };
     int refused = 0;
     const auto validate = [&] {
-        if (!db->validatePersonne(id)) {
+        if (!db->persons().validatePersonne(id)) {
             std::printf("  échec : %s\n", qPrintable(db->lastError()));
             ++refused;
         }
@@ -215,15 +215,15 @@ int main(int argc, char* argv[])
     const QString large = cachedRegister(db, QStringLiteral("seal-%1.ldg").arg(largeEntries), largeEntries);
     if (large.isEmpty() || !db->openDataFile(large))
         return 1;
-    db->session().setCompanyId(db->getSocietesActives().value(0).value(QStringLiteral("id")).toInt());
+    db->session().setCompanyId(db->references().getSocietesActives().value(0).value(QStringLiteral("id")).toInt());
     FieldMapList rows;
     SealCheck::Report report;
     // Results are freed before the clock starts; the first read warms the
     // page cache for both.
-    rows = db->getPersonnesByBrouillon(0);
+    rows = db->persons().getPersonnesByBrouillon(0);
     const int reads = BenchMode::size(5, 1);
     const Timing list = measure(
-        reads, [&] { rows = db->getPersonnesByBrouillon(0); }, [&] { rows.clear(); });
+        reads, [&] { rows = db->persons().getPersonnesByBrouillon(0); }, [&] { rows.clear(); });
     const Timing verify = measure(
         reads, [&] { report = SealCheck::verify(QSqlDatabase::database(), Seal::key()); },
         [&] { report = SealCheck::Report(); });

@@ -30,7 +30,7 @@ private slots:
         TestSupport::useTestInstallation(m_dir.path());
         db = RegisterStore::getInstance();
         QVERIFY(TestSupport::createAndOpenRegister(m_dir.filePath(QStringLiteral("large.ldg"))));
-        db->session().setCompanyId(db->insertSociete({{"nom", "Grande entreprise"}}));
+        db->session().setCompanyId(db->references().insertSociete({{"nom", "Grande entreprise"}}));
         db->session().setCompanyName(QStringLiteral("Grande entreprise"));
 
         QVERIFY(QSqlQuery().exec(QStringLiteral("BEGIN")));
@@ -42,7 +42,7 @@ private slots:
         for (int i = 1; i <= entries; ++i) {
             person.addBindValue(db->session().companyId());
             person.addBindValue(i);
-            person.addBindValue(db->getTypesContrat().at(i % 10));
+            person.addBindValue(db->persons().getTypesContrat().at(i % 10));
             person.addBindValue(QStringLiteral("NOM%1").arg(i));
             person.addBindValue(i % 2 ? QStringLiteral("Homme") : QStringLiteral("Femme"));
             person.addBindValue(i % 7 ? QStringLiteral("0") : QStringLiteral("1"));
@@ -60,7 +60,7 @@ private slots:
         FieldMapList rows;
         QBENCHMARK
         {
-            rows = db->getPersonnesByBrouillon(0);
+            rows = db->persons().getPersonnesByBrouillon(0);
         }
         QCOMPARE(rows.size(), entries);
     }

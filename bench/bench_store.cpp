@@ -29,7 +29,7 @@ private slots:
         TestSupport::useTestInstallation(m_dir.path());
         db = RegisterStore::getInstance();
         QVERIFY(TestSupport::createAndOpenRegister(m_dir.filePath(QStringLiteral("large.ldg"))));
-        db->session().setCompanyId(db->insertSociete({{"nom", "Grande entreprise"}}));
+        db->session().setCompanyId(db->references().insertSociete({{"nom", "Grande entreprise"}}));
 
         QVERIFY(QSqlQuery().exec(QStringLiteral("BEGIN")));
         QSqlQuery person;
@@ -44,7 +44,7 @@ private slots:
             person.addBindValue(i);
             person.addBindValue(db->session().companyId());
             person.addBindValue(i);
-            person.addBindValue(db->getTypesContrat().at(i % 10));
+            person.addBindValue(db->persons().getTypesContrat().at(i % 10));
             person.addBindValue(QStringLiteral("NOM%1").arg(i));
             person.addBindValue(QStringLiteral("Prénom"));
             person.addBindValue(QStringLiteral("Poste %1").arg(i % 40));
@@ -68,19 +68,19 @@ private slots:
         FieldMapList rows;
         QBENCHMARK
         {
-            rows = db->getPersonnesByBrouillon(0);
+            rows = db->persons().getPersonnesByBrouillon(0);
         }
         QCOMPARE(rows.size(), entries + entries / 3 * 4);
     }
 
     void changeOfAValidatedEntry()
     {
-        FieldMap data = db->getPersonne(entries / 2);
+        FieldMap data = db->persons().getPersonne(entries / 2);
         int n = 0;
         QBENCHMARK
         {
             data.insert(QStringLiteral("poste"), QStringLiteral("Poste modifié %1").arg(++n));
-            db->updatePersonne(entries / 2, data);
+            db->persons().updatePersonne(entries / 2, data);
         }
     }
 
@@ -88,7 +88,7 @@ private slots:
     {
         QBENCHMARK
         {
-            db->validatePersonne(db->insertPersonne({{"nom", "Nouveau"}, {"date_entree", "01/02/2026"}}));
+            db->persons().validatePersonne(db->persons().insertPersonne({{"nom", "Nouveau"}, {"date_entree", "01/02/2026"}}));
         }
     }
 };

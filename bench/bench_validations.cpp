@@ -52,7 +52,7 @@ int writer(const QString& location, int seconds)
     int n = 0;
     int failures = 0;
     while (running.elapsed() < seconds * 1000) {
-        const int id = db->insertPersonne(draft(++n));
+        const int id = db->persons().insertPersonne(draft(++n));
         if (id <= 0) {
             std::fprintf(stderr, "brouillon refusé : %s\n", qUtf8Printable(db->lastError()));
             ++failures;
@@ -60,7 +60,7 @@ int writer(const QString& location, int seconds)
         }
         QElapsedTimer one;
         one.start();
-        if (db->validatePersonne(id))
+        if (db->persons().validatePersonne(id))
             out << one.nsecsElapsed() / 1000 << '\n';
         else {
             std::fprintf(stderr, "validation refusée : %s\n", qUtf8Printable(db->lastError()));
@@ -136,7 +136,7 @@ QString prepared(const QString& location)
         std::fprintf(stderr, "registre impossible : %s\n", qUtf8Printable(db->lastError()));
         return QString();
     }
-    db->insertSociete({{"nom", "Groupe"}});
+    db->references().insertSociete({{"nom", "Groupe"}});
     db->closeDataFile();
     return location;
 }

@@ -12,10 +12,10 @@ QList<Entry> forSociete(RegisterStore* db, int societeId, bool* ok)
 {
     // The rules' own condition leaves out the complete entries in the
     // database; only the few others are read and checked one by one.
-    const QSet<QString> europe = LegalMentions::europeanLabels(db->nationalitesUE());
+    const QSet<QString> europe = LegalMentions::europeanLabels(db->references().nationalitesUE());
     bool read = false;
     const FieldMapList candidates
-        = db->mentionCandidates(societeId, LegalMentions::requirements(), LegalMentions::scopes(europe), &read);
+        = db->persons().mentionCandidates(societeId, LegalMentions::requirements(), LegalMentions::scopes(europe), &read);
     if (ok)
         *ok = read;
     QList<Entry> entries;

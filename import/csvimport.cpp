@@ -29,7 +29,7 @@ QString heading(const char* field)
 
 const QStringList& dateFields()
 {
-    return RegisterStore::personneDateFields();
+    return PersonEntries::personneDateFields();
 }
 
 // Column headers, French, with the other names a spreadsheet may give them.
@@ -166,7 +166,7 @@ private:
 bool RowReader::read(const QStringList& cells, ImportEntry* entry, QString* reason)
 {
     FieldMap& v = entry->values;
-    for (const QString& field : RegisterStore::personneFields())
+    for (const QString& field : PersonEntries::personneFields())
         v.insert(field, QString(QLatin1String("")));
     for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it)
         v[it.value()] = Csv::unprotectCell(cells.value(it.key())).trimmed();

@@ -326,7 +326,7 @@ ImportEntry mapContract(const Dsn::Establishment& establishment, const Dsn::Indi
 {
     ImportEntry entry;
     FieldMap& v = entry.values;
-    for (const QString& field : RegisterStore::personneFields())
+    for (const QString& field : PersonEntries::personneFields())
         v.insert(field, emptyText());
     QStringList& missing = entry.missing;
     const Dsn::Block& person = individual.block;

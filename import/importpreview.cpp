@@ -198,7 +198,7 @@ void compare(const ImportEntry& entry, const FieldMap& stored, QList<Proposal>* 
     const QString storedExit = stored.value(QStringLiteral("date_sortie"));
     // An end the source cancels (reason 099) that the register holds.
     if (exit.isEmpty() && !entry.cancelledExit.isEmpty() && !storedExit.isEmpty()
-        && RegisterStore::toStoredDate(entry.cancelledExit) == storedExit) {
+        && PersonEntries::toStoredDate(entry.cancelledExit) == storedExit) {
         Proposal undo = base;
         undo.kind = Kind::Exit;
         undo.action = u8("Date de sortie annulée");
@@ -209,15 +209,15 @@ void compare(const ImportEntry& entry, const FieldMap& stored, QList<Proposal>* 
         *proposals << undo;
         return;
     }
-    if (!exit.isEmpty() && RegisterStore::toStoredDate(exit) != storedExit) {
+    if (!exit.isEmpty() && PersonEntries::toStoredDate(exit) != storedExit) {
         Proposal ending = base;
         ending.kind = Kind::Exit;
         ending.action = u8("Date de sortie");
         ending.values.insert(QStringLiteral("date_sortie"), exit);
-        ending.previous.insert(QStringLiteral("date_sortie"), RegisterStore::toShownDate(storedExit));
+        ending.previous.insert(QStringLiteral("date_sortie"), PersonEntries::toShownDate(storedExit));
         ending.detail = storedExit.isEmpty()
             ? u8("sortie le %1").arg(exit)
-            : u8("Date de sortie : %1 → %2").arg(RegisterStore::toShownDate(storedExit), exit);
+            : u8("Date de sortie : %1 → %2").arg(PersonEntries::toShownDate(storedExit), exit);
         if (!entry.exitReason.isEmpty())
             ending.detail += QStringLiteral(" (") + entry.exitReason + QLatin1Char(')');
         *proposals << ending;
@@ -228,10 +228,10 @@ void compare(const ImportEntry& entry, const FieldMap& stored, QList<Proposal>* 
 FieldMap towardsStore(const FieldMap& stored)
 {
     FieldMap map;
-    for (const QString& field : RegisterStore::personneFields())
+    for (const QString& field : PersonEntries::personneFields())
         map.insert(field, stored.value(field));
-    for (const QString& field : RegisterStore::personneDateFields()) {
-        const QString shown = RegisterStore::toShownDate(map.value(field));
+    for (const QString& field : PersonEntries::personneDateFields()) {
+        const QString shown = PersonEntries::toShownDate(map.value(field));
         if (!shown.isEmpty())
             map[field] = shown;
     }
@@ -242,8 +242,8 @@ FieldMap towardsStore(const FieldMap& stored)
 // the same.
 bool sameValue(const QString& field, const QString& stored, const QString& shown)
 {
-    if (RegisterStore::personneDateFields().contains(field))
-        return stored == RegisterStore::toStoredDate(shown);
+    if (PersonEntries::personneDateFields().contains(field))
+        return stored == PersonEntries::toStoredDate(shown);
     return stored == shown;
 }
 
@@ -377,7 +377,7 @@ QVector<int> CompanyRegister::personRows(const FieldMap& entry) const
     if (!nir.isEmpty() && m_byNir.contains(nir))
         return m_byNir.value(nir);
     const QString prenom = entry.value(QStringLiteral("prenom"));
-    const QString birth = RegisterStore::toStoredDate(entry.value(QStringLiteral("date_naissance")));
+    const QString birth = PersonEntries::toStoredDate(entry.value(QStringLiteral("date_naissance")));
     if (prenom.isEmpty() || birth.isEmpty())
         return {};
     QVector<int> found;
@@ -447,7 +447,7 @@ QList<Proposal> build(const ImportEntries& entries, const CompanyRegister& compa
             continue;
         }
         const QVector<int> rows = company.personRows(entry.values);
-        const QString start = RegisterStore::toStoredDate(entry.values.value(QStringLiteral("date_entree")));
+        const QString start = PersonEntries::toStoredDate(entry.values.value(QStringLiteral("date_entree")));
         const auto contract = std::find_if(rows.cbegin(), rows.cend(), [&](int row) {
             return company.row(row).value(QStringLiteral("date_entree")) == start;
         });
@@ -514,7 +514,7 @@ QString journalText(const QStringList& sources, const Counts& written, int estab
 bool apply(RegisterStore* db, int societeId, const QList<Proposal>& proposals, const QMap<QString, int>& remember,
            const QStringList& sources, QString* error)
 {
-    if (!db->allow(Roles::Act::Import)) {
+    if (!db->accounts().allow(Roles::Act::Import)) {
         if (error)
             *error = db->lastError();
         return false;
@@ -531,7 +531,7 @@ bool apply(RegisterStore* db, int societeId, const QList<Proposal>& proposals, c
     QString reason;
     const bool written = db->inOneTransaction([&] {
         for (auto it = remember.cbegin(); it != remember.cend(); ++it) {
-            if (!db->rememberEtablissementDsn(it.key(), it.value()))
+            if (!db->references().rememberEtablissementDsn(it.key(), it.value()))
                 return reason = db->lastError(), false;
         }
         QList<DsnImports::Record> records;
@@ -539,20 +539,20 @@ bool apply(RegisterStore* db, int societeId, const QList<Proposal>& proposals, c
             if (!p.checked)
                 continue;
             if (p.kind == Kind::NewEntry) {
-                const int id = db->insertPersonne(p.values, societeId);
+                const int id = db->persons().insertPersonne(p.values, societeId);
                 if (id <= 0)
                     return reason = u8("%1 : %2").arg(p.person, db->lastError()), false;
                 if (!p.declaration.isNull())
                     records << DsnImports::Record{p.declaration, id, true, {}, {}};
             } else if (p.kind == Kind::RemoveDraft) {
-                if (!db->deletePersonne(p.personneId))
+                if (!db->persons().deletePersonne(p.personneId))
                     return reason = u8("%1 : %2").arg(p.person, db->lastError()), false;
             } else if ((p.kind == Kind::Change || p.kind == Kind::Exit) && !p.declaration.isNull()) {
                 records << DsnImports::Record{p.declaration, p.personneId, false, p.previous, p.values};
             }
         }
         for (auto it = changesByEntry.cbegin(); it != changesByEntry.cend(); ++it) {
-            const FieldMap stored = db->getPersonne(it.key());
+            const FieldMap stored = db->persons().getPersonne(it.key());
             if (stored.value(QStringLiteral("societe_id")).toInt() != societeId)
                 return reason = u8("la fiche n° %1 n'est plus dans cette société : elle a pu être modifiée depuis un"
                                    " autre poste. Relancez l'import.")
@@ -561,7 +561,7 @@ bool apply(RegisterStore* db, int societeId, const QList<Proposal>& proposals, c
             FieldMap map = towardsStore(stored);
             for (auto change = it.value().cbegin(); change != it.value().cend(); ++change)
                 map[change.key()] = change.value();
-            if (!db->updatePersonne(it.key(), map))
+            if (!db->persons().updatePersonne(it.key(), map))
                 return reason = u8("%1 : %2").arg(personLabel(stored), db->lastError()), false;
         }
         if (!DsnImports::remember(societeId, records, &reason))

@@ -23,7 +23,7 @@ bool isHistory(const FieldMap& row)
 // "yyyy-MM-dd" as "dd/MM/yyyy"; another text as stored, as the register prints it.
 QString date(const QString& stored)
 {
-    const QString shown = RegisterStore::toShownDate(stored);
+    const QString shown = PersonEntries::toShownDate(stored);
     return shown.isEmpty() ? stored : shown;
 }
 

@@ -88,14 +88,14 @@ QString rightHeaderBlock(const QDate& today)
 // "yyyy-MM-dd" as "dd/MM/yyyy"; another text is shown as stored.
 QString registerDate(const QString& stored)
 {
-    const QString shown = RegisterStore::toShownDate(stored);
+    const QString shown = PersonEntries::toShownDate(stored);
     return shown.isEmpty() ? stored : shown;
 }
 
 // As the person list shows dates: anything but "yyyy-MM-dd" is no date.
 QString listDate(const QString& stored)
 {
-    return RegisterStore::toShownDate(stored);
+    return PersonEntries::toShownDate(stored);
 }
 
 QString yesNo(const QString& flag)
@@ -408,7 +408,7 @@ QString premiereEmbauche(RegisterStore* db, int societeId, RegisterKind kind, bo
 QString establishmentLine(RegisterStore* db, int societeId)
 {
     QStringList sirets;
-    const QMap<QString, int> etablissements = db->getEtablissementsDsn();
+    const QMap<QString, int> etablissements = db->references().getEtablissementsDsn();
     for (auto it = etablissements.cbegin(); it != etablissements.cend(); ++it) {
         if (it.value() == societeId)
             sirets << it.key();
@@ -416,7 +416,7 @@ QString establishmentLine(RegisterStore* db, int societeId)
     QStringList parts;
     if (!sirets.isEmpty())
         parts << QStringLiteral("SIRET ") + sirets.join(QStringLiteral(", "));
-    const QString address = db->getSociete(societeId).value(QStringLiteral("adresse")).simplified();
+    const QString address = db->references().getSociete(societeId).value(QStringLiteral("adresse")).simplified();
     if (!address.isEmpty())
         parts << address;
     return parts.join(QStringLiteral(" — "));

@@ -48,8 +48,8 @@ QString describe(const FieldMap& entry)
     return QStringLiteral("N° %1 - %2 %3 - %4 - entrée %5 - sortie %6")
         .arg(entry.value(QStringLiteral("num_ordre")), entry.value(QStringLiteral("nom")),
              entry.value(QStringLiteral("prenom")), entry.value(QStringLiteral("type_contrat")),
-             RegisterStore::toShownDate(entry.value(QStringLiteral("date_entree"))),
-             RegisterStore::toShownDate(entry.value(QStringLiteral("date_sortie"))));
+             PersonEntries::toShownDate(entry.value(QStringLiteral("date_entree"))),
+             PersonEntries::toShownDate(entry.value(QStringLiteral("date_sortie"))));
 }
 
 bool anonymise(int personneId, const QDate& today, const AttachmentFolder& attachments, QString* error, bool* filesLeft)
@@ -58,7 +58,7 @@ bool anonymise(int personneId, const QDate& today, const AttachmentFolder& attac
         *filesLeft = false;
     RegisterStore* db = RegisterStore::getInstance();
     // Refused (and the refusal recorded) before the transaction of the act.
-    if (!db->allow(Roles::Act::Anonymise))
+    if (!db->accounts().allow(Roles::Act::Anonymise))
         return fail(error, db->lastError());
     WriteTransaction transaction;
     if (!transaction.isActive())

@@ -212,8 +212,8 @@ ChartData servicesAndContracts(bool servicesAsLabels, const StatsFilter& filter)
 {
     RegisterStore* db = RegisterStore::getInstance();
     const FieldMapList rows = StatsQueries::getStatsRepartition(societe(), service, typeContrat, filter);
-    const QStringList services = present(db->getServices(), rows, service);
-    const QStringList contrats = present(db->getTypesContrat(), rows, typeContrat);
+    const QStringList services = present(db->persons().getServices(), rows, service);
+    const QStringList contrats = present(db->persons().getTypesContrat(), rows, typeContrat);
     ChartData data = servicesAsLabels ? crossTable(rows, service, services, typeContrat, contrats)
                                       : crossTable(rows, typeContrat, contrats, service, services);
     data.noStacked = true;
@@ -335,8 +335,8 @@ QList<ScriptCall> drawAge(const StatsFilter& filter)
     calls << chart(QStringLiteral("addVBar"), QStringLiteral("Âge"), total);
     calls << chart(QStringLiteral("addPyramideAge"), QStringLiteral("par Sexe"), pyramid(bySexe));
     calls << chart(QStringLiteral("addVBar"), QStringLiteral("par Contrat"),
-                   ageBy(typeContrat, db->getTypesContrat(), filter));
-    const QStringList services = db->getServices();
+                   ageBy(typeContrat, db->persons().getTypesContrat(), filter));
+    const QStringList services = db->persons().getServices();
     if (!services.isEmpty())
         calls << chart(QStringLiteral("addVBar"), QStringLiteral("par Services"), ageBy(service, services, filter));
     return calls;
@@ -363,7 +363,7 @@ QList<ScriptCall> drawContrat(const StatsFilter& filter)
     calls << chart(QStringLiteral("addPie"), QStringLiteral("Contrats"),
                    distribution(typeContrat, QStringLiteral("Effectif"), filter));
     calls << chart(QStringLiteral("addVBar"), QStringLiteral("par âge"),
-                   ageBy(typeContrat, RegisterStore::getInstance()->getTypesContrat(), filter));
+                   ageBy(typeContrat, RegisterStore::getInstance()->persons().getTypesContrat(), filter));
     calls << chart(QStringLiteral("addHBar"), QStringLiteral("Par sexe"),
                    categoryBySexe(typeContrat, sexe, typeContrat, filter));
     calls << chart(QStringLiteral("addHBar"), QStringLiteral("Par service"), servicesAndContracts(true, filter));
@@ -374,7 +374,7 @@ QList<ScriptCall> drawContrat(const StatsFilter& filter)
 QList<ScriptCall> drawService(const StatsFilter& filter)
 {
     QList<ScriptCall> calls = start(QStringLiteral("Services"));
-    const QStringList services = RegisterStore::getInstance()->getServices();
+    const QStringList services = RegisterStore::getInstance()->persons().getServices();
     if (services.isEmpty()) {
         calls << call(QStringLiteral("addContent"), {QStringLiteral("Il n'y a pas de service pour le moment...")});
         return calls;

@@ -16,7 +16,7 @@ const QString sexeColumn = QStringLiteral("sexe");
 // Column names enter the statements as text: only the table's own columns.
 bool isPersonneColumn(const QString& column)
 {
-    return RegisterStore::personneFields().contains(column);
+    return PersonEntries::personneFields().contains(column);
 }
 
 bool isOptionalColumn(const QString& column)
@@ -301,7 +301,7 @@ int presentCount(int societeId)
 {
     int present = 0;
     int total = 0;
-    if (RegisterStore::getInstance()->headcount(societeId, &present, &total))
+    if (RegisterStore::getInstance()->persons().headcount(societeId, &present, &total))
         return present;
     failedWith(RegisterStore::getInstance()->lastError());
     return -1;

@@ -10,12 +10,12 @@ bool RegisterStore::journal(const Journal::Act& act, Seal::Writer* seal)
     return Journal::record(act, seal) || auditFailed();
 }
 
-bool RegisterStore::mayDo(Roles::Act act)
+bool Accounts::mayDo(Roles::Act act)
 {
     return session().loggedIn() && Roles::allows(currentRole(), act);
 }
 
-bool RegisterStore::allow(Roles::Act act)
+bool Accounts::allow(Roles::Act act)
 {
     if (!session().loggedIn()) {
         // Nobody would answer for the change in the journal.
@@ -32,7 +32,7 @@ bool RegisterStore::allow(Roles::Act act)
     return Roles::allows(role, act) || refuse(role, act);
 }
 
-bool RegisterStore::refuse(Roles::Role role, Roles::Act act)
+bool Accounts::refuse(Roles::Role role, Roles::Act act)
 {
     const QString reason = Roles::refusal(role, act);
     // The refusal stands even when it cannot be recorded.

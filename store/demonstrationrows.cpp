@@ -10,7 +10,7 @@ namespace {
 bool writeEntries(const QList<DemonstrationRows::Entry>& entries, QString* error)
 {
     QStringList fields;
-    for (const QString& field : RegisterStore::personneFields()) {
+    for (const QString& field : PersonEntries::personneFields()) {
         if (!PersonMentions::isMention(field))
             fields << field;
     }

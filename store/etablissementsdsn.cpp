@@ -5,7 +5,7 @@
 // The company of each establishment met in payroll declarations. The table
 // is the program's own addition: older programs ignore it.
 
-QMap<QString, int> RegisterStore::getEtablissementsDsn()
+QMap<QString, int> References::getEtablissementsDsn()
 {
     QMap<QString, int> companies;
     bool exists = false;
@@ -21,7 +21,7 @@ QMap<QString, int> RegisterStore::getEtablissementsDsn()
     return companies;
 }
 
-bool RegisterStore::rememberEtablissementDsn(const QString& siret, int societeId)
+bool References::rememberEtablissementDsn(const QString& siret, int societeId)
 {
     WriteTransaction transaction;
     QSqlQuery query;

@@ -113,7 +113,7 @@ QString condition(const QList<Requirement>& requirements, const Scopes& scopes, 
 
 } // namespace MentionCandidates
 
-FieldMapList RegisterStore::mentionCandidates(int societeId, const QList<MentionCandidates::Requirement>& requirements,
+FieldMapList PersonEntries::mentionCandidates(int societeId, const QList<MentionCandidates::Requirement>& requirements,
                                               const MentionCandidates::Scopes& scopes, bool* ok)
 {
     // What sets the scopes of an entry, then the columns checked.

@@ -5,12 +5,12 @@
 #include <QFile>
 #include <QTextStream>
 
-void RegisterStore::loadNationalites()
+void References::loadNationalites()
 {
     loadNationalites(QCoreApplication::applicationDirPath() + QDir::separator() + QStringLiteral("nationalites.lst"));
 }
 
-void RegisterStore::loadNationalites(const QString& filePath)
+void References::loadNationalites(const QString& filePath)
 {
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -28,7 +28,7 @@ void RegisterStore::loadNationalites(const QString& filePath)
     }
 }
 
-void RegisterStore::setNationalites(const FieldMapList& all, const FieldMapList& european)
+void References::setNationalites(const FieldMapList& all, const FieldMapList& european)
 {
     m_nationalites = all;
     m_nationalitesUE = european;

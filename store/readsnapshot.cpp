@@ -33,7 +33,7 @@ bool RegisterStore::readSnapshot(const std::function<bool()>& reads)
     return succeeded();
 }
 
-bool RegisterStore::headcount(int societeId, int* present, int* total)
+bool PersonEntries::headcount(int societeId, int* present, int* total)
 {
     bool read = false;
     const FieldMap counts = readMaps(QStringLiteral("SELECT count(*) AS total,"

@@ -43,7 +43,7 @@ bool RegisterStore::execWrite(const QString& sql, const QVariantList& values)
 // Agencies, employer groups and schools share one shape; the table names are
 // the constants above, never user input.
 
-int RegisterStore::insertReference(const QString& table, const FieldMap& data)
+int References::insertReference(const QString& table, const FieldMap& data)
 {
     if (!allow(Roles::Act::EditReferences))
         return -1;
@@ -59,7 +59,7 @@ int RegisterStore::insertReference(const QString& table, const FieldMap& data)
     return insertedId(query, ok);
 }
 
-bool RegisterStore::updateReference(const QString& table, int id, const FieldMap& data)
+bool References::updateReference(const QString& table, int id, const FieldMap& data)
 {
     if (!allow(Roles::Act::EditReferences))
         return false;
@@ -76,84 +76,84 @@ bool RegisterStore::updateReference(const QString& table, int id, const FieldMap
     return changedRow(query, ok);
 }
 
-bool RegisterStore::deleteReference(const QString& table, int id)
+bool References::deleteReference(const QString& table, int id)
 {
     if (!allow(Roles::Act::DeleteReferences))
         return false;
     return execWrite(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table), {id});
 }
 
-FieldMapList RegisterStore::getReferences(const QString& table, int active)
+FieldMapList References::getReferences(const QString& table, int active)
 {
     if (active < 0)
         return readMaps(QStringLiteral("SELECT * FROM %1 ORDER BY nom ASC, id ASC").arg(table));
     return readMaps(QStringLiteral("SELECT * FROM %1 WHERE active = ? ORDER BY nom ASC, id ASC").arg(table), {active});
 }
 
-FieldMap RegisterStore::getReference(const QString& table, int id)
+FieldMap References::getReference(const QString& table, int id)
 {
     return readMap(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(table), {id});
 }
 
-int RegisterStore::insertInterim(const FieldMap& data)
+int References::insertInterim(const FieldMap& data)
 {
     return insertReference(interim, data);
 }
-bool RegisterStore::updateInterim(int id, const FieldMap& data)
+bool References::updateInterim(int id, const FieldMap& data)
 {
     return updateReference(interim, id, data);
 }
-bool RegisterStore::deleteInterim(int id)
+bool References::deleteInterim(int id)
 {
     return deleteReference(interim, id);
 }
-FieldMapList RegisterStore::getInterims(int active)
+FieldMapList References::getInterims(int active)
 {
     return getReferences(interim, active);
 }
-FieldMap RegisterStore::getInterim(int id)
+FieldMap References::getInterim(int id)
 {
     return getReference(interim, id);
 }
 
-int RegisterStore::insertGroupEmployeur(const FieldMap& data)
+int References::insertGroupEmployeur(const FieldMap& data)
 {
     return insertReference(groupEmployeur, data);
 }
-bool RegisterStore::updateGroupEmployeur(int id, const FieldMap& data)
+bool References::updateGroupEmployeur(int id, const FieldMap& data)
 {
     return updateReference(groupEmployeur, id, data);
 }
-bool RegisterStore::deleteGroupEmployeur(int id)
+bool References::deleteGroupEmployeur(int id)
 {
     return deleteReference(groupEmployeur, id);
 }
-FieldMapList RegisterStore::getGroupEmployeurs(int active)
+FieldMapList References::getGroupEmployeurs(int active)
 {
     return getReferences(groupEmployeur, active);
 }
-FieldMap RegisterStore::getGroupEmployeur(int id)
+FieldMap References::getGroupEmployeur(int id)
 {
     return getReference(groupEmployeur, id);
 }
 
-int RegisterStore::insertEcole(const FieldMap& data)
+int References::insertEcole(const FieldMap& data)
 {
     return insertReference(ecoles, data);
 }
-bool RegisterStore::updateEcole(int id, const FieldMap& data)
+bool References::updateEcole(int id, const FieldMap& data)
 {
     return updateReference(ecoles, id, data);
 }
-bool RegisterStore::deleteEcole(int id)
+bool References::deleteEcole(int id)
 {
     return deleteReference(ecoles, id);
 }
-FieldMapList RegisterStore::getEcoles(int active)
+FieldMapList References::getEcoles(int active)
 {
     return getReferences(ecoles, active);
 }
-FieldMap RegisterStore::getEcole(int id)
+FieldMap References::getEcole(int id)
 {
     return getReference(ecoles, id);
 }
@@ -161,7 +161,7 @@ FieldMap RegisterStore::getEcole(int id)
 // Companies: created active; deleted only while no entry refers to them,
 // deactivated for good otherwise.
 
-int RegisterStore::insertSociete(const FieldMap& data)
+int References::insertSociete(const FieldMap& data)
 {
     if (!allow(Roles::Act::ManageSocietes))
         return -1;
@@ -178,7 +178,7 @@ int RegisterStore::insertSociete(const FieldMap& data)
     return transaction.commit() ? (succeeded(), id) : (failed(), -1);
 }
 
-bool RegisterStore::updateSociete(int id, const FieldMap& data)
+bool References::updateSociete(int id, const FieldMap& data)
 {
     if (!allow(Roles::Act::ManageSocietes))
         return false;
@@ -201,7 +201,7 @@ bool RegisterStore::updateSociete(int id, const FieldMap& data)
     return transaction.commit() ? succeeded() : failed();
 }
 
-bool RegisterStore::deleteSociete(int id)
+bool References::deleteSociete(int id)
 {
     if (!allow(Roles::Act::ManageSocietes))
         return false;
@@ -224,17 +224,17 @@ bool RegisterStore::deleteSociete(int id)
     return transaction.commit() ? succeeded() : failed();
 }
 
-FieldMapList RegisterStore::getSocietes(int active)
+FieldMapList References::getSocietes(int active)
 {
     return getReferences(QStringLiteral("societe"), active);
 }
 
-FieldMapList RegisterStore::getSocietesActives()
+FieldMapList References::getSocietesActives()
 {
     return getSocietes(1);
 }
 
-FieldMap RegisterStore::getSociete(int id)
+FieldMap References::getSociete(int id)
 {
     return getReference(QStringLiteral("societe"), id);
 }
@@ -242,7 +242,7 @@ FieldMap RegisterStore::getSociete(int id)
 // Accounts. Passwords are stored hashed; a legacy plain value is accepted
 // once and rewritten.
 
-int RegisterStore::insertAcces(const FieldMap& data)
+int Accounts::insertAcces(const FieldMap& data)
 {
     if (!allow(Roles::Act::ManageAccounts))
         return -1;
@@ -278,7 +278,7 @@ int RegisterStore::insertAcces(const FieldMap& data)
     return transaction.commit() ? (succeeded(), id) : (failed(), -1);
 }
 
-bool RegisterStore::updateAcces(int id, const FieldMap& data)
+bool Accounts::updateAcces(int id, const FieldMap& data)
 {
     if (!allow(Roles::Act::ManageAccounts))
         return false;
@@ -331,7 +331,7 @@ bool RegisterStore::updateAcces(int id, const FieldMap& data)
     return transaction.commit() ? succeeded() : failed();
 }
 
-bool RegisterStore::deleteAcces(int id)
+bool Accounts::deleteAcces(int id)
 {
     if (!allow(Roles::Act::ManageAccounts))
         return false;
@@ -352,7 +352,7 @@ bool RegisterStore::deleteAcces(int id)
     return transaction.commit() ? succeeded() : failed();
 }
 
-QString RegisterStore::adminStays()
+QString Accounts::adminStays()
 {
     return QStringLiteral("Le compte « admin » reste un compte administrateur actif : seul son mot de passe peut"
                           " changer, et il ne peut pas être supprimé.");
@@ -361,7 +361,7 @@ QString RegisterStore::adminStays()
 // The role an account map asks for: its "role" when given, else the one its
 // administrator flag gives, else the one it had. "admin" stays an active
 // administrator.
-bool RegisterStore::accountRole(const FieldMap& data, const FieldMap& before, Roles::Role* role)
+bool Accounts::accountRole(const FieldMap& data, const FieldMap& before, Roles::Role* role)
 {
     Roles::Role former = Roles::Role::Validation;
     const bool hadRole = Roles::fromName(before.value(QStringLiteral("role")), &former);
@@ -386,7 +386,7 @@ bool RegisterStore::accountRole(const FieldMap& data, const FieldMap& before, Ro
     return true;
 }
 
-QString RegisterStore::accountText(const FieldMap& account)
+QString Accounts::accountText(const FieldMap& account)
 {
     QString text = QStringLiteral("« %1 », rôle %2, %3")
                        .arg(account.value(QStringLiteral("pseudo")), account.value(QStringLiteral("role")),
@@ -398,7 +398,7 @@ QString RegisterStore::accountText(const FieldMap& account)
 }
 
 // One journal row per right that changed; the password itself never appears.
-bool RegisterStore::journalAccountChanges(const FieldMap& before, const FieldMap& after, bool passwordChanged)
+bool Accounts::journalAccountChanges(const FieldMap& before, const FieldMap& after, bool passwordChanged)
 {
     const QString pseudo = after.value(QStringLiteral("pseudo"));
     for (const char* field : {"pseudo", "actif", "role", "societe_acces"}) {
@@ -419,7 +419,7 @@ bool RegisterStore::journalAccountChanges(const FieldMap& before, const FieldMap
     return true;
 }
 
-FieldMapList RegisterStore::getAccesList(int actif)
+FieldMapList Accounts::getAccesList(int actif)
 {
     FieldMapList accounts = actif < 0
         ? readMaps(QStringLiteral("SELECT * FROM acces ORDER BY pseudo ASC, id ASC"))
@@ -429,7 +429,7 @@ FieldMapList RegisterStore::getAccesList(int actif)
     return accounts;
 }
 
-FieldMap RegisterStore::getAcces(int id)
+FieldMap Accounts::getAcces(int id)
 {
     FieldMap account = readMap(QStringLiteral("SELECT * FROM acces WHERE id = ?"), {id});
     if (!account.isEmpty())
@@ -438,14 +438,14 @@ FieldMap RegisterStore::getAcces(int id)
 }
 
 // Every account map carries its role under "role".
-void RegisterStore::withRole(FieldMap& account)
+void Accounts::withRole(FieldMap& account)
 {
     Roles::Role role = Roles::defaultRole(account);
     Roles::roleOf(account, &role);
     account.insert(QStringLiteral("role"), Roles::name(role));
 }
 
-bool RegisterStore::mayOpenSociete(const FieldMap& account, int societeId)
+bool Accounts::mayOpenSociete(const FieldMap& account, int societeId)
 {
     if (account.value(QStringLiteral("administrator")) == QLatin1String("1"))
         return true;
@@ -454,7 +454,7 @@ bool RegisterStore::mayOpenSociete(const FieldMap& account, int societeId)
                        [societeId](const QString& id) { return id.toInt() == societeId; });
 }
 
-FieldMap RegisterStore::login(const QString& pseudo, const QString& password)
+FieldMap Accounts::login(const QString& pseudo, const QString& password)
 {
     session().logOut();
     FieldMap match;
@@ -492,7 +492,7 @@ FieldMap RegisterStore::login(const QString& pseudo, const QString& password)
 
 // Live sessions: one row per logged-in program, refreshed every minute.
 
-bool RegisterStore::insertSession(const QString& pseudo, const QString& societe)
+bool Accounts::insertSession(const QString& pseudo, const QString& societe)
 {
     QSqlQuery query;
     if (!execBound(query, QStringLiteral("INSERT INTO sessions (pseudo, societe) VALUES (?,?)"), {pseudo, societe}))
@@ -505,7 +505,7 @@ bool RegisterStore::insertSession(const QString& pseudo, const QString& societe)
     return succeeded();
 }
 
-bool RegisterStore::updateSession(const QString& societe)
+bool Accounts::updateSession(const QString& societe)
 {
     if (session().liveRowId() <= 0)
         return succeeded();
@@ -520,7 +520,7 @@ bool RegisterStore::updateSession(const QString& societe)
                QStringLiteral("delete from sessions where last_action_date < %1").arg(SqlDialect::nowUtcMinutesAgo(2)));
 }
 
-bool RegisterStore::deleteSession()
+bool Accounts::deleteSession()
 {
     if (session().liveRowId() <= 0)
         return succeeded();
@@ -529,14 +529,14 @@ bool RegisterStore::deleteSession()
     return execWrite(QStringLiteral("DELETE FROM sessions WHERE id = ?"), {session().liveRowId()});
 }
 
-FieldMapList RegisterStore::getSessions()
+FieldMapList Accounts::getSessions()
 {
     return readMaps(QStringLiteral("SELECT * FROM sessions ORDER BY id"));
 }
 
 // Attachment records; the files themselves live in the attachments folder.
 
-int RegisterStore::insertAttachement(const QString& personneId, const QString& name, const QString& filepath)
+int Attachments::insertAttachement(const QString& personneId, const QString& name, const QString& filepath)
 {
     if (!allow(Roles::Act::EditAttachments))
         return -1;
@@ -547,20 +547,20 @@ int RegisterStore::insertAttachement(const QString& personneId, const QString& n
     return insertedId(query, ok);
 }
 
-bool RegisterStore::deleteAttachement(const QString& id)
+bool Attachments::deleteAttachement(const QString& id)
 {
     if (!allow(Roles::Act::EditAttachments))
         return false;
     return execWrite(QStringLiteral("DELETE FROM attachement WHERE id = ?"), {id.toLongLong()});
 }
 
-FieldMapList RegisterStore::getAttachements(const QString& personneId)
+FieldMapList Attachments::getAttachements(const QString& personneId)
 {
     return readMaps(QStringLiteral("SELECT * FROM attachement WHERE personne_id = ? ORDER BY name ASC"),
                     {personneId.toLongLong()});
 }
 
-FieldMap RegisterStore::getAttachement(const QString& id)
+FieldMap Attachments::getAttachement(const QString& id)
 {
     return readMap(QStringLiteral("SELECT * FROM attachement WHERE id = ?"), {id.toLongLong()});
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "accounts.h"
+#include "attachments.h"
 #include "journal.h"
+#include "personentries.h"
+#include "references.h"
 #include "roles.h"
 #include "session.h"
 
@@ -15,9 +19,6 @@
 
 #include <functional>
 
-using FieldMap = QMap<QString, QString>;
-using FieldMapList = QList<FieldMap>;
-
 // Which readers of person lists get the former values of each entry.
 enum class History {
     None, // rows only (first hire, permit alerts)
@@ -28,11 +29,6 @@ enum class History {
 // The one owner of the connection to the data file. Windows and dialogs fetch
 // it with getInstance(); what one user is doing lives in their Session.
 class QSqlQuery;
-class PersonRows;
-namespace MentionCandidates {
-struct Requirement;
-struct Scopes;
-} // namespace MentionCandidates
 
 class RegisterStore : public QObject
 {
@@ -129,121 +125,15 @@ public:
     // false (after a read of the store that failed and set lastError()).
     bool readSnapshot(const std::function<bool()>& reads);
 
-    // Person entries and their history.
-    int insertPersonne(FieldMap data);
-    int insertPersonne(FieldMap data, int societeId); // a draft of that company
-    bool updatePersonne(int id, FieldMap data);
-    bool validatePersonne(int id);
-    bool deletePersonne(int id);
-    int countBrouillonsAnterieurs(int id);
-    FieldMap getPersonne(int id);
-    // The current company's entries with that draft flag, in register order,
-    // validated ones followed by their former values. `ok` (when given) tells
-    // a whole read from a failed one: both may be empty. Other reads of
-    // entries: PersonQueries.
-    FieldMapList getPersonnesByBrouillon(int brouillon, bool* ok = nullptr);
-    // The same rows in the compact form of long lists, with only `columns`.
-    // Empty, with lastError() and `ok` false, when the read fails.
-    PersonRows getPersonRowsByBrouillon(int brouillon, const QStringList& columns, bool* ok = nullptr);
-    // Validated entries of the company, and those of them without exit date;
-    // false (lastError() set) when they could not be counted.
-    bool headcount(int societeId, int* present, int* total);
-    QStringList getPostes();
-    QStringList getServices();
-    QStringList getTypesContrat() const;
-    int getPremiereAnneeEntree(int societeId);
-
-    static const QStringList& personneFields(); // the 34 writable columns, in table order
-    static const QStringList& personneDateFields();
-    static QString toStoredDate(const QString& date);
-    static QString toShownDate(const QString& stored); // "dd/MM/yyyy", empty for anything but "yyyy-MM-dd"
-
-    // Companies.
-    int insertSociete(const FieldMap& data);
-    bool updateSociete(int id, const FieldMap& data);
-    bool deleteSociete(int id);
-    FieldMapList getSocietes(int active);
-    FieldMapList getSocietesActives();
-    FieldMap getSociete(int id);
-
-    // Temporary-work agencies, employer groups, schools.
-    int insertInterim(const FieldMap& data);
-    bool updateInterim(int id, const FieldMap& data);
-    bool deleteInterim(int id);
-    FieldMapList getInterims(int active);
-    FieldMap getInterim(int id);
-    int insertGroupEmployeur(const FieldMap& data);
-    bool updateGroupEmployeur(int id, const FieldMap& data);
-    bool deleteGroupEmployeur(int id);
-    FieldMapList getGroupEmployeurs(int active);
-    FieldMap getGroupEmployeur(int id);
-    int insertEcole(const FieldMap& data);
-    bool updateEcole(int id, const FieldMap& data);
-    bool deleteEcole(int id);
-    FieldMapList getEcoles(int active);
-    FieldMap getEcole(int id);
-
-    // Accounts.
-    int insertAcces(const FieldMap& data);
-    bool updateAcces(int id, const FieldMap& data);
-    bool deleteAcces(int id);
-    FieldMapList getAccesList(int actif);
-    FieldMap getAcces(int id);
-    FieldMap login(const QString& pseudo, const QString& password);
-    // Administrators open every company, other accounts those of their "societe_acces".
-    static bool mayOpenSociete(const FieldMap& account, int societeId);
-
-    // Establishments (SIRET) of payroll declarations and the company each
-    // one's entries go to, as the first import of each was told.
-    QMap<QString, int> getEtablissementsDsn();
-    bool rememberEtablissementDsn(const QString& siret, int societeId);
-
     // Runs `work` in one write transaction: what it writes is kept only when
     // it returns true and the commit succeeds; otherwise nothing is, and
     // lastError() says why. The store's own writes inside it join it.
     bool inOneTransaction(const std::function<bool()>& work);
-    // Roles. Every write needs a logged-in account (the session's) whose
-    // role allows it: without one, allow() refuses with its French reason in
-    // lastError(). allow() records a refusal in the journal; mayDo() only
-    // tells, for the buttons.
-    bool allow(Roles::Act act);
-    bool mayDo(Roles::Act act);
-    Roles::Role currentRole() { return session().role(); }
     // Records an act in the journal, in the current write transaction if
     // there is one; false with the reason in lastError().
     // With `seal`, the row's link goes to that writer of the caller's
     // transaction.
     bool journal(const Journal::Act& act, Seal::Writer* seal = nullptr);
-
-    // Live sessions.
-    bool insertSession(const QString& pseudo, const QString& societe);
-    bool updateSession(const QString& societe);
-    bool deleteSession();
-    FieldMapList getSessions();
-
-    // Attachment records.
-    int insertAttachement(const QString& personneId, const QString& name, const QString& filepath);
-    bool deleteAttachement(const QString& id);
-    FieldMapList getAttachements(const QString& personneId);
-    FieldMap getAttachement(const QString& id);
-
-    // The read of the completeness check (mentioncandidates.cpp). `ok` (when
-    // given) tells a whole read from a failed one, which gives nothing and
-    // sets lastError(). The company's entries that may lack one of the `requirements` (the few
-    // others left out in the query), registered ones by register number then
-    // drafts by id: id, num_ordre, brouillon and the requirements' columns.
-    FieldMapList mentionCandidates(int societeId, const QList<MentionCandidates::Requirement>& requirements,
-                                   const MentionCandidates::Scopes& scopes, bool* ok = nullptr);
-
-    // Nationalities.
-    void loadNationalites();
-    void loadNationalites(const QString& filePath);
-
-    // The nationalities the forms offer (loadNationalites), and those of the
-    // European Economic Area among them.
-    const FieldMapList& nationalites() const { return m_nationalites; }
-    const FieldMapList& nationalitesUE() const { return m_nationalitesUE; }
-    void setNationalites(const FieldMapList& all, const FieldMapList& european);
 
     // The session of the program using the store, which the shell owns: the
     // store takes the logged-in account from it for roles and the journal,
@@ -253,9 +143,17 @@ public:
     void useSession(Session* session);
     Session& session() { return *m_session; }
 
+    // The register's subjects, each with its own queries and writes.
+    PersonEntries& persons() { return m_persons; }
+    References& references() { return m_references; }
+    Accounts& accounts() { return m_accounts; }
+    Attachments& attachments() { return m_attachments; }
+
 private:
     // The named reads of person entries report their failures here.
     friend class PersonQueries;
+    // The subjects share the helpers below (storesubject.h).
+    friend class StoreSubject;
 
     RegisterStore() = default;
     ~RegisterStore() override = default;
@@ -277,31 +175,17 @@ private:
     bool prepareRegister();
     bool prepareForReading();
     bool writeFirstAccount(const QString& name, const QString& password);
-    // Accounts: the role asked for, the journal's account lines.
-    bool accountRole(const FieldMap& data, const FieldMap& before, Roles::Role* role);
-    void withRole(FieldMap& account);
-    static QString adminStays();
-    static QString accountText(const FieldMap& account);
-    bool journalAccountChanges(const FieldMap& before, const FieldMap& after, bool passwordChanged);
     void maintainCurrentSchema();
     // Reads rows as field maps; a read that fails, even after some rows,
     // returns nothing and sets lastError().
     FieldMapList readMaps(const QString& sql, const QVariantList& values = {}, bool* ok = nullptr);
     FieldMap readMap(const QString& sql, const QVariantList& values = {});
     bool runStep(const QStringList& statements);
-    // Reference-table family: one implementation for the four tables.
-    int insertReference(const QString& table, const FieldMap& data);
-    bool updateReference(const QString& table, int id, const FieldMap& data);
-    bool deleteReference(const QString& table, int id);
-    FieldMapList getReferences(const QString& table, int active);
-    FieldMap getReference(const QString& table, int id);
-
     // Set lastError() from the statement failure just met, or from a reason
     // of the store's own; both return false.
     bool failed();
     bool failed(const QString& reason);
     bool auditFailed(); // the failure the journal, the seal or the roles met
-    bool refuse(Roles::Role role, Roles::Act act);
     bool succeeded();
     static QString passwordNotHashed();
     static QString entryMissing();
@@ -315,10 +199,12 @@ private:
     QString m_lastError;
     Session m_noSession;
     Session* m_session = &m_noSession;
-    FieldMapList m_nationalites;
-    FieldMapList m_nationalitesUE;
     bool m_inSnapshot = false;
     QString m_serverUrl; // the server's register open, when it is one
     QString m_serverPassword;
     bool m_serverPasswordWanted = false;
+    PersonEntries m_persons{*this};
+    References m_references{*this};
+    Accounts m_accounts{*this};
+    Attachments m_attachments{*this};
 };

@@ -48,7 +48,7 @@ const char* const contractBoxes[]
 inline FieldMap person(const QString& nom, const QString& type, const FieldMap& extra = {})
 {
     FieldMap map;
-    for (const QString& field : RegisterStore::personneFields())
+    for (const QString& field : PersonEntries::personneFields())
         map.insert(field, QString(""));
     map.insert(QStringLiteral("nom"), nom);
     map.insert(QStringLiteral("prenom"), QStringLiteral("Claude"));
@@ -96,9 +96,9 @@ protected:
     {
         const int saved = db->session().companyId();
         db->session().setCompanyId(societe);
-        const int id = db->insertPersonne(map);
+        const int id = db->persons().insertPersonne(map);
         db->session().setCompanyId(saved);
-        if (validated && !db->validatePersonne(id))
+        if (validated && !db->persons().validatePersonne(id))
             return -1;
         return id;
     }
@@ -175,8 +175,8 @@ protected:
         db = RegisterStore::getInstance();
         m_template = m_registers.filePath(QStringLiteral("modele.ldg"));
         QVERIFY(TestSupport::createAndOpenRegister(m_template));
-        m_atelier = db->insertSociete({{"nom", "Atelier"}, {"adresse", ""}, {"telephone", ""}});
-        m_autre = db->insertSociete({{"nom", "Autre"}, {"adresse", ""}, {"telephone", ""}});
+        m_atelier = db->references().insertSociete({{"nom", "Atelier"}, {"adresse", ""}, {"telephone", ""}});
+        m_autre = db->references().insertSociete({{"nom", "Autre"}, {"adresse", ""}, {"telephone", ""}});
     }
 
     // A fresh register for each test, without hashing a password again.

@@ -118,14 +118,14 @@ private slots:
         QVERIFY(m_dir->isValid());
         QVERIFY(TestSupport::createAndOpenRegister(m_dir->filePath("registre.ldg")));
 
-        adminId = db->getAccesList(-1).value(0).value("id").toInt();
+        adminId = db->accounts().getAccesList(-1).value(0).value("id").toInt();
         QVERIFY(adminId > 0);
-        bernardId = db->insertAcces(account(QStringLiteral("bernard"), bernardPassword, QStringLiteral("1")));
-        zoeId = db->insertAcces(account(QStringLiteral("zoé"), QStringLiteral("zzz"), QStringLiteral("0")));
+        bernardId = db->accounts().insertAcces(account(QStringLiteral("bernard"), bernardPassword, QStringLiteral("1")));
+        zoeId = db->accounts().insertAcces(account(QStringLiteral("zoé"), QStringLiteral("zzz"), QStringLiteral("0")));
         QVERIFY(bernardId > 0 && zoeId > 0);
         societeIds.clear();
         for (int i = 1; i <= 7; ++i)
-            societeIds << db->insertSociete(
+            societeIds << db->references().insertSociete(
                 {{"nom", QStringLiteral("Société %1").arg(i)}, {"adresse", ""}, {"telephone", ""}});
         QCOMPARE(societeIds, (QList<int>{1, 2, 3, 4, 5, 6, 7}));
     }
@@ -183,10 +183,10 @@ private slots:
         QVERIFY(UserPrompt::takeShown().isEmpty());
         QVERIFY(!child<QGroupBox>(&dialog, "groupBox")->isVisible());
         QVERIFY(child<QLineEdit>(&dialog, "tPassword")->text().isEmpty());
-        QVERIFY(db->login(QStringLiteral("admin"), TestSupport::testAdminPassword()).isEmpty());
-        const FieldMap logged = db->login(QStringLiteral("admin"), QStringLiteral("Nouveau-mot-1"));
+        QVERIFY(db->accounts().login(QStringLiteral("admin"), TestSupport::testAdminPassword()).isEmpty());
+        const FieldMap logged = db->accounts().login(QStringLiteral("admin"), QStringLiteral("Nouveau-mot-1"));
         QCOMPARE(logged.value("id").toInt(), adminId);
-        const FieldMap stored = db->getAcces(adminId);
+        const FieldMap stored = db->accounts().getAcces(adminId);
         QCOMPARE(stored.value("pseudo"), QStringLiteral("admin"));
         QCOMPARE(stored.value("actif"), QStringLiteral("1"));
         QCOMPARE(stored.value("administrator"), QStringLiteral("1"));
@@ -206,8 +206,8 @@ private slots:
         click(&dialog, "bModifier");
 
         QVERIFY(UserPrompt::takeShown().isEmpty());
-        QCOMPARE(db->getAcces(bernardId).value("pseudo"), QStringLiteral("bernard.d"));
-        QCOMPARE(db->login(QStringLiteral("bernard.d"), bernardPassword).value("id").toInt(), bernardId);
+        QCOMPARE(db->accounts().getAcces(bernardId).value("pseudo"), QStringLiteral("bernard.d"));
+        QCOMPARE(db->accounts().login(QStringLiteral("bernard.d"), bernardPassword).value("id").toInt(), bernardId);
         QVERIFY(itemNamed(child<QListWidget>(&dialog, "listWidget"), QStringLiteral("bernard.d")));
     }
 
@@ -243,7 +243,7 @@ private slots:
         QFETCH(QString, login);
         QFETCH(QString, password);
         QFETCH(QString, message);
-        const FieldMapList before = db->getAccesList(-1);
+        const FieldMapList before = db->accounts().getAccesList(-1);
 
         AccountsDialog dialog;
         open(dialog);
@@ -263,7 +263,7 @@ private slots:
         QCOMPARE(shown.first().title, QStringLiteral("Erreur"));
         QCOMPARE(shown.first().text, message);
         // Nothing written; the details keep what was typed.
-        QCOMPARE(db->getAccesList(-1), before);
+        QCOMPARE(db->accounts().getAccesList(-1), before);
         QVERIFY(child<QGroupBox>(&dialog, "groupBox")->isVisible());
         QCOMPARE(pseudo->text(), login);
         QCOMPARE(child<QLineEdit>(&dialog, "tPassword")->text(), password);
@@ -314,16 +314,16 @@ private slots:
         click(&dialog, "bModifier");
 
         QVERIFY(UserPrompt::takeShown().isEmpty());
-        const FieldMapList all = db->getAccesList(-1);
+        const FieldMapList all = db->accounts().getAccesList(-1);
         QCOMPARE(all.size(), accounts);
         QCOMPARE(child<QListWidget>(&dialog, "listWidget")->count(), accounts);
         QVERIFY(!child<QGroupBox>(&dialog, "groupBox")->isVisible());
         if (account.isEmpty()) {
-            const FieldMap created = db->login(login, QStringLiteral("autre-secret"));
+            const FieldMap created = db->accounts().login(login, QStringLiteral("autre-secret"));
             QCOMPARE(created.value("actif"), QStringLiteral("1"));
             QCOMPARE(created.value("administrator"), QStringLiteral("0"));
         } else {
-            QCOMPARE(db->getAcces(bernardId).value("administrator"), QStringLiteral("1"));
+            QCOMPARE(db->accounts().getAcces(bernardId).value("administrator"), QStringLiteral("1"));
         }
     }
 
@@ -348,7 +348,7 @@ private slots:
         auto* pseudo = child<QLineEdit>(&dialog, "tPseudo");
         pseudo->setText(QStringLiteral("martine"));
         child<QLineEdit>(&dialog, "tPassword")->setText(QStringLiteral("nouveau-secret"));
-        const int before = db->getAccesList(-1).size();
+        const int before = db->accounts().getAccesList(-1).size();
         {
             TestSupport::OtherProgramLock lock;
             QVERIFY(lock.isLocked());
@@ -362,15 +362,15 @@ private slots:
         QVERIFY(child<QGroupBox>(&dialog, "groupBox")->isVisible());
         QCOMPARE(pseudo->text(), QStringLiteral("martine"));
         QCOMPARE(child<QLineEdit>(&dialog, "tPassword")->text(), QStringLiteral("nouveau-secret"));
-        QCOMPARE(db->getAccesList(-1).size(), before);
-        QVERIFY(db->login(QStringLiteral("martine"), QStringLiteral("nouveau-secret")).isEmpty());
+        QCOMPARE(db->accounts().getAccesList(-1).size(), before);
+        QVERIFY(db->accounts().login(QStringLiteral("martine"), QStringLiteral("nouveau-secret")).isEmpty());
         // That check logged the administrator out: the administrator saves again.
         QVERIFY(TestSupport::logInAsAdmin());
 
         // Free again, the same details are saved.
         click(&dialog, "bModifier");
         QVERIFY(UserPrompt::takeShown().isEmpty());
-        QCOMPARE(db->login(QStringLiteral("martine"), QStringLiteral("nouveau-secret")).value("pseudo"),
+        QCOMPARE(db->accounts().login(QStringLiteral("martine"), QStringLiteral("nouveau-secret")).value("pseudo"),
                  QStringLiteral("martine"));
     }
 
@@ -409,7 +409,7 @@ private slots:
         click(&dialog, "bModifier");
         QVERIFY(UserPrompt::takeShown().isEmpty());
 
-        const FieldMap account = db->login(QStringLiteral("claire"), QStringLiteral("c-secret-de-claire"));
+        const FieldMap account = db->accounts().login(QStringLiteral("claire"), QStringLiteral("c-secret-de-claire"));
         QVERIFY(!account.isEmpty());
         QCOMPARE(account.value("societe_acces"), stored);
         QCOMPARE(account.value("administrator"), administrator ? QStringLiteral("1") : QStringLiteral("0"));
@@ -442,8 +442,8 @@ private slots:
         role->setCurrentText(QStringLiteral("Saisie"));
         QVERIFY(!admin->isChecked());
         click(&dialog, "bModifier");
-        QCOMPARE(db->getAcces(bernardId).value("role"), QStringLiteral("Saisie"));
-        QCOMPARE(db->getAcces(bernardId).value("administrator"), QStringLiteral("0"));
+        QCOMPARE(db->accounts().getAcces(bernardId).value("role"), QStringLiteral("Saisie"));
+        QCOMPARE(db->accounts().getAcces(bernardId).value("administrator"), QStringLiteral("0"));
         selectAccount(dialog, QStringLiteral("bernard"));
         QCOMPARE(role->currentText(), QStringLiteral("Saisie"));
 
@@ -456,8 +456,8 @@ private slots:
         role->setCurrentText(QStringLiteral("Administrateur"));
         QVERIFY(admin->isChecked());
         click(&dialog, "bModifier");
-        QCOMPARE(db->getAcces(bernardId).value("role"), QStringLiteral("Administrateur"));
-        QCOMPARE(db->getAcces(bernardId).value("administrator"), QStringLiteral("1"));
+        QCOMPARE(db->accounts().getAcces(bernardId).value("role"), QStringLiteral("Administrateur"));
+        QCOMPARE(db->accounts().getAcces(bernardId).value("administrator"), QStringLiteral("1"));
 
         // A new account starts as "Validation".
         click(&dialog, "bAjouter");
@@ -468,7 +468,7 @@ private slots:
         click(&dialog, "bModifier");
         QVERIFY(UserPrompt::takeShown().isEmpty());
         QStringList roles;
-        for (const FieldMap& account : db->getAccesList(-1))
+        for (const FieldMap& account : db->accounts().getAccesList(-1))
             roles << account.value("pseudo") + QLatin1Char(':') + account.value("role");
         QCOMPARE(
             roles,
@@ -493,8 +493,8 @@ private slots:
         click(&dialog, "bSupprimer");
 
         QVERIFY(UserPrompt::takeShown().isEmpty());
-        QVERIFY(db->getAcces(bernardId).isEmpty());
-        QCOMPARE(db->getAccesList(-1).size(), 2);
+        QVERIFY(db->accounts().getAcces(bernardId).isEmpty());
+        QCOMPARE(db->accounts().getAccesList(-1).size(), 2);
         auto* list = child<QListWidget>(&dialog, "listWidget");
         QVERIFY(!itemNamed(list, QStringLiteral("bernard")));
         QCOMPARE(list->count(), 2);

@@ -56,9 +56,9 @@ private:
                 personne.insert(it.key(), it.value());
         }
         db->session().setCompanyId(societe);
-        const int id = db->insertPersonne(personne);
+        const int id = db->persons().insertPersonne(personne);
         if (validate)
-            db->validatePersonne(id);
+            db->persons().validatePersonne(id);
         return id;
     }
 
@@ -68,9 +68,9 @@ private slots:
         db = RegisterStore::getInstance();
         QVERIFY(m_registers.openNew());
         m_file = m_registers.filePath(QStringLiteral("r1.ldg"));
-        m_atelier = db->insertSociete({{"nom", "Atelier"}});
-        m_fournil = db->insertSociete({{"nom", "Fournil"}});
-        m_complet = db->insertSociete({{"nom", "Complet"}});
+        m_atelier = db->references().insertSociete({{"nom", "Atelier"}});
+        m_fournil = db->references().insertSociete({{"nom", "Fournil"}});
+        m_complet = db->references().insertSociete({{"nom", "Complet"}});
         add(m_atelier, {{"nom", "ARNAUD"}}, true); // N° 1, complete
         add(m_atelier, {{"nom", "BERNARD"}, {"date_naissance", ""}, {"sexe", ""}}, true); // N° 2
         add(m_atelier,

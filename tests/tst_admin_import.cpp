@@ -93,8 +93,8 @@ private slots:
         db = RegisterStore::getInstance();
         QVERIFY(m_registers.openNew());
         m_file = QSqlDatabase::database().databaseName();
-        m_societe = db->insertSociete({{"nom", "Boulangerie des Alpes"}, {"adresse", ""}, {"telephone", ""}});
-        m_other = db->insertSociete({{"nom", "Hôtel du Lac"}, {"adresse", ""}, {"telephone", ""}});
+        m_societe = db->references().insertSociete({{"nom", "Boulangerie des Alpes"}, {"adresse", ""}, {"telephone", ""}});
+        m_other = db->references().insertSociete({{"nom", "Hôtel du Lac"}, {"adresse", ""}, {"telephone", ""}});
         QVERIFY(m_societe > 0 && m_other > 0);
         QSqlDatabase::database().close();
     }
@@ -130,7 +130,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, reason);
         reopen();
-        QVERIFY(db->insertAcces({{"pseudo", "lecteur"},
+        QVERIFY(db->accounts().insertAcces({{"pseudo", "lecteur"},
                                  {"password", "Mot de passe lecteur"},
                                  {"actif", "1"},
                                  {"role", "Lecture"},
@@ -153,7 +153,7 @@ private slots:
 
         reopen();
         QCOMPARE(count("SELECT count(*) FROM personnes"), 0);
-        QVERIFY(db->getEtablissementsDsn().isEmpty());
+        QVERIFY(db->references().getEtablissementsDsn().isEmpty());
         QCOMPARE(count("SELECT count(*) FROM journal WHERE acte <> 'Refus'"), journalBefore);
     }
 
@@ -169,7 +169,7 @@ private slots:
         QVERIFY(result.out.contains(QStringLiteral("rien n'a été écrit")));
         reopen();
         QCOMPARE(count("SELECT count(*) FROM personnes"), 0);
-        QVERIFY(db->getEtablissementsDsn().isEmpty());
+        QVERIFY(db->references().getEtablissementsDsn().isEmpty());
         QSqlDatabase::database().close();
 
         result = run({"import-dsn", m_file, "--company", company, "--apply", dsn("mensuelle.dsn")});
@@ -195,7 +195,7 @@ private slots:
         QCOMPARE(draft.value("nationalite").toString(), QStringLiteral("Française"));
         QVERIFY(draft.value("num_ordre").isNull());
         draft.finish();
-        QCOMPARE(db->getEtablissementsDsn().size(), 2);
+        QCOMPARE(db->references().getEtablissementsDsn().size(), 2);
         QSqlDatabase::database().close();
 
         result = run({"import-dsn", m_file, "--company", company, "--apply", dsn("mensuelle.dsn")});
@@ -223,10 +223,10 @@ private slots:
         // The drafts enter the register; the end of contract then changes one.
         reopen();
         db->session().setCompanyId(m_societe);
-        const FieldMapList drafts = db->getPersonnesByBrouillon(1);
+        const FieldMapList drafts = db->persons().getPersonnesByBrouillon(1);
         QCOMPARE(drafts.size(), 9);
         for (const FieldMap& draft : drafts)
-            QVERIFY2(db->validatePersonne(draft.value("id").toInt()), qPrintable(db->lastError()));
+            QVERIFY2(db->persons().validatePersonne(draft.value("id").toInt()), qPrintable(db->lastError()));
         QSqlDatabase::database().close();
         result = run({"import-dsn", m_file, "--company", company, "--apply", dsn("fin-de-contrat.dsn")});
         QVERIFY2(result.code == 0, qPrintable(result.err));
@@ -400,23 +400,23 @@ private slots:
         db->session().setCompanyId(m_societe);
         const auto add = [this](const QString& nom, const QString& poste) {
             FieldMap map;
-            for (const QString& field : RegisterStore::personneFields())
+            for (const QString& field : PersonEntries::personneFields())
                 map.insert(field, QString(QLatin1String("")));
             map.insert(QStringLiteral("nom"), nom);
             map.insert(QStringLiteral("prenom"), QStringLiteral("Hélène"));
             map.insert(QStringLiteral("type_contrat"), QStringLiteral("C.D.I"));
             map.insert(QStringLiteral("poste"), poste);
             map.insert(QStringLiteral("date_entree"), QStringLiteral("02/01/2024"));
-            const int id = db->insertPersonne(map);
-            return id > 0 && db->validatePersonne(id) ? id : 0;
+            const int id = db->persons().insertPersonne(map);
+            return id > 0 && db->persons().validatePersonne(id) ? id : 0;
         };
         QVERIFY(add(QStringLiteral("Lefèvre"), QStringLiteral("=1+1")));
         const int moreau = add(QStringLiteral("Moreau"), QStringLiteral("Vendeuse"));
         QVERIFY(moreau);
-        FieldMap changed = db->getPersonne(moreau);
+        FieldMap changed = db->persons().getPersonne(moreau);
         changed[QStringLiteral("poste")] = QStringLiteral("Chef de rayon");
         changed[QStringLiteral("date_entree")] = QStringLiteral("02/01/2024");
-        QVERIFY(db->updatePersonne(moreau, changed));
+        QVERIFY(db->persons().updatePersonne(moreau, changed));
         QSqlDatabase::database().close();
 
         const QString out = m_registers.filePath(QStringLiteral("registre.csv"));
@@ -461,7 +461,7 @@ private slots:
         };
         for (const QStringList& person : people) {
             FieldMap map;
-            for (const QString& field : RegisterStore::personneFields())
+            for (const QString& field : PersonEntries::personneFields())
                 map.insert(field, QString(QLatin1String("")));
             map.insert(QStringLiteral("nom"), person.at(0));
             map.insert(QStringLiteral("prenom"), person.at(1));
@@ -471,8 +471,8 @@ private slots:
             map.insert(QStringLiteral("date_entree"), person.at(5));
             map.insert(QStringLiteral("type_contrat"), QStringLiteral("C.D.I"));
             map.insert(QStringLiteral("nationalite"), QStringLiteral("Française"));
-            const int id = db->insertPersonne(map);
-            QVERIFY(id > 0 && db->validatePersonne(id));
+            const int id = db->persons().insertPersonne(map);
+            QVERIFY(id > 0 && db->persons().validatePersonne(id));
         }
         QSqlDatabase::database().close();
 

@@ -62,7 +62,7 @@ public slots:
     bool updatePersonneIntoDb(int id, QMap<QString, QString> data)
     {
         saved << id;
-        return !refuse && RegisterStore::getInstance()->updatePersonne(id, data);
+        return !refuse && RegisterStore::getInstance()->persons().updatePersonne(id, data);
     }
 };
 
@@ -108,7 +108,7 @@ private:
 
     int addSociete(const QString& nom)
     {
-        return db->insertSociete({{QStringLiteral("nom"), nom},
+        return db->references().insertSociete({{QStringLiteral("nom"), nom},
                                   {QStringLiteral("adresse"), QString()},
                                   {QStringLiteral("telephone"), QString()}});
     }
@@ -128,10 +128,10 @@ private:
             personne.insert(it.key(), it.value());
         const int saved = db->session().companyId();
         db->session().setCompanyId(societeId);
-        const int id = db->insertPersonne(personne);
+        const int id = db->persons().insertPersonne(personne);
         db->session().setCompanyId(saved);
         if (validated)
-            db->validatePersonne(id);
+            db->persons().validatePersonne(id);
         return id;
     }
 
@@ -209,7 +209,7 @@ private slots:
     {
         QVERIFY(m_registers.openNew());
         setHorizon(QString());
-        db->setNationalites(db->nationalites(),
+        db->references().setNationalites(db->references().nationalites(),
                             {{{QStringLiteral("label"), QStringLiteral("Française")}, {QStringLiteral("is_eu"), "1"}},
                              {{QStringLiteral("label"), QStringLiteral("Italienne")}, {QStringLiteral("is_eu"), "1"}}});
         loginAs(true);
@@ -369,7 +369,7 @@ private slots:
         addWorker(fermee, QStringLiteral("Fermé"), soon);
         addWorker(atelier, QStringLiteral("Second"), soon.addDays(-20));
         addWorker(atelier, QStringLiteral("Troisième"), soon);
-        QVERIFY(db->deleteSociete(fermee)); // has entries: deactivated
+        QVERIFY(db->references().deleteSociete(fermee)); // has entries: deactivated
         // The permit that ends first comes first; equal ends by register number.
         QCOMPARE(names(PermitAlerts::alertPersonnes(db)), (QStringList{"Second", "Premier", "Troisième"}));
         QVERIFY(PermitAlerts::alertPersonnes(db, fermee).isEmpty());
@@ -449,7 +449,7 @@ private slots:
         QCOMPARE(table->item(0, PermitAlerts::Societe)->background().style(), Qt::NoBrush);
 
         // A school, when there is one, is the partner.
-        FieldMap intern = db->getPersonne(id);
+        FieldMap intern = db->persons().getPersonne(id);
         intern[QStringLiteral("stage_ecole_text")] = QStringLiteral("Lycée Hôtelier");
         QCOMPARE(PermitAlerts::alertColumns(intern).at(PermitAlerts::Partenaire), QString::fromUtf8("Lycée Hôtelier"));
     }
@@ -524,7 +524,7 @@ private slots:
         addWorker(boulangerie, QStringLiteral("B1"), soon);
         addWorker(atelier, QStringLiteral("A2"), soon);
         addWorker(fermee, QStringLiteral("F1"), soon);
-        QVERIFY(db->deleteSociete(fermee));
+        QVERIFY(db->references().deleteSociete(fermee));
 
         PermitAlertsDialog dialog;
         dialog.show();
@@ -558,8 +558,8 @@ private slots:
         QCOMPARE(table->rowCount(), 2);
 
         // What the editor sends: dates as typed.
-        FieldMap map = db->getPersonne(renewed);
-        for (const QString& field : RegisterStore::personneDateFields()) {
+        FieldMap map = db->persons().getPersonne(renewed);
+        for (const QString& field : PersonEntries::personneDateFields()) {
             const QDate date = QDate::fromString(map.value(field), QStringLiteral("yyyy-MM-dd"));
             map[field] = date.isValid() ? typed(date) : QString();
         }
@@ -826,7 +826,7 @@ private slots:
         auto* pages = window.findChild<QStackedWidget*>(QStringLiteral("mainStackedWidget"));
         QTRY_COMPARE(pages->currentIndex(), 1);
         // No nationality list beside the test program: the EU labels are set here.
-        db->setNationalites(db->nationalites(),
+        db->references().setNationalites(db->references().nationalites(),
                             {{{QStringLiteral("label"), QStringLiteral("Italienne")}, {QStringLiteral("is_eu"), "1"}}});
         logIn(window);
         QCOMPARE(pages->currentIndex(), 2);
@@ -912,7 +912,7 @@ private slots:
         QVERIFY(ran);
         QVERIFY(closedBySave);
         QCOMPARE(parent.saved, QList<int>{renewed});
-        QCOMPARE(db->getPersonne(renewed).value(QStringLiteral("etr_date_fin")), later.toString(Qt::ISODate));
+        QCOMPARE(db->persons().getPersonne(renewed).value(QStringLiteral("etr_date_fin")), later.toString(Qt::ISODate));
         QCOMPARE(column(table, PermitAlerts::Nom), QStringList{"Alaoui"});
     }
 
@@ -943,7 +943,7 @@ private slots:
         });
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(edited);
-        QCOMPARE(db->getPersonne(workers.first()).value(QStringLiteral("etr_date_fin")), later.toString(Qt::ISODate));
+        QCOMPARE(db->persons().getPersonne(workers.first()).value(QStringLiteral("etr_date_fin")), later.toString(Qt::ISODate));
         QCOMPARE(button->text(), QString::fromUtf8("Carte étrangère à vérifier (1)"));
         QVERIFY(!button->isHidden());
 
@@ -955,7 +955,7 @@ private slots:
         UserPrompt::queueAnswer(QString::fromUtf8("Valider quand même")); // no sex nor permit number
         UserPrompt::queueAnswer(QStringLiteral("Oui"));
         lists->validatePending(draft);
-        QCOMPARE(db->getPersonne(draft).value(QStringLiteral("brouillon")), QStringLiteral("0"));
+        QCOMPARE(db->persons().getPersonne(draft).value(QStringLiteral("brouillon")), QStringLiteral("0"));
         QCOMPARE(button->text(), QString::fromUtf8("Cartes étrangères à vérifier (2)"));
 
         // Another program validates one more; the user changes company.
@@ -971,9 +971,9 @@ private slots:
         QCOMPARE(button->text(), QString::fromUtf8("Cartes étrangères à vérifier (3)"));
 
         // The renewed worker's permit runs out again: saved, counted again.
-        FieldMap map = db->getPersonne(workers.first());
-        for (const QString& field : RegisterStore::personneDateFields())
-            map[field] = RegisterStore::toShownDate(map.value(field));
+        FieldMap map = db->persons().getPersonne(workers.first());
+        for (const QString& field : PersonEntries::personneDateFields())
+            map[field] = PersonEntries::toShownDate(map.value(field));
         map[QStringLiteral("etr_date_fin")] = typed(QDate::currentDate().addDays(3));
         QVERIFY(window.updatePersonneIntoDb(workers.first(), map));
         QCOMPARE(button->text(), QString::fromUtf8("Cartes étrangères à vérifier (4)"));

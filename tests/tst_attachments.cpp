@@ -266,21 +266,21 @@ private slots:
     void clearFilesOpenAndTheCommandEncryptsThem()
     {
         RegisterStore* db = RegisterStore::getInstance();
-        const int societe = db->insertSociete({{"nom", "Ancienne"}, {"adresse", ""}, {"telephone", ""}});
+        const int societe = db->references().insertSociete({{"nom", "Ancienne"}, {"adresse", ""}, {"telephone", ""}});
         db->session().setCompanyId(societe);
-        const int id = db->insertPersonne({{"nom", "ANCIEN"}, {"prenom", "a"}, {"date_entree", "01/02/2015"}});
+        const int id = db->persons().insertPersonne({{"nom", "ANCIEN"}, {"prenom", "a"}, {"date_entree", "01/02/2015"}});
         QVERIFY(id > 0);
         const AttachmentFolder folder(root());
         QVERIFY(QDir().mkpath(folder.personFolder(id)));
         const QByteArray clear = pdfBytes(150000);
         QVERIFY(writeFile(folder.filePath(id, "ancien.pdf"), clear));
         QVERIFY(writeFile(folder.filePath(id, "deja.pdf"), "x"));
-        QVERIFY(db->insertAttachement(QString::number(id), "ancien", "ancien.pdf") > 0);
-        QVERIFY(db->insertAttachement(QString::number(id), "absent", "absent.pdf") > 0);
+        QVERIFY(db->attachments().insertAttachement(QString::number(id), "ancien", "ancien.pdf") > 0);
+        QVERIFY(db->attachments().insertAttachement(QString::number(id), "absent", "absent.pdf") > 0);
         QString error;
         QVERIFY(QFile::remove(folder.filePath(id, "deja.pdf")));
         QVERIFY(folder.add(source("deja.pdf", "chiffré"), id, "deja.pdf", &error));
-        QVERIFY(db->insertAttachement(QString::number(id), "deja", "deja.pdf") > 0);
+        QVERIFY(db->attachments().insertAttachement(QString::number(id), "deja", "deja.pdf") > 0);
 
         const QString opened = OpenedCopies::open(folder.existingFile(id, "ancien.pdf", &error), "ancien.pdf", &error);
         QCOMPARE(readAll(opened), clear);
@@ -319,7 +319,7 @@ private slots:
         const QString outside = m_dir->filePath("hors.pdf");
         QVERIFY(writeFile(outside, "hors"));
         QVERIFY(QFile::link(outside, folder.filePath(id, "lien.pdf")));
-        QVERIFY(db->insertAttachement(QString::number(id), "lien", "lien.pdf") > 0);
+        QVERIFY(db->attachments().insertAttachement(QString::number(id), "lien", "lien.pdf") > 0);
         QCOMPARE(admin({"attachments", file, "--folder", root(), "--encrypt", "--account", "admin"}).first, 4);
         QCOMPARE(readAll(outside), QByteArray("hors"));
     }
@@ -333,19 +333,19 @@ private slots:
         SmallDisk disk(1024 * 1024);
         SMALLDISK_OR_SKIP(disk);
         RegisterStore* db = RegisterStore::getInstance();
-        const int societe = db->insertSociete({{"nom", "Disque plein"}, {"adresse", ""}, {"telephone", ""}});
+        const int societe = db->references().insertSociete({{"nom", "Disque plein"}, {"adresse", ""}, {"telephone", ""}});
         db->session().setCompanyId(societe);
-        const int id = db->insertPersonne({{"nom", "PLEIN"}, {"prenom", "p"}, {"date_entree", "01/02/2015"}});
+        const int id = db->persons().insertPersonne({{"nom", "PLEIN"}, {"prenom", "p"}, {"date_entree", "01/02/2015"}});
         QVERIFY(id > 0);
         const AttachmentFolder folder(disk.filePath("pieces"));
         QVERIFY(QDir().mkpath(folder.personFolder(id)));
         const QByteArray clear = pdfBytes(150000);
         const QString original = folder.filePath(id, "contrat.pdf");
         QVERIFY(writeFile(original, clear));
-        QVERIFY(db->insertAttachement(QString::number(id), "contrat", "contrat.pdf") > 0);
+        QVERIFY(db->attachments().insertAttachement(QString::number(id), "contrat", "contrat.pdf") > 0);
         QString error;
         QVERIFY(folder.add(source("avenant.pdf", pdfBytes(2000)), id, "avenant.pdf", &error));
-        QVERIFY(db->insertAttachement(QString::number(id), "avenant", "avenant.pdf") > 0);
+        QVERIFY(db->attachments().insertAttachement(QString::number(id), "avenant", "avenant.pdf") > 0);
         const QMap<QString, QByteArray> before = snapshot(folder.root());
         // A page left: the encrypted copy starts, then the disk is full.
         QVERIFY(disk.fill(4096));

@@ -89,7 +89,7 @@ private:
     void addEntries(int n)
     {
         for (int i = 0; i < n; ++i)
-            QVERIFY(db->insertPersonne({{"nom", QStringLiteral("PERSONNE%1").arg(count())}, {"prenom", "x"}}) > 0);
+            QVERIFY(db->persons().insertPersonne({{"nom", QStringLiteral("PERSONNE%1").arg(count())}, {"prenom", "x"}}) > 0);
     }
 
     // Entries that enter the register, one of them changed afterwards: the
@@ -98,17 +98,17 @@ private:
     {
         int last = 0;
         for (int i = 0; i < n; ++i) {
-            last = db->insertPersonne({{"nom", QStringLiteral("INSCRIT%1").arg(count())},
+            last = db->persons().insertPersonne({{"nom", QStringLiteral("INSCRIT%1").arg(count())},
                                        {"prenom", "x"},
                                        {"type_contrat", "C.D.I"},
                                        {"date_entree", "02/01/2024"}});
-            QVERIFY(last > 0 && db->validatePersonne(last));
+            QVERIFY(last > 0 && db->persons().validatePersonne(last));
         }
-        FieldMap changed = db->getPersonne(last);
+        FieldMap changed = db->persons().getPersonne(last);
         changed[QStringLiteral("poste")] = QStringLiteral("Chef d'atelier %1").arg(count());
-        for (const QString& field : RegisterStore::personneDateFields())
-            changed[field] = RegisterStore::toShownDate(changed.value(field));
-        QVERIFY2(db->updatePersonne(last, changed), qPrintable(db->lastError()));
+        for (const QString& field : PersonEntries::personneDateFields())
+            changed[field] = PersonEntries::toShownDate(changed.value(field));
+        QVERIFY2(db->persons().updatePersonne(last, changed), qPrintable(db->lastError()));
     }
 
     // A copy of the register as it is now, under a backup name of the given
@@ -158,7 +158,7 @@ private slots:
         QDir(RegisterStore::backupFolderPath()).removeRecursively();
         QVERIFY(m_registers.openNew());
         m_file = QSqlDatabase::database().databaseName();
-        m_societe = db->insertSociete({{"nom", "Atelier"}, {"adresse", ""}, {"telephone", ""}});
+        m_societe = db->references().insertSociete({{"nom", "Atelier"}, {"adresse", ""}, {"telephone", ""}});
         db->session().setCompanyId(m_societe);
         QDir(RegisterStore::backupFolderPath()).removeRecursively();
         QVERIFY(QDir().mkpath(RegisterStore::backupFolderPath()));
@@ -275,11 +275,11 @@ private slots:
             QVERIFY(other.open());
             QCOMPARE(count(other), 5);
             // Both programs are logged in: their sessions outlive the restore.
-            QVERIFY(db->insertSession(QStringLiteral("admin"), QStringLiteral("Atelier")));
+            QVERIFY(db->accounts().insertSession(QStringLiteral("admin"), QStringLiteral("Atelier")));
             QVERIFY(
                 QSqlQuery(QStringLiteral("INSERT INTO sessions (pseudo, societe) VALUES ('marie', 'Atelier')"), other)
                     .isActive());
-            const FieldMapList sessions = db->getSessions();
+            const FieldMapList sessions = db->accounts().getSessions();
             QCOMPARE(sessions.size(), 2);
             const QByteArray current = readAll(m_file);
 
@@ -287,7 +287,7 @@ private slots:
             QVERIFY2(outcome.restored, qPrintable(outcome.reason));
             QCOMPARE(count(), 2);
             QCOMPARE(count(other), 2);
-            QCOMPARE(db->getSessions(), sessions);
+            QCOMPARE(db->accounts().getSessions(), sessions);
             // The register as it was is kept among the backups.
             QVERIFY(outcome.safetyCopy.startsWith(RegisterStore::backupFolderPath()));
             QCOMPARE(readAll(outcome.safetyCopy), current);
@@ -365,14 +365,14 @@ private slots:
         addEntries(1);
         const QString copy = copyNamed("20240305101112");
         addEntries(2);
-        QVERIFY(db->insertAcces({{"pseudo", "marie"},
+        QVERIFY(db->accounts().insertAcces({{"pseudo", "marie"},
                                  {"password", "secret"},
                                  {"actif", "1"},
                                  {"role", "Validation"},
                                  {"societe_acces", QString::number(m_societe)}})
                 > 0);
         const auto refused = [&](const QString& reason) {
-            QVERIFY(!db->mayDo(Roles::Act::Restore));
+            QVERIFY(!db->accounts().mayDo(Roles::Act::Restore));
             const Restore::Outcome outcome = Restore::fromCopy(copy);
             QVERIFY(!outcome.restored);
             QVERIFY(!outcome.badCopy);
@@ -385,11 +385,11 @@ private slots:
         db->session().logOut();
         refused(QStringLiteral("Aucun compte n'est connecté : connectez-vous avec un compte dont le rôle permet de"
                                " restaurer une sauvegarde"));
-        QVERIFY(!db->login(QStringLiteral("marie"), QStringLiteral("secret")).isEmpty());
+        QVERIFY(!db->accounts().login(QStringLiteral("marie"), QStringLiteral("secret")).isEmpty());
         refused(QStringLiteral("Votre rôle « Validation » ne permet pas de restaurer une sauvegarde du registre."));
 
-        QVERIFY(!db->login(QStringLiteral("admin"), TestSupport::testAdminPassword()).isEmpty());
-        QVERIFY(db->mayDo(Roles::Act::Restore));
+        QVERIFY(!db->accounts().login(QStringLiteral("admin"), TestSupport::testAdminPassword()).isEmpty());
+        QVERIFY(db->accounts().mayDo(Roles::Act::Restore));
         const Restore::Outcome outcome = Restore::fromCopy(copy);
         QVERIFY2(outcome.restored, qPrintable(outcome.reason));
         QCOMPARE(count(), 1);

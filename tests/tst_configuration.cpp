@@ -374,15 +374,15 @@ private slots:
 
         // The new file, as the restarted program finds it.
         QCOMPARE(db->schemaVersion(), 100);
-        const FieldMapList societes = db->getSocietesActives();
+        const FieldMapList societes = db->references().getSocietesActives();
         QCOMPARE(societes.size(), 1);
         QCOMPARE(societes.first().value("nom"), QStringLiteral("Boulangerie Durand"));
         QCOMPARE(societes.first().value("adresse"), QStringLiteral("2 rue du Four\n69001 Lyon"));
         QVERIFY(db->openDataFile(file));
-        const FieldMap admin = db->login(QStringLiteral("admin"), password);
+        const FieldMap admin = db->accounts().login(QStringLiteral("admin"), password);
         QCOMPARE(admin.value("administrator"), QStringLiteral("1"));
         QCOMPARE(admin.value("actif"), QStringLiteral("1"));
-        QCOMPARE(db->getSocietesActives().size(), 1);
+        QCOMPARE(db->references().getSocietesActives().size(), 1);
     }
 
     // "Serveur" saves the server's URL, never a password; off this machine
@@ -511,8 +511,8 @@ private slots:
 
         // Before login, and for an account that is no administrator: refused.
         QVERIFY(db->openDataFile(file));
-        QVERIFY(!db->login(QStringLiteral("admin"), QStringLiteral("Mot-de-passe 2")).isEmpty());
-        QVERIFY(db->insertAcces({{"pseudo", "saisie"},
+        QVERIFY(!db->accounts().login(QStringLiteral("admin"), QStringLiteral("Mot-de-passe 2")).isEmpty());
+        QVERIFY(db->accounts().insertAcces({{"pseudo", "saisie"},
                                  {"password", "secret"},
                                  {"actif", "1"},
                                  {"role", "Saisie"},
@@ -522,7 +522,7 @@ private slots:
         const QString sheet = path("fiche.pdf");
         for (const QString& account : {QString(), QStringLiteral("saisie")}) {
             if (!account.isEmpty())
-                QVERIFY(!db->login(account, QStringLiteral("secret")).isEmpty());
+                QVERIFY(!db->accounts().login(account, QStringLiteral("secret")).isEmpty());
             Configuration refused;
             prepare(refused);
             auto* button = child<QPushButton>(&refused, "bFicheSecours");
@@ -536,7 +536,7 @@ private slots:
         }
 
         // The administrator, logged in, writes it for the register open now.
-        QVERIFY(!db->login(QStringLiteral("admin"), QStringLiteral("Mot-de-passe 2")).isEmpty());
+        QVERIFY(!db->accounts().login(QStringLiteral("admin"), QStringLiteral("Mot-de-passe 2")).isEmpty());
         Configuration again;
         prepare(again);
         auto* button = child<QPushButton>(&again, "bFicheSecours");

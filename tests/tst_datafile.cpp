@@ -138,18 +138,18 @@ private slots:
     void failedCreationKeepsTheOpenFile()
     {
         QVERIFY(TestSupport::createAndOpenRegister(path(QStringLiteral("current.ldg"))));
-        QVERIFY(db->insertSociete({{"nom", "En cours"}}) > 0);
+        QVERIFY(db->references().insertSociete({{"nom", "En cours"}}) > 0);
         const QString unreachable = path(QStringLiteral("absent-folder/new.ldg"));
         QVERIFY(!db->createDataFile(unreachable, TestSupport::testAdminPassword()));
         QVERIFY(!QFileInfo::exists(unreachable));
         QVERIFY(!db->lastError().isEmpty());
-        QCOMPARE(db->getSocietesActives().value(0).value("nom"), QStringLiteral("En cours"));
+        QCOMPARE(db->references().getSocietesActives().value(0).value("nom"), QStringLiteral("En cours"));
     }
 
     void emptyAdminPasswordTakesInstallationDefault()
     {
         QVERIFY(db->createDataFile(path(QStringLiteral("default.ldg")), QString()));
-        QVERIFY(db->login(QStringLiteral("admin"), Installation::defaultAdminPassword()).value("pseudo") == "admin");
+        QVERIFY(db->accounts().login(QStringLiteral("admin"), Installation::defaultAdminPassword()).value("pseudo") == "admin");
     }
 
     void version100ReachesVersion130()
@@ -176,7 +176,7 @@ private slots:
                  QStringLiteral("M. PETIT"));
         QCOMPARE(scalar(QStringLiteral("SELECT date FROM personnes_updates WHERE field_name = 'type_contrat'")),
                  QStringLiteral("2019-05-02 10:00:00"));
-        QCOMPARE(db->login(QStringLiteral("admin"), TestSupport::testAdminPassword()).value("pseudo"),
+        QCOMPARE(db->accounts().login(QStringLiteral("admin"), TestSupport::testAdminPassword()).value("pseudo"),
                  QStringLiteral("admin"));
 
         const QStringList indexes = schemaObjects(QStringLiteral("index"));
@@ -375,7 +375,7 @@ private slots:
     {
         const QString file = path(QStringLiteral("paie.ldg"));
         QVERIFY(TestSupport::createAndOpenRegister(file));
-        QVERIFY(db->insertSociete({{"nom", "Boulangerie"}}) > 0);
+        QVERIFY(db->references().insertSociete({{"nom", "Boulangerie"}}) > 0);
         QDir(saveFolder()).removeRecursively();
 
         QVERIFY(db->openDataFile(file));
@@ -386,7 +386,7 @@ private slots:
 
         // The copy is a whole register, still encrypted.
         QVERIFY(db->openDataFile(saveFolder() + copies.first()));
-        QCOMPARE(db->getSocietesActives().value(0).value("nom"), QStringLiteral("Boulangerie"));
+        QCOMPARE(db->references().getSocietesActives().value(0).value("nom"), QStringLiteral("Boulangerie"));
     }
 
     // The copy waits for another program's write to end instead of taking the
@@ -396,7 +396,7 @@ private slots:
     {
         const QString file = path(QStringLiteral("busy.ldg"));
         QVERIFY(TestSupport::createAndOpenRegister(file));
-        QVERIFY(db->insertSociete({{"nom", "Avant"}}) > 0);
+        QVERIFY(db->references().insertSociete({{"nom", "Avant"}}) > 0);
         QDir(saveFolder()).removeRecursively();
 
         std::promise<void> writing;
@@ -436,7 +436,7 @@ private slots:
     {
         const QString file = path(QStringLiteral("long-lock.ldg"));
         QVERIFY(TestSupport::createAndOpenRegister(file));
-        QVERIFY(db->insertSociete({{"nom", "Avant"}}) > 0);
+        QVERIFY(db->references().insertSociete({{"nom", "Avant"}}) > 0);
         QDir(saveFolder()).removeRecursively();
         RegisterStore::setBusyTimeout(200);
         {
@@ -455,7 +455,7 @@ private slots:
         QCOMPARE(copies.size(), 1);
         QVERIFY(db->openDataFile(saveFolder() + copies.first()));
         QCOMPARE(scalar(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
-        QCOMPARE(db->getSocietesActives().value(0).value("nom"), QStringLiteral("Avant"));
+        QCOMPARE(db->references().getSocietesActives().value(0).value("nom"), QStringLiteral("Avant"));
     }
 
     // A file the key does not open is still kept, but readable by its owner
@@ -519,19 +519,19 @@ private slots:
         expect({"20240309100000"});
 
         // The same day, changed: the day keeps its newest copy.
-        QVERIFY(db->insertSociete({{"nom", "Changement"}}) > 0);
+        QVERIFY(db->references().insertSociete({{"nom", "Changement"}}) > 0);
         openAt(QStringLiteral("2024-03-09 15:00"));
         expect({"20240309150000"});
 
         // Two days of changes keep two copies.
-        QVERIFY(db->insertSociete({{"nom", "Lendemain"}}) > 0);
+        QVERIFY(db->references().insertSociete({{"nom", "Lendemain"}}) > 0);
         openAt(QStringLiteral("2024-03-10 09:00"));
         openAt(QStringLiteral("2024-03-10 17:00"));
         expect({"20240309150000", "20240310090000"});
 
         // The copy kept restores the register as it was then.
         QVERIFY(db->openDataFile(saveFolder() + QStringLiteral("unchanged.20240309150000.save.ldg")));
-        QCOMPARE(db->getSocietesActives().size(), 1);
+        QCOMPARE(db->references().getSocietesActives().size(), 1);
         BackupKeeping::setClock({});
         RegisterStore::setSecondBackupFolder(QString());
     }
@@ -541,7 +541,7 @@ private slots:
     {
         const QString file = path(QStringLiteral("reads.ldg"));
         QVERIFY(TestSupport::createAndOpenRegister(file));
-        QVERIFY(db->insertSociete({{"nom", "Changement"}}) > 0);
+        QVERIFY(db->references().insertSociete({{"nom", "Changement"}}) > 0);
         QDir(saveFolder()).removeRecursively();
         RegisterStore::setBackupAtOpening(false);
         const bool opened = db->openDataFile(file);
@@ -657,7 +657,7 @@ private slots:
         RegisterStore::setSecondBackupFolder(second.path());
         const QString file = path(QStringLiteral("killed.ldg"));
         QVERIFY(TestSupport::createAndOpenRegister(file));
-        QVERIFY(db->insertSociete({{"nom", "Dupont"}}) > 0);
+        QVERIFY(db->references().insertSociete({{"nom", "Dupont"}}) > 0);
         db->closeDataFile();
         QStringList leftovers;
         for (const QString& folder : {saveFolder(), second.path() + QLatin1Char('/')}) {

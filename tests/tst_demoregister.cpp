@@ -91,7 +91,7 @@ private slots:
         QVERIFY(!result.out.contains(QStringLiteral("Mot de passe demo")));
 
         QVERIFY(db->openDataFile(file));
-        QCOMPARE(db->login(QStringLiteral("admin"), QStringLiteral("Mot de passe demo")).value("pseudo"),
+        QCOMPARE(db->accounts().login(QStringLiteral("admin"), QStringLiteral("Mot de passe demo")).value("pseudo"),
                  QStringLiteral("admin"));
         QCOMPARE(count("SELECT count(*) FROM personnes"), 120);
         QVERIFY(count("SELECT count(*) FROM personnes WHERE brouillon = 1") >= 1);
@@ -101,7 +101,7 @@ private slots:
         QSqlQuery typeQuery(QStringLiteral("SELECT DISTINCT type_contrat FROM personnes WHERE brouillon = 0"));
         while (typeQuery.next())
             types << typeQuery.value(0).toString();
-        QStringList all = db->getTypesContrat();
+        QStringList all = db->persons().getTypesContrat();
         // The demonstration has no civic-service volunteer.
         all.removeAll(QStringLiteral("VOLONTAIRE SERVICE CIVIQUE"));
         QCOMPARE(types, QSet<QString>(all.cbegin(), all.cend()));
@@ -119,11 +119,11 @@ private slots:
         QCOMPARE(count("SELECT count(*) FROM personnes WHERE type_contrat LIKE 'GROUPEMENT%' AND"
                        " ge_societe_id NOT IN (SELECT id FROM group_employeur)"),
                  0);
-        db->loadNationalites(QStringLiteral(LEDGORA_BIN_DIR "/nationalites.lst"));
+        db->references().loadNationalites(QStringLiteral(LEDGORA_BIN_DIR "/nationalites.lst"));
         QStringList labels, europe;
-        for (const FieldMap& n : qAsConst(db->nationalites()))
+        for (const FieldMap& n : qAsConst(db->references().nationalites()))
             labels << n.value("label");
-        for (const FieldMap& n : qAsConst(db->nationalitesUE()))
+        for (const FieldMap& n : qAsConst(db->references().nationalitesUE()))
             europe << n.value("label");
         int foreign = 0;
         QSqlQuery people(QStringLiteral("SELECT nom, prenom, nationalite, etr_type_doc, etr_date_fin, numero_ss,"
@@ -156,7 +156,7 @@ private slots:
                 > 0);
         db->session().setCompanyId(count("SELECT min(id) FROM societe"));
         int historyMaps = 0;
-        for (const FieldMap& row : db->getPersonnesByBrouillon(0))
+        for (const FieldMap& row : db->persons().getPersonnesByBrouillon(0))
             historyMaps += row.value("type") == QLatin1String("update") ? 1 : 0;
         QVERIFY(historyMaps > 0);
     }

@@ -431,7 +431,7 @@ private slots:
             QCOMPARE(entry.values.value(field), pair.section(QLatin1Char('='), 1));
         }
         // Every writable column is there, none NULL: the store binds them as text.
-        for (const QString& field : RegisterStore::personneFields())
+        for (const QString& field : PersonEntries::personneFields())
             QVERIFY2(entry.values.contains(field) && !entry.values.value(field).isNull(), qPrintable(field));
         const QString named = entry.missing.join(QStringLiteral(" | "));
         for (const QString& mention : missing)

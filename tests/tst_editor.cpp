@@ -173,10 +173,10 @@ private:
             fields.insert("date_entree", "02/01/2018");
         if (!fields.contains("date_naissance"))
             fields.insert("date_naissance", "15/03/1985");
-        const int id = db->insertPersonne(fields);
+        const int id = db->persons().insertPersonne(fields);
         db->session().setCompanyId(saved);
         if (validate)
-            db->validatePersonne(id);
+            db->persons().validatePersonne(id);
         return id;
     }
     FieldMap saveNew(AddDialog* d)
@@ -231,9 +231,9 @@ void TestEditor::initTestCase()
     UserPrompt::setTestMode(true);
     db = RegisterStore::getInstance();
     QVERIFY(m_registers.openNew());
-    db->loadNationalites(QStringLiteral(LEDGORA_BIN_DIR "/nationalites.lst"));
-    QVERIFY(!db->nationalitesUE().isEmpty());
-    m_societe = db->insertSociete({{"nom", "Resto"}, {"adresse", ""}, {"telephone", ""}});
+    db->references().loadNationalites(QStringLiteral(LEDGORA_BIN_DIR "/nationalites.lst"));
+    QVERIFY(!db->references().nationalitesUE().isEmpty());
+    m_societe = db->references().insertSociete({{"nom", "Resto"}, {"adresse", ""}, {"telephone", ""}});
     QVERIFY(m_societe > 0);
     m_parent.reset(new Receiver);
 }
@@ -285,7 +285,7 @@ void TestEditor::newEditorDefaults()
     QCOMPARE(button(d, "bInfosNext")->text(), QStringLiteral("Ajouter"));
     QVERIFY(!button(d, "bNouveauContrat")->isEnabled());
     QCOMPARE(combo(d, "cSexe")->itemText(0), QStringLiteral("Homme"));
-    QCOMPARE(combo(d, "cNationalite")->count(), db->nationalites().size());
+    QCOMPARE(combo(d, "cNationalite")->count(), db->references().nationalites().size());
     QCOMPARE(combo(d, "comboBoxService")->itemText(0), QString());
     QCOMPARE(d->size(), QSize(788, 598));
     QCOMPARE(d->editedId(), 0);
@@ -624,7 +624,7 @@ void TestEditor::storedTextKept()
                                       " WHERE id = %1")
                            .arg(id)));
     AddDialog* d = openEditor();
-    d->loadPersonne(db->getPersonne(id));
+    d->loadPersonne(db->persons().getPersonne(id));
     QCOMPARE(combo(d, "cTypeDocument")->currentText(), QStringLiteral("Visa long séjour"));
     QCOMPARE(typedDate(d, "dDateNaissance")->text(), QStringLiteral("1985-3-1"));
     QVERIFY(typedDate(d, "dDateNaissance")->typedDate().isInvalid());
@@ -654,7 +654,7 @@ void TestEditor::draftLoadedForEdit()
                               {"commentaire", "rien"}},
                              false);
     AddDialog* d = openEditor();
-    d->loadPersonne(db->getPersonne(id));
+    d->loadPersonne(db->persons().getPersonne(id));
     QCOMPARE(d->editedId(), id);
     QCOMPARE(child<QStackedWidget>(d, "stackedWidget")->currentWidget()->objectName(), QStringLiteral("page_2"));
     QVERIFY(!box(d, "gPieceJointe")->isHidden());
@@ -692,7 +692,7 @@ void TestEditor::validatedEntryLocks()
                                 {"autorisation_debut", "01/02/2018"}},
                                true);
     AddDialog* d = openEditor();
-    d->loadPersonne(db->getPersonne(left));
+    d->loadPersonne(db->persons().getPersonne(left));
     for (const char* name : {"tNom", "tPrenom", "tEmploi", "tNomNaissance", "tNumeroSS", "tLieu"})
         QVERIFY2(!line(d, name)->isEnabled(), name);
     for (const char* name : {"gContrat", "gDateAutorisation", "gTravailleurEtranger", "gStage2"})
@@ -730,7 +730,7 @@ void TestEditor::validatedEntryLocks()
                                    {"autorisation_fin", "02/03/2018"}},
                                   true);
     d = openEditor();
-    d->loadPersonne(db->getPersonne(present));
+    d->loadPersonne(db->persons().getPersonne(present));
     QVERIFY(!combo(d, "cType")->isEnabled());
     QVERIFY(button(d, "bNouveauContrat")->isEnabled());
     QVERIFY(line(d, "tNom")->isEnabled());
@@ -746,7 +746,7 @@ void TestEditor::parentSlots()
     const int id = addPerson({{"poste", "plongeur"}, {"nom", "PETIT"}, {"prenom", "max"}}, true);
     UpdateOnly parent;
     auto* d = new AddDialog(&parent);
-    d->loadPersonne(db->getPersonne(id));
+    d->loadPersonne(db->persons().getPersonne(id));
     d->show();
     button(d, "bInfosNext")->click();
     QCOMPARE(parent.ids, QList<int>{id});
@@ -777,8 +777,8 @@ void TestEditor::referenceLists()
     delete d;
 
     // Active rows: no current entry, and nothing chosen sends empty texts.
-    const int a = db->insertEcole({{"nom", "Lycée A"}, {"adresse", "1 rue"}, {"telephone", "01"}, {"active", "1"}});
-    db->insertEcole({{"nom", "Lycée Caché"}, {"adresse", ""}, {"telephone", ""}, {"active", "0"}});
+    const int a = db->references().insertEcole({{"nom", "Lycée A"}, {"adresse", "1 rue"}, {"telephone", "01"}, {"active", "1"}});
+    db->references().insertEcole({{"nom", "Lycée Caché"}, {"adresse", ""}, {"telephone", ""}, {"active", "0"}});
     d = openEditor();
     QComboBox* ecole = combo(d, "cEtablissementScolaire");
     QCOMPARE(ecole->count(), 3); // the hidden school is not offered
@@ -801,7 +801,7 @@ void TestEditor::referenceLists()
     QVERIFY(map.contains("stage_ecole_id"));
     QCOMPARE(map.value("stage_ecole_id"), QString());
     QCOMPARE(map.value("stage_ecole_text"), QString());
-    db->deleteEcole(a);
+    db->references().deleteEcole(a);
 }
 
 void TestEditor::referenceAddCancelled()
@@ -834,7 +834,7 @@ void TestEditor::referenceManageReturn()
     QFETCH(bool, selected);
     QList<int> ids;
     for (int i = 0; i < rows; ++i)
-        ids << db->insertInterim({{"nom", QStringLiteral("Interim %1").arg(i)},
+        ids << db->references().insertInterim({{"nom", QStringLiteral("Interim %1").arg(i)},
                                   {"adresse", "rue"},
                                   {"telephone", "02"},
                                   {"commentaire", ""},
@@ -851,25 +851,25 @@ void TestEditor::referenceManageReturn()
     QCOMPARE(interim->currentData().toInt(), ids.first());
     QCOMPARE(child<QPlainTextEdit>(d, "tInterim")->toPlainText(), QStringLiteral("Interim 0\nrue\n02"));
     for (int id : ids)
-        db->deleteInterim(id);
+        db->references().deleteInterim(id);
 }
 
 void TestEditor::searchAcrossCompanies()
 {
-    const int other = db->insertSociete({{"nom", "Bistro"}, {"adresse", ""}, {"telephone", ""}});
-    const int closed = db->insertSociete({{"nom", "Fermée"}, {"adresse", ""}, {"telephone", ""}});
-    const int forbidden = db->insertSociete({{"nom", "Interdite"}, {"adresse", ""}, {"telephone", ""}});
+    const int other = db->references().insertSociete({{"nom", "Bistro"}, {"adresse", ""}, {"telephone", ""}});
+    const int closed = db->references().insertSociete({{"nom", "Fermée"}, {"adresse", ""}, {"telephone", ""}});
+    const int forbidden = db->references().insertSociete({{"nom", "Interdite"}, {"adresse", ""}, {"telephone", ""}});
     addPerson({{"nom", "DUPONT"}, {"prenom", "jean"}, {"nom_naissance", "DUPONT"}}, true);
     addPerson({{"nom", "DUPUIS"}, {"prenom", "marie"}, {"nom_naissance", "DUPUIS"}}, true, other);
     const int renamed = addPerson({{"nom", "DUPRÉ"}, {"prenom", "eva"}, {"nom_naissance", "DUPRÉ"}}, true);
-    FieldMap changed = db->getPersonne(renamed);
+    FieldMap changed = db->persons().getPersonne(renamed);
     changed.insert("nom", "MARTIN");
     changed.insert("date_entree", "02/01/2018");
     changed.insert("date_naissance", "");
-    db->updatePersonne(renamed, changed);
+    db->persons().updatePersonne(renamed, changed);
     addPerson({{"nom", "DUPOND"}, {"prenom", "brouillon"}}, false);
     addPerson({{"nom", "DUPIN"}, {"prenom", "ferme"}}, true, closed);
-    QVERIFY(db->deleteSociete(closed));
+    QVERIFY(db->references().deleteSociete(closed));
     addPerson({{"nom", "DUPLAT"}, {"prenom", "interdit"}}, true, forbidden);
     db->session().logIn({{"pseudo", "chef"},
                          {"administrator", "0"},
@@ -903,14 +903,14 @@ void TestEditor::searchAcrossCompanies()
 
 void TestEditor::modifyOrCopy()
 {
-    const int other = db->insertSociete({{"nom", "Brasserie"}, {"adresse", ""}, {"telephone", ""}});
+    const int other = db->references().insertSociete({{"nom", "Brasserie"}, {"adresse", ""}, {"telephone", ""}});
     const int here = addPerson({{"nom", "ZOLA"}, {"prenom", "emile"}}, true);
     addPerson({{"nom", "ZOLA"}, {"prenom", "ancien"}, {"date_sortie", "01/03/2018"}}, true);
     addPerson({{"nom", "ZOLA"}, {"prenom", "ailleurs"}}, true, other);
     // Back after an exit date was removed: present again.
     const int back = addPerson({{"nom", "ZOLA"}, {"prenom", "revenu"}, {"date_sortie", "01/03/2018"}}, true);
-    QVERIFY(db->updatePersonne(back, {{"nom", "ZOLA"}, {"prenom", "revenu"}, {"date_entree", "02/01/2018"}}));
-    QVERIFY(db->getPersonne(back).value("date_sortie").isEmpty());
+    QVERIFY(db->persons().updatePersonne(back, {{"nom", "ZOLA"}, {"prenom", "revenu"}, {"date_entree", "02/01/2018"}}));
+    QVERIFY(db->persons().getPersonne(back).value("date_sortie").isEmpty());
 
     AddDialog* d = openEditor();
     auto* table = child<MyTableWidget>(d, "listUserWidget");
@@ -951,7 +951,7 @@ void TestEditor::modifyOrCopy()
 
 void TestEditor::copyAsksFirst()
 {
-    const int other = db->insertSociete({{"nom", "Café"}, {"adresse", ""}, {"telephone", ""}});
+    const int other = db->references().insertSociete({{"nom", "Café"}, {"adresse", ""}, {"telephone", ""}});
     const int source = addPerson({{"type_contrat", "C.D.I"},
                                   {"poste", "barman"},
                                   {"nom", "HUGO"},
@@ -966,7 +966,7 @@ void TestEditor::copyAsksFirst()
                                   {"etr_date_fin", "01/01/2030"},
                                   {"commentaire", "ne pas copier"}},
                                  true, other);
-    const FieldMap before = db->getPersonne(source);
+    const FieldMap before = db->persons().getPersonne(source);
     const QString alert = QStringLiteral(
         "Alerte|Attention : Cette personne est toujours active dans d'autres sociétés !\n Voulez-vous continuer ?");
 
@@ -1008,7 +1008,7 @@ void TestEditor::copyAsksFirst()
     QCOMPARE(map.value("etr_num_doc"), QStringLiteral("X1"));
     QCOMPARE(map.value("etr_date_fin"), QStringLiteral("01/01/2030"));
     QCOMPARE(map.value("commentaire"), QString());
-    QCOMPARE(db->getPersonne(source), before);
+    QCOMPARE(db->persons().getPersonne(source), before);
 }
 
 void TestEditor::nouveauContrat_data()
@@ -1035,7 +1035,7 @@ void TestEditor::nouveauContrat()
                               {"autorisation_debut", "25/01/2018"}},
                              true);
     AddDialog* d = openEditor();
-    d->loadPersonne(db->getPersonne(id));
+    d->loadPersonne(db->persons().getPersonne(id));
     QString title;
     QString offered;
     QVERIFY(whileModal<NouveauContrat>(
@@ -1073,14 +1073,14 @@ void TestEditor::attachmentsAddAndClash()
     const int first = addPerson({{"nom", "BLEU"}, {"prenom", "a"}}, false);
     const int second = addPerson({{"nom", "VERT"}, {"prenom", "b"}}, false);
     AddDialog* d = openEditor();
-    d->loadPersonne(db->getPersonne(first));
+    d->loadPersonne(db->persons().getPersonne(first));
     auto* list = child<QListWidget>(d, "listPieceJointe");
 
     UserPrompt::queueAnswer(sources.filePath("Contrat CDD.pdf"));
     button(d, "bAjouterPieceJointe")->click();
     const QString folder = m_attachments->filePath(QString::number(first));
     QVERIFY(QFile::exists(folder + "/Contrat CDD.pdf"));
-    FieldMapList records = db->getAttachements(QString::number(first));
+    FieldMapList records = db->attachments().getAttachements(QString::number(first));
     QCOMPARE(records.size(), 1);
     QCOMPARE(records.first().value("name"), QStringLiteral("Contrat CDD"));
     QCOMPARE(records.first().value("filepath"), QStringLiteral("Contrat CDD.pdf"));
@@ -1097,7 +1097,7 @@ void TestEditor::attachmentsAddAndClash()
     QCOMPARE(lastShown(),
              QStringLiteral(
                  "Impossible|Un fichier ayant le même nom est déjà présent dans le dossier de cette personne..."));
-    QCOMPARE(db->getAttachements(QString::number(first)).size(), 1);
+    QCOMPARE(db->attachments().getAttachements(QString::number(first)).size(), 1);
 
     // contrat.pdf and contrat.jpg both list as contrat.
     for (const char* name : {"contrat.pdf", "contrat.jpg"}) {
@@ -1110,14 +1110,14 @@ void TestEditor::attachmentsAddAndClash()
 
     // Cancelling the form keeps them.
     button(d, "bInfosAnnuler")->click();
-    QCOMPARE(db->getAttachements(QString::number(first)).size(), 3);
+    QCOMPARE(db->attachments().getAttachements(QString::number(first)).size(), 3);
 
     // The same file name on another entry is accepted.
     d = openEditor();
-    d->loadPersonne(db->getPersonne(second));
+    d->loadPersonne(db->persons().getPersonne(second));
     UserPrompt::queueAnswer(sources.filePath("Contrat CDD.pdf"));
     button(d, "bAjouterPieceJointe")->click();
-    QCOMPARE(db->getAttachements(QString::number(second)).size(), 1);
+    QCOMPARE(db->attachments().getAttachements(QString::number(second)).size(), 1);
     QVERIFY(QFile::exists(m_attachments->filePath(QString::number(second) + "/Contrat CDD.pdf")));
 
     // Opening hands the desktop a private clear copy, never the stored file.
@@ -1176,10 +1176,10 @@ void TestEditor::attachmentsDelete()
     QFile file(folder + "/permis.pdf");
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    db->insertAttachement(QString::number(id), "permis", "permis.pdf");
+    db->attachments().insertAttachement(QString::number(id), "permis", "permis.pdf");
 
     AddDialog* d = openEditor();
-    d->loadPersonne(db->getPersonne(id));
+    d->loadPersonne(db->persons().getPersonne(id));
     auto* list = child<QListWidget>(d, "listPieceJointe");
     QPushButton* supprimer = button(d, "bSupprimerPieceJointe");
     QVERIFY(!supprimer->isEnabled());
@@ -1197,7 +1197,7 @@ void TestEditor::attachmentsDelete()
     UserPrompt::queueAnswer(QStringLiteral("Oui"));
     supprimer->click();
     QVERIFY(!QFile::exists(folder + "/permis.pdf"));
-    QVERIFY(db->getAttachements(QString::number(id)).isEmpty());
+    QVERIFY(db->attachments().getAttachements(QString::number(id)).isEmpty());
     QCOMPARE(list->count(), 0);
     QVERIFY(!supprimer->isEnabled());
     QVERIFY(!button(d, "bEnregistrerPieceJointe")->isEnabled());
@@ -1211,7 +1211,7 @@ void TestEditor::attachmentFailures()
     source.close();
     const int id = addPerson({{"nom", "GRIS"}, {"prenom", "d"}}, false);
     AddDialog* d = openEditor();
-    d->loadPersonne(db->getPersonne(id));
+    d->loadPersonne(db->persons().getPersonne(id));
 
     // An unreadable source and an attachments folder that cannot exist: an
     // "Erreur" box and no record.
@@ -1222,21 +1222,21 @@ void TestEditor::attachmentFailures()
     UserPrompt::queueAnswer(source.fileName());
     button(d, "bAjouterPieceJointe")->click();
     QVERIFY(lastShown().startsWith(QLatin1String("Erreur|")));
-    QVERIFY(db->getAttachements(QString::number(id)).isEmpty());
+    QVERIFY(db->attachments().getAttachements(QString::number(id)).isEmpty());
     QCOMPARE(child<QListWidget>(d, "listPieceJointe")->count(), 0);
 
     // A file that cannot be removed keeps its record.
     Settings::setValue(Settings::attachmentDirPath, m_attachments->path());
     const QString stuck = m_attachments->filePath(QString::number(id) + "/bloque.pdf");
     QVERIFY(QDir().mkpath(stuck + "/dedans")); // a folder cannot be removed as a file
-    db->insertAttachement(QString::number(id), "bloque", "bloque.pdf");
-    d->loadPersonne(db->getPersonne(id));
+    db->attachments().insertAttachement(QString::number(id), "bloque", "bloque.pdf");
+    d->loadPersonne(db->persons().getPersonne(id));
     auto* list = child<QListWidget>(d, "listPieceJointe");
     click(list, 0);
     UserPrompt::queueAnswer(QStringLiteral("Oui"));
     button(d, "bSupprimerPieceJointe")->click();
     QVERIFY(lastShown().startsWith(QLatin1String("Erreur|")));
-    QCOMPARE(db->getAttachements(QString::number(id)).size(), 1);
+    QCOMPARE(db->attachments().getAttachements(QString::number(id)).size(), 1);
     QCOMPARE(list->count(), 1);
 }
 
@@ -1247,10 +1247,10 @@ void TestEditor::attachmentOutsideFolder()
     QFile outside(m_attachments->filePath("x"));
     QVERIFY(outside.open(QIODevice::WriteOnly));
     outside.close();
-    db->insertAttachement(QString::number(id), "x", "../x");
+    db->attachments().insertAttachement(QString::number(id), "x", "../x");
 
     AddDialog* d = openEditor();
-    d->loadPersonne(db->getPersonne(id));
+    d->loadPersonne(db->persons().getPersonne(id));
     auto* list = child<QListWidget>(d, "listPieceJointe");
     QCOMPARE(list->count(), 1);
     UrlCatcher catcher;
@@ -1265,7 +1265,7 @@ void TestEditor::attachmentOutsideFolder()
     button(d, "bSupprimerPieceJointe")->click();
     QVERIFY(lastShown().startsWith(QLatin1String("Erreur|")));
     QVERIFY(outside.exists());
-    QCOMPARE(db->getAttachements(QString::number(id)).size(), 1);
+    QCOMPARE(db->attachments().getAttachements(QString::number(id)).size(), 1);
 }
 
 // A person folder replaced by a link to another folder (the attachments
@@ -1280,18 +1280,18 @@ void TestEditor::attachmentSymlinkedFolder()
     kept.write("autre dossier");
     kept.close();
     QVERIFY(QFile::link(elsewhere.path(), m_attachments->filePath(QString::number(id))));
-    db->insertAttachement(QString::number(id), "contrat", "contrat.pdf");
+    db->attachments().insertAttachement(QString::number(id), "contrat", "contrat.pdf");
     QTemporaryDir sources;
     QFile source(sources.filePath("nouveau.pdf"));
     QVERIFY(source.open(QIODevice::WriteOnly));
     source.close();
 
     AddDialog* d = openEditor();
-    d->loadPersonne(db->getPersonne(id));
+    d->loadPersonne(db->persons().getPersonne(id));
     UserPrompt::queueAnswer(source.fileName());
     button(d, "bAjouterPieceJointe")->click();
     QVERIFY(lastShown().startsWith(QLatin1String("Erreur|")));
-    QCOMPARE(db->getAttachements(QString::number(id)).size(), 1);
+    QCOMPARE(db->attachments().getAttachements(QString::number(id)).size(), 1);
 
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "openUrl");
@@ -1305,7 +1305,7 @@ void TestEditor::attachmentSymlinkedFolder()
     UserPrompt::queueAnswer(QStringLiteral("Oui"));
     button(d, "bSupprimerPieceJointe")->click();
     QVERIFY(lastShown().startsWith(QLatin1String("Erreur|")));
-    QCOMPARE(db->getAttachements(QString::number(id)).size(), 1);
+    QCOMPARE(db->attachments().getAttachements(QString::number(id)).size(), 1);
 
     QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"contrat.pdf"});
     QVERIFY(kept.open(QIODevice::ReadOnly));

@@ -91,8 +91,8 @@ private slots:
         UserPrompt::setTestMode(true);
         db = RegisterStore::getInstance();
         // The program's nationality list (none beside the test program).
-        db->loadNationalites(QStringLiteral(LEDGORA_BIN_DIR "/nationalites.lst"));
-        QVERIFY(!db->nationalitesUE().isEmpty());
+        db->references().loadNationalites(QStringLiteral(LEDGORA_BIN_DIR "/nationalites.lst"));
+        QVERIFY(!db->references().nationalitesUE().isEmpty());
     }
 
     void init()
@@ -103,7 +103,7 @@ private slots:
         m_attachments.reset(new QTemporaryDir);
         Settings::setValue(Settings::attachmentDirPath, m_attachments->path());
         UserPrompt::reset();
-        m_societe = db->insertSociete({{"nom", "Atelier"}, {"adresse", ""}, {"telephone", ""}});
+        m_societe = db->references().insertSociete({{"nom", "Atelier"}, {"adresse", ""}, {"telephone", ""}});
     }
 
     void cleanup()
@@ -151,7 +151,7 @@ private slots:
         QCOMPARE(registered()->rowCount(), 1);
         QCOMPARE(cell(registered(), 0, 1).data().toString(), QStringLiteral("MARTIN"));
         const int id = cell(registered(), 0, 0).data(PersonListModel::idRole).toInt();
-        QCOMPARE(db->getPersonne(id).value("num_ordre"), QStringLiteral("1"));
+        QCOMPARE(db->persons().getPersonne(id).value("num_ordre"), QStringLiteral("1"));
 
         // Changed through "Modifier": the contract type is frozen, the job changes.
         QTest::mouseClick(registered()->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(registered(), 0, 1));
@@ -214,7 +214,7 @@ private slots:
             },
             [&] { child<QPushButton>("addButton")->click(); }));
         QCOMPARE(pending()->rowCount(), 1);
-        const FieldMap stored = db->getPersonne(child<PersonLists>("personLists")->pendingPersonId(0));
+        const FieldMap stored = db->persons().getPersonne(child<PersonLists>("personLists")->pendingPersonId(0));
         QCOMPARE(stored.value("nom"), QStringLiteral("DURAND"));
         QCOMPARE(stored.value("date_naissance"), QStringLiteral("1994-07-22"));
         QCOMPARE(stored.value("date_entree"), QDate::currentDate().toString(Qt::ISODate));
@@ -248,7 +248,7 @@ private slots:
         UserPrompt::queueAnswer(QStringLiteral("Oui"));
         QTest::mouseClick(pendingButton(0, QStringLiteral("Valider")), Qt::LeftButton);
         QCOMPARE(registered()->rowCount(), 1);
-        const FieldMap stored = db->getPersonne(cell(registered(), 0, 0).data(PersonListModel::idRole).toInt());
+        const FieldMap stored = db->persons().getPersonne(cell(registered(), 0, 0).data(PersonListModel::idRole).toInt());
         QCOMPARE(stored.value("brouillon"), QStringLiteral("0"));
         QCOMPARE(stored.value("nationalite"), QStringLiteral("Marocaine"));
         for (const char* empty : {"etr_type_doc", "etr_num_doc", "etr_date_debut", "etr_date_fin"})
@@ -265,8 +265,8 @@ private slots:
         db->session().setCompanyId(m_societe);
         QList<int> ids;
         for (const char* nom : {"ZOLA", "ARAGON", "MAURIAC"}) {
-            ids << db->insertPersonne({{"nom", nom}, {"type_contrat", "C.D.I"}, {"date_entree", "01/09/2020"}});
-            QVERIFY(db->validatePersonne(ids.last()));
+            ids << db->persons().insertPersonne({{"nom", nom}, {"type_contrat", "C.D.I"}, {"date_entree", "01/09/2020"}});
+            QVERIFY(db->persons().validatePersonne(ids.last()));
         }
         loginAdmin();
         QTest::mouseClick(registered()->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(registered(), 0, 6));
@@ -284,7 +284,7 @@ private slots:
     {
         FieldMap draft{{"nom", "BRUN"}, {"prenom", "lea"}, {"poste", "commis"}, {"date_entree", "01/09/2020"}};
         db->session().setCompanyId(m_societe);
-        const int id = db->insertPersonne(draft);
+        const int id = db->persons().insertPersonne(draft);
         QVERIFY(id > 0);
         loginAdmin();
         child<QCommandLinkButton>("btnListeEnAttente")->click();
@@ -311,19 +311,19 @@ private slots:
         QFile file(folder + QStringLiteral("/contrat.pdf"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        QVERIFY(db->insertAttachement(QString::number(id), "contrat", "contrat.pdf") > 0);
+        QVERIFY(db->attachments().insertAttachement(QString::number(id), "contrat", "contrat.pdf") > 0);
         UserPrompt::queueAnswer(QStringLiteral("Non"));
         QTest::mouseClick(pendingButton(0, QStringLiteral("Supprimer")), Qt::LeftButton);
         QVERIFY(QFileInfo::exists(folder));
         UserPrompt::queueAnswer(QStringLiteral("Oui"));
         QTest::mouseClick(pendingButton(0, QStringLiteral("Supprimer")), Qt::LeftButton);
-        QVERIFY(db->getPersonne(id).isEmpty());
+        QVERIFY(db->persons().getPersonne(id).isEmpty());
         QVERIFY(!QFileInfo::exists(folder));
-        QVERIFY(db->getAttachements(QString::number(id)).isEmpty());
+        QVERIFY(db->attachments().getAttachements(QString::number(id)).isEmpty());
 
         // A draft whose folder is a link: the draft goes, the link's target
         // keeps its files, and the user is told.
-        const int linked = db->insertPersonne(draft);
+        const int linked = db->persons().insertPersonne(draft);
         QVERIFY(linked > 0);
         QTemporaryDir elsewhere;
         QFile kept(elsewhere.filePath(QStringLiteral("contrat.pdf")));
@@ -335,7 +335,7 @@ private slots:
         UserPrompt::takeShown();
         UserPrompt::queueAnswer(QStringLiteral("Oui"));
         QTest::mouseClick(pendingButton(0, QStringLiteral("Supprimer")), Qt::LeftButton);
-        QVERIFY(db->getPersonne(linked).isEmpty());
+        QVERIFY(db->persons().getPersonne(linked).isEmpty());
         QCOMPARE(UserPrompt::takeShown().last().title, QStringLiteral("Erreur"));
         QVERIFY(kept.exists());
     }

@@ -48,8 +48,8 @@ private:
 
     int validated(const FieldMap& data)
     {
-        const int id = db->insertPersonne(data);
-        return db->validatePersonne(id) ? id : 0;
+        const int id = db->persons().insertPersonne(data);
+        return db->persons().validatePersonne(id) ? id : 0;
     }
 
 private slots:
@@ -59,7 +59,7 @@ private slots:
     {
         registers.useEngineOfRow();
         QVERIFY(registers.openNew());
-        db->session().setCompanyId(db->insertSociete({{"nom", "Alpha"}}));
+        db->session().setCompanyId(db->references().insertSociete({{"nom", "Alpha"}}));
     }
 
     // Written, read back in every read, kept in the history when a validated
@@ -72,26 +72,26 @@ private slots:
                         {"date_entree", "02/09/2024"},
                         {"stage_date_debut", "02/09/2024"},
                         {"date_fin_prevue", "28/02/2025"}};
-        const int draft = db->insertPersonne(intern);
+        const int draft = db->persons().insertPersonne(intern);
         QVERIFY(draft > 0);
-        FieldMap stored = db->getPersonne(draft);
+        FieldMap stored = db->persons().getPersonne(draft);
         QCOMPARE(stored.value("stage_date_debut"), QStringLiteral("2024-09-02"));
         QCOMPARE(stored.value("date_fin_prevue"), QStringLiteral("2025-02-28"));
         QCOMPARE(stored.value("date_sortie"), QString()); // a current intern has not left
 
         intern.insert("date_fin_prevue", "31/03/2025");
-        QVERIFY(db->updatePersonne(draft, intern));
+        QVERIFY(db->persons().updatePersonne(draft, intern));
         QVERIFY(historyFields(draft).isEmpty()); // drafts keep no history
-        QVERIFY(db->validatePersonne(draft));
+        QVERIFY(db->persons().validatePersonne(draft));
 
         const int id = validated(employee(QStringLiteral("Martin")));
         QVERIFY(id > 0);
-        QCOMPARE(db->getPersonne(id).value("qualification"), QString());
+        QCOMPARE(db->persons().getPersonne(id).value("qualification"), QString());
         FieldMap changed = employee(QStringLiteral("Martin"));
         changed.insert("qualification", "Employé, niveau II");
-        QVERIFY(db->updatePersonne(id, changed));
+        QVERIFY(db->persons().updatePersonne(id, changed));
         changed.insert("qualification", "Agent de maîtrise");
-        QVERIFY(db->updatePersonne(id, changed));
+        QVERIFY(db->persons().updatePersonne(id, changed));
         QCOMPARE(historyFields(id), (QStringList{"qualification=[[empty]]", "qualification=Employé, niveau II"}));
 
         bool ok = false;
@@ -146,15 +146,15 @@ private slots:
         QVERIFY(exec(QStringLiteral("DELETE FROM personnes WHERE id = %1").arg(second)));
         const int next = validated(employee(QStringLiteral("Quatre")));
         QVERIFY(next);
-        QCOMPARE(db->getPersonne(next).value("num_ordre"), QStringLiteral("4"));
+        QCOMPARE(db->persons().getPersonne(next).value("num_ordre"), QStringLiteral("4"));
 
         QVERIFY2(!exec(QStringLiteral("UPDATE personnes SET num_ordre = 1 WHERE id = %1").arg(third)),
                  "the unique index let a number be given twice");
         // Drafts and other companies are outside the index.
-        const int other = db->insertSociete({{"nom", "Beta"}});
+        const int other = db->references().insertSociete({{"nom", "Beta"}});
         db->session().setCompanyId(other);
         const int beta = validated(employee(QStringLiteral("Beta")));
-        QCOMPARE(db->getPersonne(beta).value("num_ordre"), QStringLiteral("1"));
+        QCOMPARE(db->persons().getPersonne(beta).value("num_ordre"), QStringLiteral("1"));
     }
 
     // A register that already holds a number twice (written before the
@@ -185,10 +185,10 @@ private slots:
         for (const IncompleteEntries::Entry& entry : listed)
             QCOMPARE(entry.missing.first(), IncompleteEntries::duplicateNumberLabel());
 
-        const int draft = db->insertPersonne(employee(QStringLiteral("Trois")));
-        QVERIFY(!db->validatePersonne(draft));
+        const int draft = db->persons().insertPersonne(employee(QStringLiteral("Trois")));
+        QVERIFY(!db->persons().validatePersonne(draft));
         QVERIFY2(db->lastError().contains(QStringLiteral("numéro d'ordre 1")), qPrintable(db->lastError()));
-        QCOMPARE(db->getPersonne(draft).value("brouillon"), QStringLiteral("1"));
+        QCOMPARE(db->persons().getPersonne(draft).value("brouillon"), QStringLiteral("1"));
     }
 };
 

@@ -67,13 +67,13 @@ private:
 
     int registered(const QString& nom)
     {
-        const int id = db->insertPersonne({{"nom", nom}, {"poste", "Serveur"}, {"type_contrat", "C.D.I"}});
-        db->validatePersonne(id);
+        const int id = db->persons().insertPersonne({{"nom", nom}, {"poste", "Serveur"}, {"type_contrat", "C.D.I"}});
+        db->persons().validatePersonne(id);
         return id;
     }
 
     // The registered list with its history, as field maps.
-    FieldMapList registerMaps() { return db->getPersonnesByBrouillon(0); }
+    FieldMapList registerMaps() { return db->persons().getPersonnesByBrouillon(0); }
 
     // The registered list of the company without any filter, in the compact form.
     PersonRows registerRows(History history)
@@ -96,7 +96,7 @@ private slots:
     {
         registers.useEngineOfRow();
         QVERIFY(registers.openNew());
-        db->session().setCompanyId(db->insertSociete({{"nom", "Alpha"}}));
+        db->session().setCompanyId(db->references().insertSociete({{"nom", "Alpha"}}));
     }
 
     void noHistoryGivesRowsInOrder()
@@ -223,10 +223,10 @@ private slots:
     // The same through the store, as the editor saves: A, then B, then C today.
     void sameDayChangesThroughTheStore()
     {
-        const int id = db->insertPersonne({{"nom", "Garcia"}, {"poste", "A"}, {"type_contrat", "C.D.I"}});
-        QVERIFY(db->validatePersonne(id));
-        QVERIFY(db->updatePersonne(id, {{"nom", "Garcia"}, {"poste", "B"}, {"type_contrat", "C.D.I"}}));
-        QVERIFY(db->updatePersonne(id, {{"nom", "Garcia"}, {"poste", "C"}, {"type_contrat", "C.D.I"}}));
+        const int id = db->persons().insertPersonne({{"nom", "Garcia"}, {"poste", "A"}, {"type_contrat", "C.D.I"}});
+        QVERIFY(db->persons().validatePersonne(id));
+        QVERIFY(db->persons().updatePersonne(id, {{"nom", "Garcia"}, {"poste", "B"}, {"type_contrat", "C.D.I"}}));
+        QVERIFY(db->persons().updatePersonne(id, {{"nom", "Garcia"}, {"poste", "C"}, {"type_contrat", "C.D.I"}}));
         QCOMPARE(folded(QStringLiteral("Garcia")).first().value("poste"), QStringLiteral("C << A"));
         const FieldMapList attached = registerMaps();
         QCOMPARE(attached.size(), 2);
@@ -241,7 +241,7 @@ private slots:
     void realChangesAreListedAndBoundValuesWork()
     {
         const int id = registered(QStringLiteral("Leroy"));
-        QVERIFY(db->updatePersonne(id, {{"nom", "Leroy-Martin"}, {"poste", "Chef"}, {"type_contrat", "C.D.I"}}));
+        QVERIFY(db->persons().updatePersonne(id, {{"nom", "Leroy-Martin"}, {"poste", "Chef"}, {"type_contrat", "C.D.I"}}));
         registered(QStringLiteral("Leroux"));
         PersonFilter byName;
         byName.societeId = db->session().companyId();
@@ -252,8 +252,8 @@ private slots:
         QCOMPARE(rows.at(1).value("poste"), QStringLiteral("Serveur"));
         QCOMPARE(rows.at(1).value("sDate"), QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")));
         // The pending list never carries history.
-        QCOMPARE(db->getPersonnesByBrouillon(0).size(), 3);
-        QCOMPARE(db->getPersonnesByBrouillon(1).size(), 0);
+        QCOMPARE(db->persons().getPersonnesByBrouillon(0).size(), 3);
+        QCOMPARE(db->persons().getPersonnesByBrouillon(1).size(), 0);
     }
 
     // More listed persons than one statement can take parameters for.
@@ -291,7 +291,7 @@ private slots:
                 QVERIFY(QSqlQuery().exec(QString::fromLatin1(statement)));
         }
         bool ok = true;
-        QCOMPARE(db->getPersonnesByBrouillon(0, &ok), FieldMapList());
+        QCOMPARE(db->persons().getPersonnesByBrouillon(0, &ok), FieldMapList());
         QVERIFY(!ok);
         QVERIFY(!db->lastError().isEmpty());
         // Every entry was named "Ancien" before.
@@ -305,7 +305,7 @@ private slots:
         QVERIFY(PersonQueries(db).registeredRows(whole, kept, History::Attached, &ok).isEmpty());
         QVERIFY(!ok);
         ok = true;
-        QVERIFY(db->getPersonRowsByBrouillon(0, kept, &ok).isEmpty());
+        QVERIFY(db->persons().getPersonRowsByBrouillon(0, kept, &ok).isEmpty());
         QVERIFY(!ok);
     }
 
@@ -327,7 +327,7 @@ private slots:
         const int c = registered(QStringLiteral("Long"));
         // A value longer than 65,535 characters keeps every character.
         const QString longJob = QStringLiteral("Poste très long ").repeated(5000);
-        QVERIFY(db->updatePersonne(c, {{"nom", "Long"}, {"poste", longJob}, {"type_contrat", "C.D.I"}}));
+        QVERIFY(db->persons().updatePersonne(c, {{"nom", "Long"}, {"poste", longJob}, {"type_contrat", "C.D.I"}}));
         addHistory(a, QStringLiteral("nom"), QStringLiteral("Ancien"), QStringLiteral("2024-03-01 09:00:00"));
         addHistory(a, QStringLiteral("poste"), QStringLiteral("[[empty]]"), QStringLiteral("2024-03-01 09:00:00"));
         addHistory(a, QStringLiteral("poste"), QStringLiteral("Commis"), QStringLiteral("2024-05-10 08:00:00"));

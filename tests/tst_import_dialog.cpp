@@ -114,7 +114,7 @@ private slots:
                             .contains(QStringLiteral("4 cochée(s) sur 5")));
                 TestSupport::saveScreenshot(dialog, QStringLiteral("import-dsn"));
                 QCOMPARE(count("SELECT count(*) FROM personnes"), before);
-                QVERIFY(db->getEtablissementsDsn().isEmpty());
+                QVERIFY(db->references().getEtablissementsDsn().isEmpty());
                 QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("bImporter")), Qt::LeftButton);
                 QVERIFY(!dialog->isVisible());
             },
@@ -122,7 +122,7 @@ private slots:
         QVERIFY(ran);
         QCOMPARE(count("SELECT count(*) FROM personnes"), before + 4);
         QCOMPARE(count("SELECT count(*) FROM personnes WHERE nom = 'GARCIA'"), 0);
-        QCOMPARE(db->getEtablissementsDsn(), (QMap<QString, int>{{siretLyon, m_atelier}}));
+        QCOMPARE(db->references().getEtablissementsDsn(), (QMap<QString, int>{{siretLyon, m_atelier}}));
         QCOMPARE(pending()->rowCount(), 4);
         QVERIFY(
             texts(UserPrompt::takeShown()).join(QLatin1Char('\n')).contains(QStringLiteral("Import enregistré : 4")));
@@ -156,7 +156,7 @@ private slots:
                 QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("bImporter")), Qt::LeftButton);
             },
             [&] { click("btnImportDsn"); }));
-        QCOMPARE(db->getEtablissementsDsn(), (QMap<QString, int>{{siretAnnecy, m_autre}}));
+        QCOMPARE(db->references().getEtablissementsDsn(), (QMap<QString, int>{{siretAnnecy, m_autre}}));
         QCOMPARE(count("SELECT count(*) FROM personnes"), 0);
     }
 

@@ -50,7 +50,7 @@ QByteArray declarationHead(const char* type)
 FieldMap person(const FieldMap& values)
 {
     FieldMap map;
-    for (const QString& field : RegisterStore::personneFields())
+    for (const QString& field : PersonEntries::personneFields())
         map.insert(field, QString(QLatin1String("")));
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         map.insert(it.key(), it.value());
@@ -109,8 +109,8 @@ private:
 
     int validated(const FieldMap& values, int societe)
     {
-        const int id = db->insertPersonne(person(values), societe);
-        return id > 0 && db->validatePersonne(id) ? id : 0;
+        const int id = db->persons().insertPersonne(person(values), societe);
+        return id > 0 && db->persons().validatePersonne(id) ? id : 0;
     }
 
 private slots:
@@ -120,8 +120,8 @@ private slots:
     {
         db = RegisterStore::getInstance();
         QVERIFY(m_registers.openNew());
-        m_alpes = db->insertSociete({{"nom", "Boulangerie des Alpes"}, {"adresse", ""}, {"telephone", ""}});
-        m_autre = db->insertSociete({{"nom", "Autre"}, {"adresse", ""}, {"telephone", ""}});
+        m_alpes = db->references().insertSociete({{"nom", "Boulangerie des Alpes"}, {"adresse", ""}, {"telephone", ""}});
+        m_autre = db->references().insertSociete({{"nom", "Autre"}, {"adresse", ""}, {"telephone", ""}});
         // Same NIR and contract, a former job title.
         m_lefevre = validated({{"nom", "Lefèvre"},
                                {"prenom", "Bénédicte"},
@@ -197,7 +197,7 @@ private slots:
         QCOMPARE(diop->action, QStringLiteral("Nouvelle personne (brouillon)"));
         // A preview writes nothing.
         QCOMPARE(count("SELECT count(*) FROM personnes"), rows);
-        QVERIFY(db->getEtablissementsDsn().isEmpty());
+        QVERIFY(db->references().getEtablissementsDsn().isEmpty());
     }
 
     // Only the establishments of the company go to it.
@@ -233,7 +233,7 @@ private slots:
                 QStringLiteral("SELECT count(*) FROM personnes WHERE brouillon = 1 AND societe_id = %1").arg(m_alpes)),
             6);
         QCOMPARE(count("SELECT count(*) FROM personnes WHERE nom = 'NGUYEN'"), 0);
-        QCOMPARE(db->getEtablissementsDsn(), (QMap<QString, int>{{siretLyon, m_alpes}, {siretAnnecy, m_alpes}}));
+        QCOMPARE(db->references().getEtablissementsDsn(), (QMap<QString, int>{{siretLyon, m_alpes}, {siretAnnecy, m_alpes}}));
 
         QSqlQuery draft;
         QVERIFY(draft.exec("SELECT * FROM personnes WHERE nom = 'FAURE'") && draft.next());
@@ -248,7 +248,7 @@ private slots:
         QVERIFY(draft.value("num_ordre").isNull());
         draft.finish();
 
-        const FieldMap lefevre = db->getPersonne(m_lefevre);
+        const FieldMap lefevre = db->persons().getPersonne(m_lefevre);
         QCOMPARE(lefevre.value("poste"), QStringLiteral("Responsable des achats"));
         QCOMPARE(lefevre.value("updated"), QStringLiteral("1"));
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM personnes_updates WHERE personne_id = %1 AND field_name ="
@@ -257,8 +257,8 @@ private slots:
                  1);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM personnes_updates WHERE personne_id = %1").arg(m_lefevre)),
                  1);
-        QCOMPARE(db->getPersonne(m_moreau).value("date_sortie"), QStringLiteral("2024-01-31"));
-        QCOMPARE(db->getPersonne(m_moreau).value("num_ordre"), QStringLiteral("2"));
+        QCOMPARE(db->persons().getPersonne(m_moreau).value("date_sortie"), QStringLiteral("2024-01-31"));
+        QCOMPARE(db->persons().getPersonne(m_moreau).value("num_ordre"), QStringLiteral("2"));
 
         // One row in the journal for the import as a whole, beside those of
         // each entry; every change of the register is sealed.
@@ -322,8 +322,8 @@ private slots:
         QCOMPARE(count("SELECT count(*) FROM personnes"), before);
         QVERIFY(journalRows(QStringLiteral("Import")).isEmpty());
         QCOMPARE(count("SELECT count(*) FROM personnes_updates"), history);
-        QVERIFY(db->getEtablissementsDsn().isEmpty());
-        QCOMPARE(db->getPersonne(m_moreau).value("date_sortie"), QString());
+        QVERIFY(db->references().getEtablissementsDsn().isEmpty());
+        QCOMPARE(db->persons().getPersonne(m_moreau).value("date_sortie"), QString());
 
         // Another program holding the write lock: nothing is written either,
         // and the store's own writes work again afterwards.
@@ -349,7 +349,7 @@ private slots:
     // A change of a draft updates it and leaves no history.
     void draftsStayDrafts()
     {
-        const int draft = db->insertPersonne(person({{"nom", "FAURE"},
+        const int draft = db->persons().insertPersonne(person({{"nom", "FAURE"},
                                                      {"prenom", "Théo"},
                                                      {"numero_ss", "198072A00401247"},
                                                      {"type_contrat", "C.D.D"},
@@ -365,7 +365,7 @@ private slots:
         QString error;
         QVERIFY2(ImportPreview::apply(db, m_alpes, proposals, {}, {QStringLiteral("mensuelle.dsn")}, &error),
                  qPrintable(error));
-        const FieldMap stored = db->getPersonne(draft);
+        const FieldMap stored = db->persons().getPersonne(draft);
         QCOMPARE(stored.value("brouillon"), QStringLiteral("1"));
         QCOMPARE(stored.value("type_contrat"), QStringLiteral("CONTRAT SAISONNIER"));
         QCOMPARE(stored.value("date_sortie"), QStringLiteral("2024-09-30"));
@@ -386,7 +386,7 @@ private slots:
         QVERIFY(roux.exec("SELECT id FROM personnes WHERE nom = 'ROUX'") && roux.next());
         const int validatedSince = roux.value(0).toInt();
         roux.finish();
-        QVERIFY(db->validatePersonne(validatedSince));
+        QVERIFY(db->persons().validatePersonne(validatedSince));
 
         const ImportEntries cancel = entriesOf(dsnEnvoi(declarationHead("04")));
         QCOMPARE(cancel.size(), 1);
@@ -415,8 +415,8 @@ private slots:
         // Drafts go; nothing registered is deleted.
         QCOMPARE(count("SELECT count(*) FROM personnes"), before - 2);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM personnes WHERE id = %1").arg(validatedSince)), 1);
-        QCOMPARE(db->getPersonne(m_lefevre).value("poste"), QStringLiteral("Acheteuse"));
-        QCOMPARE(db->getPersonne(m_moreau).value("date_sortie"), QString());
+        QCOMPARE(db->persons().getPersonne(m_lefevre).value("poste"), QStringLiteral("Acheteuse"));
+        QCOMPARE(db->persons().getPersonne(m_moreau).value("date_sortie"), QString());
         // The Annecy establishment's drafts are another declaration's.
         QCOMPARE(count("SELECT count(*) FROM personnes WHERE nom IN ('DIOP', 'FAURE', 'BLANC', 'NGUYEN')"), 4);
 

@@ -68,34 +68,34 @@ private slots:
     void actsAreJournaled()
     {
         QVERIFY(registers.openNew());
-        const int societe = db->insertSociete({{"nom", "Boulangerie"}});
+        const int societe = db->references().insertSociete({{"nom", "Boulangerie"}});
         db->session().setCompanyId(societe);
         db->session().setCompanyName(QStringLiteral("Boulangerie"));
         const qint64 start = readJournal().last().id;
 
-        QVERIFY(!db->login(QStringLiteral("admin"), TestSupport::testAdminPassword()).isEmpty());
-        QVERIFY(db->insertSession(QStringLiteral("admin"), QStringLiteral("Boulangerie")));
-        const int draft = db->insertPersonne(person(QStringLiteral("MARTIN"), QStringLiteral("Vendeuse")));
-        QVERIFY(db->updatePersonne(draft, person(QStringLiteral("MARTINE"), QStringLiteral("Vendeuse"))));
-        const int other = db->insertPersonne(person(QStringLiteral("PETIT"), QString()));
-        QVERIFY(db->deletePersonne(other));
-        QVERIFY(db->validatePersonne(draft));
+        QVERIFY(!db->accounts().login(QStringLiteral("admin"), TestSupport::testAdminPassword()).isEmpty());
+        QVERIFY(db->accounts().insertSession(QStringLiteral("admin"), QStringLiteral("Boulangerie")));
+        const int draft = db->persons().insertPersonne(person(QStringLiteral("MARTIN"), QStringLiteral("Vendeuse")));
+        QVERIFY(db->persons().updatePersonne(draft, person(QStringLiteral("MARTINE"), QStringLiteral("Vendeuse"))));
+        const int other = db->persons().insertPersonne(person(QStringLiteral("PETIT"), QString()));
+        QVERIFY(db->persons().deletePersonne(other));
+        QVERIFY(db->persons().validatePersonne(draft));
         FieldMap changed = person(QStringLiteral("MARTINE"), QStringLiteral("Boulangère"));
         changed.insert(QStringLiteral("commentaire"), QStringLiteral("promue"));
-        QVERIFY(db->updatePersonne(draft, changed));
-        const int account = db->insertAcces({{"pseudo", "paul"},
+        QVERIFY(db->persons().updatePersonne(draft, changed));
+        const int account = db->accounts().insertAcces({{"pseudo", "paul"},
                                              {"password", "x"},
                                              {"actif", "1"},
                                              {"role", "Saisie"},
                                              {"societe_acces", QString::number(societe)}});
-        QVERIFY(db->updateAcces(account,
+        QVERIFY(db->accounts().updateAcces(account,
                                 {{"pseudo", "paul"},
                                  {"password", "y"},
                                  {"actif", "0"},
                                  {"role", "Saisie"},
                                  {"societe_acces", QString::number(societe)}}));
-        QVERIFY(db->deleteAcces(account));
-        QVERIFY(db->deleteSession());
+        QVERIFY(db->accounts().deleteAcces(account));
+        QVERIFY(db->accounts().deleteSession());
 
         QList<Journal::Row> rows;
         for (const Journal::Row& row : readJournal()) {
@@ -145,14 +145,14 @@ private slots:
     void rowsStayAsWritten()
     {
         QVERIFY(registers.openNew());
-        db->session().setCompanyId(db->insertSociete({{"nom", "Atelier"}}));
-        const int id = db->insertPersonne(person(QStringLiteral("DURAND"), QStringLiteral("Soudeur")));
-        QVERIFY(db->validatePersonne(id));
+        db->session().setCompanyId(db->references().insertSociete({{"nom", "Atelier"}}));
+        const int id = db->persons().insertPersonne(person(QStringLiteral("DURAND"), QStringLiteral("Soudeur")));
+        QVERIFY(db->persons().validatePersonne(id));
         QList<QStringList> before;
         for (const Journal::Row& row : readJournal())
             before << summary(row) + QStringList{row.dateUtc, row.dateLocale, row.compte, row.poste};
-        QVERIFY(db->updatePersonne(id, person(QStringLiteral("DURAND"), QStringLiteral("Chef soudeur"))));
-        QVERIFY(db->deleteSociete(db->insertSociete({{"nom", "Éphémère"}})));
+        QVERIFY(db->persons().updatePersonne(id, person(QStringLiteral("DURAND"), QStringLiteral("Chef soudeur"))));
+        QVERIFY(db->references().deleteSociete(db->references().insertSociete({{"nom", "Éphémère"}})));
         QList<QStringList> after;
         for (const Journal::Row& row : readJournal())
             after << summary(row) + QStringList{row.dateUtc, row.dateLocale, row.compte, row.poste};
@@ -199,20 +199,20 @@ private slots:
         QFETCH(QStringList, actes);
         QVERIFY(registers.openNew());
         // The drafts are typed by another account than the one filtered on.
-        QVERIFY(db->insertAcces({{"pseudo", "paul"},
+        QVERIFY(db->accounts().insertAcces({{"pseudo", "paul"},
                                  {"password", "mot de passe de paul"},
                                  {"actif", "1"},
                                  {"role", "Saisie"},
                                  {"societe_acces", ""}})
                 > 0);
         const qint64 start = readJournal().last().id;
-        db->session().setCompanyId(db->insertSociete({{"nom", "Atelier"}}));
-        QVERIFY(!db->login(QStringLiteral("paul"), QStringLiteral("mot de passe de paul")).isEmpty());
-        db->insertPersonne(person(QStringLiteral("BONNET"), QString()));
-        const int lefevre = db->insertPersonne(person(QStringLiteral("LEFÈVRE"), QString()));
-        QVERIFY(!db->login(QStringLiteral("admin"), TestSupport::testAdminPassword()).isEmpty());
-        QVERIFY(db->insertSession(QStringLiteral("admin"), QStringLiteral("Atelier")));
-        QVERIFY(db->validatePersonne(lefevre));
+        db->session().setCompanyId(db->references().insertSociete({{"nom", "Atelier"}}));
+        QVERIFY(!db->accounts().login(QStringLiteral("paul"), QStringLiteral("mot de passe de paul")).isEmpty());
+        db->persons().insertPersonne(person(QStringLiteral("BONNET"), QString()));
+        const int lefevre = db->persons().insertPersonne(person(QStringLiteral("LEFÈVRE"), QString()));
+        QVERIFY(!db->accounts().login(QStringLiteral("admin"), TestSupport::testAdminPassword()).isEmpty());
+        QVERIFY(db->accounts().insertSession(QStringLiteral("admin"), QStringLiteral("Atelier")));
+        QVERIFY(db->persons().validatePersonne(lefevre));
 
         Journal::Filter filter;
         filter.personne = personne;
@@ -228,7 +228,7 @@ private slots:
                 shown << row.acte;
         }
         QCOMPARE(shown, actes);
-        db->deleteSession();
+        db->accounts().deleteSession();
     }
 
     // `ledgora-admin journal` prints the rows, from a date when asked; an

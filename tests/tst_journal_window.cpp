@@ -80,26 +80,26 @@ private:
         m_file = m_dir->filePath(QStringLiteral("registre.ldg"));
         QVERIFY(TestSupport::createAndOpenRegister(m_file));
         Settings::setValue(Settings::filePath, m_file);
-        m_societe = db->insertSociete({{QStringLiteral("nom"), QStringLiteral("Atelier")}});
+        m_societe = db->references().insertSociete({{QStringLiteral("nom"), QStringLiteral("Atelier")}});
         Settings::setValue(Settings::lastSocieteId, m_societe);
         db->session().setCompanyId(m_societe);
         for (const char* nom : {"DUPONT", "LEROY", "BROUILLON"}) {
-            const int id = db->insertPersonne({{QStringLiteral("nom"), QString::fromUtf8(nom)},
+            const int id = db->persons().insertPersonne({{QStringLiteral("nom"), QString::fromUtf8(nom)},
                                                {QStringLiteral("prenom"), QStringLiteral("Anne")},
                                                {QStringLiteral("type_contrat"), QStringLiteral("C.D.I")},
                                                {QStringLiteral("date_entree"), QStringLiteral("01/02/2020")}});
             if (qstrcmp(nom, "BROUILLON") != 0)
-                QVERIFY(db->validatePersonne(id));
+                QVERIFY(db->persons().validatePersonne(id));
         }
         // A person who left long ago, whose entry may be anonymised.
-        const int parti = db->insertPersonne({{QStringLiteral("nom"), QStringLiteral("PARTI")},
+        const int parti = db->persons().insertPersonne({{QStringLiteral("nom"), QStringLiteral("PARTI")},
                                               {QStringLiteral("prenom"), QStringLiteral("Paul")},
                                               {QStringLiteral("type_contrat"), QStringLiteral("C.D.D")},
                                               {QStringLiteral("date_entree"), QStringLiteral("01/02/2008")},
                                               {QStringLiteral("date_sortie"), QStringLiteral("31/12/2010")}});
-        QVERIFY(db->validatePersonne(parti));
+        QVERIFY(db->persons().validatePersonne(parti));
         for (const char* role : {"Validation", "Saisie", "Lecture"})
-            QVERIFY(db->insertAcces({{"pseudo", QString::fromUtf8(role).toLower()},
+            QVERIFY(db->accounts().insertAcces({{"pseudo", QString::fromUtf8(role).toLower()},
                                      {"password", "secret"},
                                      {"actif", "1"},
                                      {"role", QString::fromUtf8(role)},

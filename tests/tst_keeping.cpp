@@ -19,7 +19,7 @@ namespace {
 FieldMap person(const QString& nom, const QString& naissance, const QString& sortie)
 {
     FieldMap map;
-    for (const QString& field : RegisterStore::personneFields())
+    for (const QString& field : PersonEntries::personneFields())
         map.insert(field, QString(""));
     map.insert("nom", nom);
     map.insert("prenom", "Camille");
@@ -68,8 +68,8 @@ private:
 
     int addValidated(const FieldMap& fields)
     {
-        const int id = db->insertPersonne(fields);
-        return id > 0 && db->validatePersonne(id) ? id : -1;
+        const int id = db->persons().insertPersonne(fields);
+        return id > 0 && db->persons().validatePersonne(id) ? id : -1;
     }
 
 private slots:
@@ -79,7 +79,7 @@ private slots:
     {
         registers.useEngineOfRow();
         QVERIFY(registers.openNew());
-        societe = db->insertSociete({{"nom", "Brasserie"}, {"adresse", ""}, {"telephone", ""}});
+        societe = db->references().insertSociete({{"nom", "Brasserie"}, {"adresse", ""}, {"telephone", ""}});
         QVERIFY(societe > 0);
         db->session().setCompanyId(societe);
     }
@@ -116,14 +116,14 @@ private slots:
         const int id = addValidated(person("DUPONT", bornFirst, "31/03/2010"));
         const int neighbour = addValidated(person("VOISIN", "02/02/1990", "31/03/2010"));
         QVERIFY(id > 0 && neighbour > 0);
-        FieldMap changed = db->getPersonne(id);
-        for (const QString& field : RegisterStore::personneDateFields())
-            changed[field] = RegisterStore::toShownDate(changed.value(field));
+        FieldMap changed = db->persons().getPersonne(id);
+        for (const QString& field : PersonEntries::personneDateFields())
+            changed[field] = PersonEntries::toShownDate(changed.value(field));
         changed["nom"] = "DURAND";
         changed["date_naissance"] = bornThen;
-        QVERIFY2(db->updatePersonne(id, changed), qPrintable(db->lastError()));
-        QVERIFY(db->insertAttachement(QString::number(id), "passeport", "passeport.pdf") > 0);
-        QVERIFY(db->insertAttachement(QString::number(neighbour), "passeport", "passeport.pdf") > 0);
+        QVERIFY2(db->persons().updatePersonne(id, changed), qPrintable(db->lastError()));
+        QVERIFY(db->attachments().insertAttachement(QString::number(id), "passeport", "passeport.pdf") > 0);
+        QVERIFY(db->attachments().insertAttachement(QString::number(neighbour), "passeport", "passeport.pdf") > 0);
         QCOMPARE(candidateNames(societe, QDate(2015, 1, 1)), (QStringList{"DURAND", "VOISIN"}));
         QCOMPARE(candidateNames(societe, QDate(2010, 3, 31)), QStringList());
 
@@ -146,20 +146,20 @@ private slots:
             QVERIFY(transaction.commit());
         }
 
-        const FieldMap after = db->getPersonne(id);
+        const FieldMap after = db->persons().getPersonne(id);
         QCOMPARE(after.value("nom"), QStringLiteral("ANONYME"));
         QCOMPARE(after.value("prenom"), QString());
         QCOMPARE(after.value("date_naissance"), entryBirth);
         QCOMPARE(after.value("date_sortie"), QStringLiteral("2010-03-31"));
         QCOMPARE(historyValues(id, "nom"), QStringList{"ANONYME"});
         QCOMPARE(historyValues(id, "date_naissance"), QStringList{historyBirth});
-        QVERIFY(db->getAttachements(QString::number(id)).isEmpty());
+        QVERIFY(db->attachments().getAttachements(QString::number(id)).isEmpty());
         QCOMPARE(candidateNames(societe, QDate(2015, 1, 1)), QStringList{"VOISIN"});
         QCOMPARE(candidateNames(0, QDate(2015, 1, 1)), QStringList{"VOISIN"});
 
-        QCOMPARE(db->getPersonne(neighbour).value("nom"), QStringLiteral("VOISIN"));
-        QCOMPARE(db->getPersonne(neighbour).value("date_naissance"), QStringLiteral("1990-02-02"));
-        QCOMPARE(db->getAttachements(QString::number(neighbour)).size(), 1);
+        QCOMPARE(db->persons().getPersonne(neighbour).value("nom"), QStringLiteral("VOISIN"));
+        QCOMPARE(db->persons().getPersonne(neighbour).value("date_naissance"), QStringLiteral("1990-02-02"));
+        QCOMPARE(db->attachments().getAttachements(QString::number(neighbour)).size(), 1);
 
         FieldMap none;
         bool found = true;
@@ -183,11 +183,11 @@ private slots:
              {"created", "2026-06-15 09:00:00"},
              {"last_action_date", "2026-06-15 09:00:00"}},
         };
-        QVERIFY(db->insertSession("autre", "Ailleurs"));
+        QVERIFY(db->accounts().insertSession("autre", "Ailleurs"));
         QVERIFY(RegisterCopies::replaceSessions(live));
-        QCOMPARE(db->getSessions(), live);
+        QCOMPARE(db->accounts().getSessions(), live);
         QVERIFY(RegisterCopies::replaceSessions({}));
-        QVERIFY(db->getSessions().isEmpty());
+        QVERIFY(db->accounts().getSessions().isEmpty());
     }
 
     void tableRowCounts()

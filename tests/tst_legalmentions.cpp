@@ -191,7 +191,7 @@ void TestLegalMentions::everyRuleHasItsArticle()
     QStringList labels;
     for (const LegalMentions::Rule& rule : LegalMentions::rules()) {
         QVERIFY2(!rule.article.isEmpty() && !rule.concerns.isEmpty(), qPrintable(rule.label));
-        QVERIFY2(RegisterStore::personneFields().contains(rule.column), qPrintable(rule.column));
+        QVERIFY2(PersonEntries::personneFields().contains(rule.column), qPrintable(rule.column));
         labels << rule.label;
     }
     QCOMPARE(labels.size(), 19);
@@ -217,20 +217,20 @@ void TestLegalMentions::registerListAgreesWithRules()
     FieldMapList european;
     for (const QString& label : europe)
         european.append({{"label", label}, {"is_eu", "1"}});
-    db->setNationalites(db->nationalites(), european);
-    const int societe = db->insertSociete({{"nom", "Atelier"}, {"adresse", ""}, {"telephone", ""}});
-    const int other = db->insertSociete({{"nom", "Autre"}, {"adresse", ""}, {"telephone", ""}});
+    db->references().setNationalites(db->references().nationalites(), european);
+    const int societe = db->references().insertSociete({{"nom", "Atelier"}, {"adresse", ""}, {"telephone", ""}});
+    const int other = db->references().insertSociete({{"nom", "Autre"}, {"adresse", ""}, {"telephone", ""}});
     db->session().setCompanyId(other);
-    QVERIFY(db->insertPersonne(entry("C.D.I", {{"sexe", ""}})) > 0); // another company's gap
+    QVERIFY(db->persons().insertPersonne(entry("C.D.I", {{"sexe", ""}})) > 0); // another company's gap
 
     db->session().setCompanyId(societe);
     QMap<int, QStringList> expected; // by id
     bool validate = false;
     for (const Case& c : cases()) {
-        const int id = db->insertPersonne(c.personne);
+        const int id = db->persons().insertPersonne(c.personne);
         QVERIFY(id > 0);
         if ((validate = !validate))
-            QVERIFY(db->validatePersonne(id));
+            QVERIFY(db->persons().validatePersonne(id));
         if (!c.missing.isEmpty())
             expected.insert(id, c.missing);
     }

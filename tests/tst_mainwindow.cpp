@@ -155,7 +155,7 @@ private:
 
     int addSociete(const QString& nom)
     {
-        return db->insertSociete({{QStringLiteral("nom"), nom},
+        return db->references().insertSociete({{QStringLiteral("nom"), nom},
                                   {QStringLiteral("adresse"), QString()},
                                   {QStringLiteral("telephone"), QString()}});
     }
@@ -163,7 +163,7 @@ private:
     int addAccount(const QString& pseudo, const QString& password, bool administrator, const QString& access,
                    bool active = true)
     {
-        return db->insertAcces(
+        return db->accounts().insertAcces(
             {{QStringLiteral("pseudo"), pseudo},
              {QStringLiteral("password"), password},
              {QStringLiteral("actif"), active ? QStringLiteral("1") : QStringLiteral("0")},
@@ -182,10 +182,10 @@ private:
             personne.insert(it.key(), it.value());
         const int saved = db->session().companyId();
         db->session().setCompanyId(societeId);
-        const int id = db->insertPersonne(personne);
+        const int id = db->persons().insertPersonne(personne);
         db->session().setCompanyId(saved);
         if (validated)
-            db->validatePersonne(id);
+            db->persons().validatePersonne(id);
         return id;
     }
 
@@ -287,7 +287,7 @@ private slots:
         Settings::setValue(QStringLiteral("windowSizes/MainWindow"), QVariant()); // each test starts at the default
         UserPrompt::reset();
         db->session().logOut();
-        db->setNationalites({}, {});
+        db->references().setNationalites({}, {});
         m_dir.reset(new QTemporaryDir);
         QVERIFY(m_dir->isValid());
     }
@@ -424,11 +424,11 @@ private slots:
         bool ran = false;
         whenDialog<GestionSociete>([&](GestionSociete* dialog) {
             nouvelle = addSociete(QStringLiteral("Nouvelle"));
-            db->updateSociete(atelier,
+            db->references().updateSociete(atelier,
                               {{QStringLiteral("nom"), QStringLiteral("Atelier Martin")},
                                {QStringLiteral("adresse"), QString()},
                                {QStringLiteral("telephone"), QString()}});
-            db->deleteSociete(ancienne);
+            db->references().deleteSociete(ancienne);
             addAccount(QStringLiteral("limite"), QStringLiteral("secret"), false, QString::number(nouvelle));
             ran = true;
             dialog->reject();
@@ -1039,7 +1039,7 @@ private slots:
         QTest::mouseClick(child<QPushButton>("btnOpenSociete"), Qt::LeftButton);
         QVERIFY(ran);
 
-        QCOMPARE(db->getSociete(atelier).value(QStringLiteral("active")), QStringLiteral("0"));
+        QCOMPARE(db->references().getSociete(atelier).value(QStringLiteral("active")), QStringLiteral("0"));
         QCOMPARE(page(), 1);
         QCOMPARE(child<QStackedWidget>("stackedWidget")->currentIndex(), 0);
         QCOMPARE(child<QTabWidget>("menuTabWidget")->currentIndex(), 1);
@@ -1216,16 +1216,16 @@ private slots:
             const int id = addPersonne(societes.value(f.at(0)), QStringLiteral("C.D.I"), QStringLiteral("01/01/2020"),
                                        f.at(3) != QLatin1String("brouillon"), extra);
             if (f.at(3) == QLatin1String("2 changes")) {
-                FieldMap changed = db->getPersonne(id);
+                FieldMap changed = db->persons().getPersonne(id);
                 changed[QStringLiteral("poste")] = QStringLiteral("Vendeur");
-                QVERIFY(db->updatePersonne(id, changed));
+                QVERIFY(db->persons().updatePersonne(id, changed));
                 changed[QStringLiteral("poste")] = QStringLiteral("Responsable");
-                QVERIFY(db->updatePersonne(id, changed));
+                QVERIFY(db->persons().updatePersonne(id, changed));
             }
         }
-        QVERIFY(db->deleteSociete(societes.value(QStringLiteral("Fermée"))));
+        QVERIFY(db->references().deleteSociete(societes.value(QStringLiteral("Fermée"))));
         startWindow();
-        db->setNationalites(db->nationalites(),
+        db->references().setNationalites(db->references().nationalites(),
                             {{{QStringLiteral("label"), QStringLiteral("Française")}, {QStringLiteral("is_eu"), "1"}}});
 
         loginAdmin(QStringLiteral("Atelier"));

@@ -65,9 +65,9 @@ private:
                 personne.insert(it.key(), it.value());
         }
         db->session().setCompanyId(m_societe);
-        const int id = db->insertPersonne(personne);
+        const int id = db->persons().insertPersonne(personne);
         if (validate)
-            db->validatePersonne(id);
+            db->persons().validatePersonne(id);
         return id;
     }
 
@@ -84,8 +84,8 @@ private slots:
     {
         UserPrompt::setTestMode(true);
         db = RegisterStore::getInstance();
-        db->loadNationalites(QStringLiteral(LEDGORA_BIN_DIR "/nationalites.lst"));
-        QVERIFY(!db->nationalitesUE().isEmpty());
+        db->references().loadNationalites(QStringLiteral(LEDGORA_BIN_DIR "/nationalites.lst"));
+        QVERIFY(!db->references().nationalitesUE().isEmpty());
     }
 
     void init()
@@ -94,8 +94,8 @@ private slots:
         QVERIFY(TestSupport::createAndOpenRegister(path));
         Settings::setValue(Settings::filePath, path);
         UserPrompt::reset();
-        m_societe = db->insertSociete({{"nom", "Atelier"}, {"adresse", ""}, {"telephone", ""}});
-        const int other = db->insertSociete({{"nom", "Fournil"}, {"adresse", ""}, {"telephone", ""}});
+        m_societe = db->references().insertSociete({{"nom", "Atelier"}, {"adresse", ""}, {"telephone", ""}});
+        const int other = db->references().insertSociete({{"nom", "Fournil"}, {"adresse", ""}, {"telephone", ""}});
         add({{"nom", "ARNAUD"}}, true);
         m_incomplete = add({{"nom", "BERNARD"}, {"date_naissance", ""}, {"sexe", ""}}, true);
         add({{"nom", "CHRAIBI"},
@@ -105,7 +105,7 @@ private slots:
              {"date_fin_prevue", "30/06/2020"}},
             false);
         db->session().setCompanyId(other);
-        QVERIFY(db->insertPersonne({{"nom", "AILLEURS"}, {"type_contrat", "C.D.I"}}) > 0);
+        QVERIFY(db->persons().insertPersonne({{"nom", "AILLEURS"}, {"type_contrat", "C.D.I"}}) > 0);
         MentionsDialog::setPrintDialogAnswer({});
     }
 
@@ -163,7 +163,7 @@ private slots:
             [&] { QTest::mouseClick(countButton(), Qt::LeftButton); }));
         QVERIFY(listed);
         QVERIFY(completed);
-        const FieldMap stored = db->getPersonne(m_incomplete);
+        const FieldMap stored = db->persons().getPersonne(m_incomplete);
         QCOMPARE(stored.value("date_naissance"), QStringLiteral("1989-07-14"));
         QCOMPARE(stored.value("sexe"), QStringLiteral("Homme"));
         QCOMPARE(countButton()->text(), QStringLiteral("Mentions manquantes (1)"));

@@ -34,7 +34,7 @@ private slots:
     {
         setUpEach();
         // French workers need no permit (no nationality list beside the test program).
-        db->setNationalites(db->nationalites(), {{{"label", "Française"}, {"is_eu", "1"}}});
+        db->references().setNationalites(db->references().nationalites(), {{{"label", "Française"}, {"is_eu", "1"}}});
     }
     void cleanup() { tearDownEach(); }
 
@@ -148,7 +148,7 @@ private slots:
         QCOMPARE(button->text(), QStringLiteral("En attente de validation (2)"));
         QCOMPARE(names(pending()), (QStringList{"Premier", "Nouveau"}));
         QCOMPARE(text(pending(), 1, 12), QStringLiteral("05/01/2025"));
-        const FieldMap stored = db->getPersonne(lists()->pendingPersonId(1));
+        const FieldMap stored = db->persons().getPersonne(lists()->pendingPersonId(1));
         QCOMPARE(stored.value("societe_id").toInt(), m_atelier);
         QCOMPARE(stored.value("brouillon"), QStringLiteral("1"));
     }
@@ -184,7 +184,7 @@ private slots:
         QCOMPARE(listPage(), 1);
 
         // A draft deleted meanwhile by another program: the store refuses.
-        QVERIFY(db->deletePersonne(draft));
+        QVERIFY(db->persons().deletePersonne(draft));
         UserPrompt::takeShown();
         QVERIFY(!m_window->updatePersonneIntoDb(draft, registrable("Brouillon", "C.D.I", {{"poste", "Perdu"}})));
         const QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
@@ -239,7 +239,7 @@ private slots:
             questions << s.text;
         }
         QCOMPARE(questions, asked);
-        const FieldMap stored = db->getPersonne(id);
+        const FieldMap stored = db->persons().getPersonne(id);
         QCOMPARE(stored.value("brouillon"), validated ? QStringLiteral("0") : QStringLiteral("1"));
         if (validated) {
             QCOMPARE(stored.value("num_ordre"), QStringLiteral("2"));
@@ -284,7 +284,7 @@ private slots:
         QCOMPARE(shown.first().defaultButton, QStringLiteral("Annuler"));
         if (questions > 1)
             QCOMPARE(shown.at(1).text, attention);
-        QCOMPARE(db->getPersonne(id).value("brouillon"), validated ? QStringLiteral("0") : QStringLiteral("1"));
+        QCOMPARE(db->persons().getPersonne(id).value("brouillon"), validated ? QStringLiteral("0") : QStringLiteral("1"));
     }
 
     void validatingLastDraftShowsRegister()
@@ -298,7 +298,7 @@ private slots:
 
         UserPrompt::queueAnswer(QStringLiteral("Oui"));
         QTest::mouseClick(rowButton(0, QStringLiteral("Valider")), Qt::LeftButton);
-        QCOMPARE(db->getPersonne(id).value("num_ordre"), QStringLiteral("4"));
+        QCOMPARE(db->persons().getPersonne(id).value("num_ordre"), QStringLiteral("4"));
         QCOMPARE(names(registered()).last(), QStringLiteral("Dernier"));
         QCOMPARE(pending()->rowCount(), 0);
         QCOMPARE(listPage(), 0);
@@ -328,7 +328,7 @@ private slots:
         const QStringList shown = texts(UserPrompt::takeShown());
         QCOMPARE(shown, QStringList{QStringLiteral("Confirmation: ") + deleteQuestion});
         const bool removed = answer == QLatin1String("Oui");
-        QCOMPARE(db->getPersonne(id).isEmpty(), removed);
+        QCOMPARE(db->persons().getPersonne(id).isEmpty(), removed);
         QCOMPARE(pendingRowOf(id) == -1, removed);
         QVERIFY(pendingRowOf(kept) >= 0);
         QCOMPARE(child<QPushButton>("btnListeEnAttente")->text(),
@@ -368,9 +368,9 @@ private slots:
         QPushButton* action = rowButton(0, button);
 
         if (meanwhile == QLatin1String("validate"))
-            QVERIFY(db->validatePersonne(id));
+            QVERIFY(db->persons().validatePersonne(id));
         else if (meanwhile == QLatin1String("delete"))
-            QVERIFY(db->deletePersonne(id));
+            QVERIFY(db->persons().deletePersonne(id));
         else
             QVERIFY(QSqlQuery().exec(QStringLiteral(
                 "CREATE TRIGGER refuse BEFORE UPDATE ON personnes BEGIN SELECT RAISE(ABORT, 'refus'); END")));

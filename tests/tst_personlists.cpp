@@ -222,7 +222,7 @@ private slots:
         add(m_atelier, person("Lambert", "C.D.I", {{"nom_naissance", "Martin"}}));
         add(m_atelier, person("Roux", "C.D.I", {{"prenom", "Odyssée"}}));
         const int renamed = add(m_atelier, person("Lefebvre", "C.D.I"));
-        QVERIFY(db->updatePersonne(renamed, person("Garnier", "C.D.I")));
+        QVERIFY(db->persons().updatePersonne(renamed, person("Garnier", "C.D.I")));
         add(m_atelier, person("50% Remise", "C.D.I"));
         add(m_atelier, person("500 Remise", "C.D.I"));
         add(m_atelier, person("A_B", "C.D.I"));
@@ -253,9 +253,9 @@ private slots:
     void historyRows()
     {
         const int id = add(m_atelier, person("Ancien", "C.D.I", {{"poste", "Vendeur"}}));
-        QVERIFY(db->updatePersonne(id, person("Ancien", "C.D.I", {{"poste", "Caissier"}})));
+        QVERIFY(db->persons().updatePersonne(id, person("Ancien", "C.D.I", {{"poste", "Caissier"}})));
         QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE personnes_updates SET date = '2024-01-10 09:00:00'")));
-        QVERIFY(db->updatePersonne(id, person("Nouveau", "C.D.I", {{"poste", "Caissier"}})));
+        QVERIFY(db->persons().updatePersonne(id, person("Nouveau", "C.D.I", {{"poste", "Caissier"}})));
         QVERIFY(QSqlQuery().exec(
             QStringLiteral("UPDATE personnes_updates SET date = '2024-02-20 11:00:00' WHERE field_name = 'nom'")));
         add(m_atelier, person("Suivant", "C.D.I"));
@@ -450,10 +450,10 @@ private slots:
         add(m_atelier, person("dupont", "C.D.I", {{"date_entree", "10/03/2018"}}));
         add(m_atelier, person("Bernard", "C.D.I", {{"date_entree", "20/07/2020"}}));
         // Martin changed on two days, Émond on one.
-        QVERIFY(db->updatePersonne(martin, person("Martin", "C.D.I", {{"date_entree", "01/05/2019"}, {"poste", "B"}})));
+        QVERIFY(db->persons().updatePersonne(martin, person("Martin", "C.D.I", {{"date_entree", "01/05/2019"}, {"poste", "B"}})));
         QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE personnes_updates SET date = '2023-01-10 09:00:00'")));
-        QVERIFY(db->updatePersonne(martin, person("Martin", "C.D.I", {{"date_entree", "01/05/2019"}, {"poste", "C"}})));
-        QVERIFY(db->updatePersonne(emond, person("Émond", "C.D.I", {{"date_entree", "15/01/2021"}, {"poste", "Y"}})));
+        QVERIFY(db->persons().updatePersonne(martin, person("Martin", "C.D.I", {{"date_entree", "01/05/2019"}, {"poste", "C"}})));
+        QVERIFY(db->persons().updatePersonne(emond, person("Émond", "C.D.I", {{"date_entree", "15/01/2021"}, {"poste", "Y"}})));
         loginAs(m_atelier);
         MyTableView* table = registered();
         QCOMPARE(table->rowCount(), 7);
@@ -498,7 +498,7 @@ private slots:
         const int first = add(m_atelier, person("Premier", "C.D.I", {{"poste", "A"}}));
         add(m_atelier, person("Second", "C.D.D"));
         add(m_atelier, person("Troisieme", "C.D.D"));
-        QVERIFY(db->updatePersonne(first, person("Premier", "C.D.I", {{"poste", "B"}})));
+        QVERIFY(db->persons().updatePersonne(first, person("Premier", "C.D.I", {{"poste", "B"}})));
         loginAs(m_atelier);
         MyTableView* table = registered();
         const int numero = PersonListModel::Numero;
@@ -578,7 +578,7 @@ private slots:
                                    {"poste", "Vendeuse"},
                                    {"service", "VENTE"},
                                    {"date_naissance", "12/04/1990"}}));
-        QVERIFY(db->updatePersonne(id,
+        QVERIFY(db->persons().updatePersonne(id,
                                    person("Moreau", "C.D.I",
                                           {{"prenom", "Camille"},
                                            {"sexe", "Femme"},

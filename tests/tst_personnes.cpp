@@ -47,14 +47,14 @@ private:
     void freshRegister()
     {
         QVERIFY(registers.openNew());
-        db->session().setCompanyId(db->insertSociete({{"nom", "Alpha"}}));
-        db->insertSociete({{"nom", "Beta"}});
+        db->session().setCompanyId(db->references().insertSociete({{"nom", "Alpha"}}));
+        db->references().insertSociete({{"nom", "Beta"}});
     }
 
     int validated(const FieldMap& data)
     {
-        const int id = db->insertPersonne(data);
-        db->validatePersonne(id);
+        const int id = db->persons().insertPersonne(data);
+        db->persons().validatePersonne(id);
         return id;
     }
 
@@ -89,16 +89,16 @@ private slots:
     {
         QFETCH(QString, given);
         QFETCH(QString, stored);
-        QCOMPARE(RegisterStore::toStoredDate(given), stored);
+        QCOMPARE(PersonEntries::toStoredDate(given), stored);
     }
 
     void insertStoresADraft()
     {
         FieldMap data = employee(QStringLiteral("L'Hôte"));
         data.insert(QStringLiteral("not_a_column"), QStringLiteral("ignored"));
-        const int id = db->insertPersonne(data);
+        const int id = db->persons().insertPersonne(data);
         QVERIFY(id > 0);
-        const FieldMap stored = db->getPersonne(id);
+        const FieldMap stored = db->persons().getPersonne(id);
         QCOMPARE(stored.value("nom"), QStringLiteral("L'Hôte"));
         QCOMPARE(stored.value("date_entree"), QStringLiteral("2021-01-05"));
         QCOMPARE(stored.value("date_sortie"), QString());
@@ -107,16 +107,16 @@ private slots:
         QCOMPARE(stored.value("societe_id"), QString::number(db->session().companyId()));
         QCOMPARE(stored.value("updated"), QStringLiteral("0"));
         QVERIFY(!stored.contains("not_a_column"));
-        QVERIFY(db->getPersonne(id + 100).isEmpty());
+        QVERIFY(db->persons().getPersonne(id + 100).isEmpty());
     }
 
     // A key left out of the map is the empty text in the file, never NULL:
     // readers that look for '' (present persons, alerts, statistics) find it.
     void missingKeysAreStoredEmpty()
     {
-        const int inserted = db->insertPersonne({{"nom", "Sans sortie"}, {"date_entree", "05/01/2021"}});
-        const int updated = db->insertPersonne(employee(QStringLiteral("Modifiée")));
-        QVERIFY(db->updatePersonne(updated, {{"nom", "Modifiée"}, {"date_entree", "05/01/2021"}}));
+        const int inserted = db->persons().insertPersonne({{"nom", "Sans sortie"}, {"date_entree", "05/01/2021"}});
+        const int updated = db->persons().insertPersonne(employee(QStringLiteral("Modifiée")));
+        QVERIFY(db->persons().updatePersonne(updated, {{"nom", "Modifiée"}, {"date_entree", "05/01/2021"}}));
         for (const int id : {inserted, updated}) {
             QSqlQuery query;
             query.prepare(QStringLiteral("SELECT count(*) FROM personnes WHERE id = ? AND date_sortie = ''"
@@ -141,7 +141,7 @@ private slots:
                                        " AND lieu = ''"));
         QVERIFY(query.next());
         QCOMPARE(query.value(0).toInt(), 1);
-        QCOMPARE(db->getInterims(1).value(0).value("adresse"), QString());
+        QCOMPARE(db->references().getInterims(1).value(0).value("adresse"), QString());
         QSqlQuery reference(QStringLiteral("SELECT count(*) FROM interim WHERE adresse = '' AND commentaire = ''"));
         QVERIFY(reference.next());
         QCOMPARE(reference.value(0).toInt(), 1);
@@ -149,14 +149,14 @@ private slots:
 
     void updatingADraftKeepsNoHistory()
     {
-        const int id = db->insertPersonne(employee(QStringLiteral("Martin")));
-        const QString before = db->getPersonne(id).value("date_last_modif");
+        const int id = db->persons().insertPersonne(employee(QStringLiteral("Martin")));
+        const QString before = db->persons().getPersonne(id).value("date_last_modif");
         FieldMap changed = employee(QStringLiteral("Martinez"), QStringLiteral("01/02/2021"));
         changed.insert(QStringLiteral("poste"), QStringLiteral("Vendeuse"));
         changed.remove(QStringLiteral("prenom")); // a missing key is the empty text
-        QVERIFY(db->updatePersonne(id, changed));
+        QVERIFY(db->persons().updatePersonne(id, changed));
 
-        const FieldMap stored = db->getPersonne(id);
+        const FieldMap stored = db->persons().getPersonne(id);
         QCOMPARE(stored.value("nom"), QStringLiteral("Martinez"));
         QCOMPARE(stored.value("prenom"), QString());
         QCOMPARE(stored.value("date_entree"), QStringLiteral("2021-02-01"));
@@ -172,7 +172,7 @@ private slots:
         FieldMap changed = employee(QStringLiteral("Martinez"));
         changed.insert(QStringLiteral("poste"), QStringLiteral("Vendeuse"));
         changed.insert(QStringLiteral("commentaire"), QStringLiteral("nouveau commentaire"));
-        QVERIFY(db->updatePersonne(id, changed));
+        QVERIFY(db->persons().updatePersonne(id, changed));
 
         const FieldMapList history = historyRows(id);
         QCOMPARE(history.size(), 2);
@@ -185,7 +185,7 @@ private slots:
                     .match(history.at(0).value("date"))
                     .hasMatch());
 
-        const FieldMap stored = db->getPersonne(id);
+        const FieldMap stored = db->persons().getPersonne(id);
         QCOMPARE(stored.value("nom"), QStringLiteral("Martinez"));
         QCOMPARE(stored.value("poste"), QStringLiteral("Vendeuse"));
         QCOMPARE(stored.value("commentaire"), QStringLiteral("nouveau commentaire"));
@@ -201,19 +201,19 @@ private slots:
         QSqlQuery().exec(QStringLiteral("UPDATE personnes SET date_last_modif = '2000-01-01 00:00:00'"));
         FieldMap same = employee(QStringLiteral("Martin"));
         same.insert(QStringLiteral("commentaire"), QStringLiteral("vu"));
-        QVERIFY(db->updatePersonne(id, same));
+        QVERIFY(db->persons().updatePersonne(id, same));
 
-        const FieldMap stored = db->getPersonne(id);
+        const FieldMap stored = db->persons().getPersonne(id);
         QCOMPARE(historyRows(id).size(), 0);
         QCOMPARE(stored.value("updated"), QStringLiteral("0"));
         QCOMPARE(stored.value("commentaire"), QStringLiteral("vu"));
         QVERIFY(stored.value("date_last_modif") != QLatin1String("2000-01-01 00:00:00"));
 
         same.insert(QStringLiteral("updated"), QStringLiteral("1"));
-        QVERIFY(db->updatePersonne(id, same));
-        QCOMPARE(db->getPersonne(id).value("updated"), QStringLiteral("1"));
-        QVERIFY(!db->updatePersonne(id + 100, same));
-        QVERIFY(db->getPersonne(id + 100).isEmpty());
+        QVERIFY(db->persons().updatePersonne(id, same));
+        QCOMPARE(db->persons().getPersonne(id).value("updated"), QStringLiteral("1"));
+        QVERIFY(!db->persons().updatePersonne(id + 100, same));
+        QVERIFY(db->persons().getPersonne(id + 100).isEmpty());
     }
 
     // History rows and the row change are stored together or not at all.
@@ -222,29 +222,29 @@ private slots:
     // number, and succeeds once the other program is done.
     void busyRegisterRefusesTheValidation()
     {
-        const int id = db->insertPersonne(employee(QStringLiteral("Martin")));
+        const int id = db->persons().insertPersonne(employee(QStringLiteral("Martin")));
         {
             TestSupport::OtherProgramLock lock;
             QVERIFY(lock.isLocked());
-            QVERIFY(!db->validatePersonne(id));
+            QVERIFY(!db->persons().validatePersonne(id));
             QVERIFY2(db->lastError().startsWith(QStringLiteral("Le registre est occupé par un autre poste")),
                      qPrintable(db->lastError()));
-            QCOMPARE(db->getPersonne(id).value("brouillon"), QStringLiteral("1"));
+            QCOMPARE(db->persons().getPersonne(id).value("brouillon"), QStringLiteral("1"));
         }
-        QVERIFY2(db->validatePersonne(id), qPrintable(db->lastError()));
-        QCOMPARE(db->getPersonne(id).value("num_ordre"), QStringLiteral("1"));
+        QVERIFY2(db->persons().validatePersonne(id), qPrintable(db->lastError()));
+        QCOMPARE(db->persons().getPersonne(id).value("num_ordre"), QStringLiteral("1"));
     }
 
     void failedChangeLeavesNoHistory()
     {
         const int id = validated(employee(QStringLiteral("Martin")));
         QVERIFY(TestSupport::refuseUpdates(QStringLiteral("personnes"), true));
-        QVERIFY(!db->updatePersonne(id, employee(QStringLiteral("Autre"))));
+        QVERIFY(!db->persons().updatePersonne(id, employee(QStringLiteral("Autre"))));
         QVERIFY(!db->lastError().isEmpty());
         QCOMPARE(historyRows(id).size(), 0);
-        QCOMPARE(db->getPersonne(id).value("nom"), QStringLiteral("Martin"));
+        QCOMPARE(db->persons().getPersonne(id).value("nom"), QStringLiteral("Martin"));
         QVERIFY(TestSupport::refuseUpdates(QStringLiteral("personnes"), false));
-        QVERIFY(db->updatePersonne(id, employee(QStringLiteral("Autre"))));
+        QVERIFY(db->persons().updatePersonne(id, employee(QStringLiteral("Autre"))));
         QCOMPARE(historyRows(id).size(), 1);
     }
 
@@ -254,18 +254,18 @@ private slots:
             validated(employee(QStringLiteral("P%1").arg(i)));
         const int alpha = db->session().companyId();
         db->session().setCompanyId(alpha + 1);
-        db->insertPersonne(employee(QStringLiteral("Brouillon Beta")));
+        db->persons().insertPersonne(employee(QStringLiteral("Brouillon Beta")));
         const int firstBeta = validated(employee(QStringLiteral("Beta 1")));
         db->session().setCompanyId(alpha);
 
-        const int next = db->insertPersonne(employee(QStringLiteral("Treize")));
-        QVERIFY(db->validatePersonne(next));
-        QCOMPARE(db->getPersonne(next).value("num_ordre"), QStringLiteral("13"));
-        QCOMPARE(db->getPersonne(firstBeta).value("num_ordre"), QStringLiteral("1"));
+        const int next = db->persons().insertPersonne(employee(QStringLiteral("Treize")));
+        QVERIFY(db->persons().validatePersonne(next));
+        QCOMPARE(db->persons().getPersonne(next).value("num_ordre"), QStringLiteral("13"));
+        QCOMPARE(db->persons().getPersonne(firstBeta).value("num_ordre"), QStringLiteral("1"));
         // A validated entry is never numbered again.
-        QVERIFY(!db->validatePersonne(next));
-        QCOMPARE(db->getPersonne(next).value("num_ordre"), QStringLiteral("13"));
-        QVERIFY(!db->validatePersonne(next + 1000));
+        QVERIFY(!db->persons().validatePersonne(next));
+        QCOMPARE(db->persons().getPersonne(next).value("num_ordre"), QStringLiteral("13"));
+        QVERIFY(!db->persons().validatePersonne(next + 1000));
     }
 
     // Run in child processes by concurrentValidationsGetDistinctNumbers, on
@@ -281,7 +281,7 @@ private slots:
         QVERIFY(TestSupport::logInAsAdmin());
         const QStringList ids = qEnvironmentVariable("LEDGORA_CHILD_IDS").split(QLatin1Char(','));
         for (const QString& id : ids)
-            QVERIFY2(db->validatePersonne(id.toInt()), qPrintable(db->lastError()));
+            QVERIFY2(db->persons().validatePersonne(id.toInt()), qPrintable(db->lastError()));
     }
 
     // Eight programs validate drafts of one company at once: each number is
@@ -292,10 +292,10 @@ private slots:
         constexpr int perProgram = 12;
         const QString location = registers.newLocation();
         QVERIFY(TestSupport::createAndOpenRegister(location));
-        db->session().setCompanyId(db->insertSociete({{"nom", "Partagée"}}));
+        db->session().setCompanyId(db->references().insertSociete({{"nom", "Partagée"}}));
         QVector<QStringList> ids(programs);
         for (int i = 0; i < programs * perProgram; ++i)
-            ids[i % programs] << QString::number(db->insertPersonne(employee(QStringLiteral("N%1").arg(i))));
+            ids[i % programs] << QString::number(db->persons().insertPersonne(employee(QStringLiteral("N%1").arg(i))));
 
         QFETCH_GLOBAL(QString, engine);
         QList<QProcess*> children;
@@ -329,44 +329,44 @@ private slots:
 
     void earlierDraftsOfAllCompanies()
     {
-        const int id = db->insertPersonne(employee(QStringLiteral("Cible"), QStringLiteral("10/03/2021")));
-        db->insertPersonne(employee(QStringLiteral("Avant"), QStringLiteral("09/03/2021")));
-        db->insertPersonne(employee(QStringLiteral("Même jour"), QStringLiteral("10/03/2021")));
-        db->insertPersonne(employee(QStringLiteral("Après"), QStringLiteral("11/03/2021")));
+        const int id = db->persons().insertPersonne(employee(QStringLiteral("Cible"), QStringLiteral("10/03/2021")));
+        db->persons().insertPersonne(employee(QStringLiteral("Avant"), QStringLiteral("09/03/2021")));
+        db->persons().insertPersonne(employee(QStringLiteral("Même jour"), QStringLiteral("10/03/2021")));
+        db->persons().insertPersonne(employee(QStringLiteral("Après"), QStringLiteral("11/03/2021")));
         validated(employee(QStringLiteral("Validé avant"), QStringLiteral("01/01/2020")));
         db->session().setCompanyId(db->session().companyId() + 1);
-        db->insertPersonne(employee(QStringLiteral("Autre société"), QStringLiteral("01/03/2021")));
+        db->persons().insertPersonne(employee(QStringLiteral("Autre société"), QStringLiteral("01/03/2021")));
 
-        QCOMPARE(db->countBrouillonsAnterieurs(id), 2);
-        const int noDate = db->insertPersonne(employee(QStringLiteral("Sans date"), QString()));
-        QCOMPARE(db->countBrouillonsAnterieurs(noDate), 0);
+        QCOMPARE(db->persons().countBrouillonsAnterieurs(id), 2);
+        const int noDate = db->persons().insertPersonne(employee(QStringLiteral("Sans date"), QString()));
+        QCOMPARE(db->persons().countBrouillonsAnterieurs(noDate), 0);
     }
 
     void deletingADraftTakesItsHistoryAndAttachments()
     {
-        const int id = db->insertPersonne(employee(QStringLiteral("Brouillon")));
+        const int id = db->persons().insertPersonne(employee(QStringLiteral("Brouillon")));
         QSqlQuery().exec(QStringLiteral("INSERT INTO personnes_updates (personne_id, field_name, field_value)"
                                         " VALUES (%1, 'nom', 'x')")
                              .arg(id));
-        QVERIFY(db->insertAttachement(QString::number(id), QStringLiteral("Contrat"), QStringLiteral("contrat.pdf"))
+        QVERIFY(db->attachments().insertAttachement(QString::number(id), QStringLiteral("Contrat"), QStringLiteral("contrat.pdf"))
                 > 0);
 
-        QVERIFY(db->deletePersonne(id));
-        QVERIFY(db->getPersonne(id).isEmpty());
+        QVERIFY(db->persons().deletePersonne(id));
+        QVERIFY(db->persons().getPersonne(id).isEmpty());
         QCOMPARE(historyRows(id).size(), 0);
-        QVERIFY(db->getAttachements(QString::number(id)).isEmpty());
+        QVERIFY(db->attachments().getAttachements(QString::number(id)).isEmpty());
         // The next entry may get the same id: it starts without attachments.
-        const int next = db->insertPersonne(employee(QStringLiteral("Suivant")));
-        QVERIFY(db->getAttachements(QString::number(next)).isEmpty());
+        const int next = db->persons().insertPersonne(employee(QStringLiteral("Suivant")));
+        QVERIFY(db->attachments().getAttachements(QString::number(next)).isEmpty());
 
-        QVERIFY(db->deletePersonne(next + 100)); // deleting nothing succeeds
+        QVERIFY(db->persons().deletePersonne(next + 100)); // deleting nothing succeeds
     }
 
     void validatedEntriesAreNeverDeleted()
     {
         const int id = validated(employee(QStringLiteral("Inscrit")));
-        QVERIFY(!db->deletePersonne(id));
-        QCOMPARE(db->getPersonne(id).value("nom"), QStringLiteral("Inscrit"));
+        QVERIFY(!db->persons().deletePersonne(id));
+        QCOMPARE(db->persons().getPersonne(id).value("nom"), QStringLiteral("Inscrit"));
     }
 
     void listsAndVocabularies()
@@ -375,21 +375,21 @@ private slots:
         a.insert(QStringLiteral("service"), QStringLiteral("VENTE"));
         a.insert(QStringLiteral("poste"), QStringLiteral("Vendeuse"));
         validated(a);
-        db->insertPersonne(employee(QStringLiteral("A")));
+        db->persons().insertPersonne(employee(QStringLiteral("A")));
         db->session().setCompanyId(db->session().companyId() + 1);
-        db->insertPersonne(a); // same department in another company
+        db->persons().insertPersonne(a); // same department in another company
         db->session().setCompanyId(db->session().companyId() - 1);
 
-        QCOMPARE(db->getServices(), QStringList({"", "VENTE"}));
-        QCOMPARE(db->getPostes(), QStringList({"", "Vendeuse"}));
-        QCOMPARE(db->getTypesContrat().size(), 11);
-        QCOMPARE(db->getTypesContrat().first(), QStringLiteral("APPRENTI"));
-        QCOMPARE(db->getTypesContrat().last(), QStringLiteral("VOLONTAIRE SERVICE CIVIQUE"));
+        QCOMPARE(db->persons().getServices(), QStringList({"", "VENTE"}));
+        QCOMPARE(db->persons().getPostes(), QStringList({"", "Vendeuse"}));
+        QCOMPARE(db->persons().getTypesContrat().size(), 11);
+        QCOMPARE(db->persons().getTypesContrat().first(), QStringLiteral("APPRENTI"));
+        QCOMPARE(db->persons().getTypesContrat().last(), QStringLiteral("VOLONTAIRE SERVICE CIVIQUE"));
 
-        const FieldMapList drafts = db->getPersonnesByBrouillon(1);
+        const FieldMapList drafts = db->persons().getPersonnesByBrouillon(1);
         QCOMPARE(drafts.size(), 1);
         QCOMPARE(drafts.first().value("nom"), QStringLiteral("A"));
-        QCOMPARE(db->getPersonnesByBrouillon(0).first().value("nom"), QStringLiteral("B"));
+        QCOMPARE(db->persons().getPersonnesByBrouillon(0).first().value("nom"), QStringLiteral("B"));
     }
 };
 

@@ -19,7 +19,7 @@ namespace {
 FieldMap person(const QString& nom, const QString& type, const FieldMap& extra = {})
 {
     FieldMap map;
-    for (const QString& field : RegisterStore::personneFields())
+    for (const QString& field : PersonEntries::personneFields())
         map.insert(field, QString(""));
     map.insert(QStringLiteral("nom"), nom);
     map.insert(QStringLiteral("type_contrat"), type);
@@ -86,8 +86,8 @@ private:
     int validated(int societe, const FieldMap& map)
     {
         db->session().setCompanyId(societe);
-        const int id = db->insertPersonne(map);
-        return db->validatePersonne(id) ? id : 0;
+        const int id = db->persons().insertPersonne(map);
+        return db->persons().validatePersonne(id) ? id : 0;
     }
 
     // One register per engine, shared by every case.
@@ -95,11 +95,11 @@ private:
     {
         if (!m_registers.openNew())
             return false;
-        m_atelier = db->insertSociete({{"nom", "Atelier"}});
-        m_autre = db->insertSociete({{"nom", "Autre"}});
-        m_cabinet = db->insertSociete({{"nom", "Cabinet"}});
-        m_chantier = db->insertSociete({{"nom", "Chantier"}});
-        m_fermee = db->insertSociete({{"nom", "Fermée"}});
+        m_atelier = db->references().insertSociete({{"nom", "Atelier"}});
+        m_autre = db->references().insertSociete({{"nom", "Autre"}});
+        m_cabinet = db->references().insertSociete({{"nom", "Cabinet"}});
+        m_chantier = db->references().insertSociete({{"nom", "Chantier"}});
+        m_fermee = db->references().insertSociete({{"nom", "Fermée"}});
 
         const QList<FieldMap> atelier{
             person("Dupont", "C.D.I", {{"prenom", "Jean"}, {"date_entree", "01/03/2024"}, {"cadre", "1"}}),
@@ -122,10 +122,10 @@ private:
         }
         // A name changed on a validated entry is still found by its former value.
         const int renamed = validated(m_atelier, person("Lefebvre", "C.D.I"));
-        if (!renamed || !db->updatePersonne(renamed, person("Garnier", "C.D.I")))
+        if (!renamed || !db->persons().updatePersonne(renamed, person("Garnier", "C.D.I")))
             return false;
         // Neither a draft nor another company's entry is listed.
-        db->insertPersonne(person("Dubois", "C.D.I"));
+        db->persons().insertPersonne(person("Dubois", "C.D.I"));
         if (!validated(m_autre, person("Durand", "C.D.I")))
             return false;
 
@@ -134,7 +134,7 @@ private:
         const int former
             = validated(m_cabinet, person("Ancienne stagiaire", "STAGIAIRE", {{"date_entree", "01/09/2023"}}));
         if (!former
-            || !db->updatePersonne(former, person("Ancienne stagiaire", "C.D.D", {{"date_entree", "01/09/2023"}})))
+            || !db->persons().updatePersonne(former, person("Ancienne stagiaire", "C.D.D", {{"date_entree", "01/09/2023"}})))
             return false;
         for (const FieldMap& map :
              {person("Salarié sans date", "C.D.I"), person("Salarié", "C.D.I", {{"date_entree", "20/11/2023"}}),
@@ -158,11 +158,11 @@ private:
                 return false;
         }
         db->session().setCompanyId(m_chantier);
-        db->insertPersonne(worker("Brouillon", "Marocaine", "04/01/2025"));
+        db->persons().insertPersonne(worker("Brouillon", "Marocaine", "04/01/2025"));
         if (!validated(m_fermee, worker("Fermé", "Marocaine", "03/01/2025")))
             return false;
         // It has entries: deactivated.
-        return db->deleteSociete(m_fermee);
+        return db->references().deleteSociete(m_fermee);
     }
 
 private slots:

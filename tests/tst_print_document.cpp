@@ -177,18 +177,18 @@ private:
                           {QStringLiteral("date_entree"), entree}};
         for (auto it = extra.cbegin(); it != extra.cend(); ++it)
             personne.insert(it.key(), it.value());
-        const int id = db->insertPersonne(personne);
-        if (!db->validatePersonne(id))
+        const int id = db->persons().insertPersonne(personne);
+        if (!db->persons().validatePersonne(id))
             qFatal("validation failed");
         return id;
     }
 
     void change(int id, const FieldMap& values)
     {
-        FieldMap data = db->getPersonne(id);
+        FieldMap data = db->persons().getPersonne(id);
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             data.insert(it.key(), it.value());
-        QVERIFY(db->updatePersonne(id, data));
+        QVERIFY(db->persons().updatePersonne(id, data));
     }
 
     QString registerHtml(RegisterKind kind, const PrintPeriod& period = PrintPeriod::all(),
@@ -207,7 +207,7 @@ private slots:
     void init()
     {
         QVERIFY(m_registers.openNew());
-        m_societe = db->insertSociete({{QStringLiteral("nom"), QStringLiteral("Atelier")}});
+        m_societe = db->references().insertSociete({{QStringLiteral("nom"), QStringLiteral("Atelier")}});
         db->session().setCompanyId(m_societe);
     }
 
@@ -357,7 +357,7 @@ private slots:
     {
         QFETCH(int, kind);
         addPersonne(QStringLiteral("Draft")); // another company's entry
-        db->session().setCompanyId(m_societe = db->insertSociete({{QStringLiteral("nom"), QStringLiteral("Vide")}}));
+        db->session().setCompanyId(m_societe = db->references().insertSociete({{QStringLiteral("nom"), QStringLiteral("Vide")}}));
         const QString html = registerHtml(RegisterKind(kind));
         QCOMPARE(sourceTable(html).entries.size(), 0);
         QCOMPARE(periodLine(html), QString());
@@ -501,12 +501,12 @@ private slots:
         QString error;
         QVERIFY(readRegister(db, m_societe, RegisterKind::Salaries, PrintPeriod::all(), &content, &error));
         QCOMPARE(content.establishment, QString()); // nothing known: nothing invented
-        const int other = db->insertSociete({{QStringLiteral("nom"), QStringLiteral("Autre")}});
-        QVERIFY(db->rememberEtablissementDsn(QStringLiteral("98765432100017"), other));
-        QVERIFY(db->rememberEtablissementDsn(QStringLiteral("12345678900012"), m_societe));
-        FieldMap societe = db->getSociete(m_societe);
+        const int other = db->references().insertSociete({{QStringLiteral("nom"), QStringLiteral("Autre")}});
+        QVERIFY(db->references().rememberEtablissementDsn(QStringLiteral("98765432100017"), other));
+        QVERIFY(db->references().rememberEtablissementDsn(QStringLiteral("12345678900012"), m_societe));
+        FieldMap societe = db->references().getSociete(m_societe);
         societe.insert(QStringLiteral("adresse"), QStringLiteral("3 rue du Port\n69002 Lyon"));
-        QVERIFY(db->updateSociete(m_societe, societe));
+        QVERIFY(db->references().updateSociete(m_societe, societe));
         QVERIFY(readRegister(db, m_societe, RegisterKind::Salaries, PrintPeriod::all(), &content, &error));
         QCOMPARE(content.establishment, QStringLiteral("SIRET 12345678900012 — 3 rue du Port 69002 Lyon"));
         PrintHeader header;
@@ -699,15 +699,15 @@ private slots:
 
     void premiereAnneeEntree()
     {
-        QCOMPARE(db->getPremiereAnneeEntree(m_societe), 1980);
+        QCOMPARE(db->persons().getPremiereAnneeEntree(m_societe), 1980);
         addPersonne(QStringLiteral("SansDate"), QStringLiteral("C.D.I"), QString());
-        QCOMPARE(db->getPremiereAnneeEntree(m_societe), 1980);
+        QCOMPARE(db->persons().getPremiereAnneeEntree(m_societe), 1980);
         addPersonne(QStringLiteral("A"), QStringLiteral("C.D.I"), QStringLiteral("01/02/2015"));
         addPersonne(QStringLiteral("B"), QStringLiteral("STAGIAIRE"), QStringLiteral("31/12/2009"));
-        db->insertPersonne({{QStringLiteral("nom"), QStringLiteral("Brouillon")},
+        db->persons().insertPersonne({{QStringLiteral("nom"), QStringLiteral("Brouillon")},
                             {QStringLiteral("date_entree"), QStringLiteral("01/01/2001")}});
-        QCOMPARE(db->getPremiereAnneeEntree(m_societe), 2009);
-        QCOMPARE(db->getPremiereAnneeEntree(m_societe + 1), 1980);
+        QCOMPARE(db->persons().getPremiereAnneeEntree(m_societe), 2009);
+        QCOMPARE(db->persons().getPremiereAnneeEntree(m_societe + 1), 1980);
     }
 };
 

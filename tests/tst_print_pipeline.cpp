@@ -65,19 +65,19 @@ private:
 
     PrintJob* job() const { return m_window->findChild<PrintJob*>(); }
 
-    int addSociete(const QString& nom) { return db->insertSociete({{QStringLiteral("nom"), nom}}); }
+    int addSociete(const QString& nom) { return db->references().insertSociete({{QStringLiteral("nom"), nom}}); }
 
     void addPersonne(const QString& nom, const QString& type, const QString& entree, bool validated = true)
     {
         const int saved = db->session().companyId();
         db->session().setCompanyId(m_societe);
-        const int id = db->insertPersonne({{QStringLiteral("nom"), nom},
+        const int id = db->persons().insertPersonne({{QStringLiteral("nom"), nom},
                                            {QStringLiteral("prenom"), QStringLiteral("Anna")},
                                            {QStringLiteral("type_contrat"), type},
                                            {QStringLiteral("date_entree"), entree}});
         db->session().setCompanyId(saved);
         if (validated)
-            QVERIFY(db->validatePersonne(id));
+            QVERIFY(db->persons().validatePersonne(id));
     }
 
     // A register whose company has `count` employees, the first one with a
@@ -420,17 +420,17 @@ private slots:
         // Registered with a job, changed once: one former value to show.
         const int saved = db->session().companyId();
         db->session().setCompanyId(m_societe);
-        const int id = db->insertPersonne({{QStringLiteral("nom"), QStringLiteral("Salarie25")},
+        const int id = db->persons().insertPersonne({{QStringLiteral("nom"), QStringLiteral("Salarie25")},
                                            {QStringLiteral("type_contrat"), QStringLiteral("C.D.D")},
                                            {QStringLiteral("poste"), QStringLiteral("Poste d'avant")},
                                            {QStringLiteral("date_entree"), QStringLiteral("01/03/2016")}});
         db->session().setCompanyId(saved);
-        QVERIFY(db->validatePersonne(id));
-        FieldMap changed = db->getPersonne(id);
+        QVERIFY(db->persons().validatePersonne(id));
+        FieldMap changed = db->persons().getPersonne(id);
         changed.insert(QStringLiteral("poste"), QStringLiteral("Poste actuel"));
-        for (const QString& date : RegisterStore::personneDateFields())
-            changed[date] = RegisterStore::toShownDate(changed.value(date));
-        QVERIFY(db->updatePersonne(id, changed));
+        for (const QString& date : PersonEntries::personneDateFields())
+            changed[date] = PersonEntries::toShownDate(changed.value(date));
+        QVERIFY(db->persons().updatePersonne(id, changed));
         child<QPushButton>("bSearch")->click(); // the list read again, with the change
         auto* list = child<QTableView>("listUserWidget");
         QCOMPARE(list->model()->rowCount(), 5);

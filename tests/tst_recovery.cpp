@@ -121,7 +121,7 @@ private slots:
         Installation::setFilePath(ini);
         const QString file = folder + "/Registre Durand.ldg";
         QVERIFY(TestSupport::createAndOpenRegister(file));
-        QVERIFY(RegisterStore::getInstance()->insertSociete({{"nom", "Durand"}, {"adresse", ""}, {"telephone", ""}})
+        QVERIFY(RegisterStore::getInstance()->references().insertSociete({{"nom", "Durand"}, {"adresse", ""}, {"telephone", ""}})
                 > 0);
 
         const QString pdf = folder + "/fiche.pdf";
@@ -154,7 +154,7 @@ private slots:
         Installation::setFilePath(rebuilt);
         QCOMPARE(Installation::dataFileKey(), key);
         QVERIFY2(db->openDataFile(file), qPrintable(db->lastError()));
-        QCOMPARE(db->getSocietesActives().size(), 1);
+        QCOMPARE(db->references().getSocietesActives().size(), 1);
         Installation::setFilePath(ini);
     }
 
@@ -178,7 +178,7 @@ private slots:
         const QString pdf = folder + "/fiche.pdf";
         const QByteArray admin = TestSupport::testAdminPassword().toUtf8() + "\n";
         // Only for an administrator of the register, with the password.
-        QVERIFY(RegisterStore::getInstance()->insertAcces({{"pseudo", "saisie"},
+        QVERIFY(RegisterStore::getInstance()->accounts().insertAcces({{"pseudo", "saisie"},
                                                            {"password", "secret"},
                                                            {"actif", "1"},
                                                            {"role", "Saisie"},

@@ -54,9 +54,9 @@ Member member(const QString& name)
                 "AddSocieteDialog",
                 [] { return new GestionSociete; },
                 [] { return new AddSocieteDialog; },
-                [db](const FieldMap& m) { return db->insertSociete(m); },
-                [db](int id) { return db->getSociete(id); },
-                [db] { return db->getSocietes(-1); },
+                [db](const FieldMap& m) { return db->references().insertSociete(m); },
+                [db](int id) { return db->references().getSociete(id); },
+                [db] { return db->references().getSocietes(-1); },
                 QStringLiteral("Aucune société"),
                 QStringLiteral("Ajouter une société"),
                 QStringLiteral("Modifier une société"),
@@ -68,9 +68,9 @@ Member member(const QString& name)
                 "AddInterimDialog",
                 [] { return new GestionInterim; },
                 [] { return new AddInterimDialog; },
-                [db](const FieldMap& m) { return db->insertInterim(m); },
-                [db](int id) { return db->getInterim(id); },
-                [db] { return db->getInterims(-1); },
+                [db](const FieldMap& m) { return db->references().insertInterim(m); },
+                [db](int id) { return db->references().getInterim(id); },
+                [db] { return db->references().getInterims(-1); },
                 QStringLiteral("Aucune agence d'intérim"),
                 QStringLiteral("Ajouter une agence d'intérim"),
                 QStringLiteral("Modifier une agence d'intérim"),
@@ -81,9 +81,9 @@ Member member(const QString& name)
                 "AddGEDialog",
                 [] { return new GestionGE; },
                 [] { return new AddGEDialog; },
-                [db](const FieldMap& m) { return db->insertGroupEmployeur(m); },
-                [db](int id) { return db->getGroupEmployeur(id); },
-                [db] { return db->getGroupEmployeurs(-1); },
+                [db](const FieldMap& m) { return db->references().insertGroupEmployeur(m); },
+                [db](int id) { return db->references().getGroupEmployeur(id); },
+                [db] { return db->references().getGroupEmployeurs(-1); },
                 QStringLiteral("Aucun groupement d'employeurs"),
                 QStringLiteral("Ajouter un groupement d'employeurs"),
                 QStringLiteral("Modifier un groupement d'employeurs"),
@@ -93,9 +93,9 @@ Member member(const QString& name)
             "AddEcoleDialog",
             [] { return new GestionEcole; },
             [] { return new AddEcoleDialog; },
-            [db](const FieldMap& m) { return db->insertEcole(m); },
-            [db](int id) { return db->getEcole(id); },
-            [db] { return db->getEcoles(-1); },
+            [db](const FieldMap& m) { return db->references().insertEcole(m); },
+            [db](int id) { return db->references().getEcole(id); },
+            [db] { return db->references().getEcoles(-1); },
             QStringLiteral("Aucune école"),
             QStringLiteral("Ajouter une école"),
             QStringLiteral("Modifier une école"),
@@ -320,7 +320,7 @@ private slots:
         }
         QCOMPARE(dialog->selectedId(), id);
         if (name == QLatin1String("interim"))
-            QCOMPARE(idOf(db->getInterims(1), nom) > 0, visible); // what the person editor offers
+            QCOMPARE(idOf(db->references().getInterims(1), nom) > 0, visible); // what the person editor offers
     }
 
     void modifyThroughEditDialog_data()
@@ -422,8 +422,8 @@ private slots:
         if (m.company) {
             // A company is only ever made inactive by deleting it while it has entries.
             db->session().setCompanyId(hidden);
-            QVERIFY(db->insertPersonne({{"nom", "Martin"}, {"prenom", "Léa"}}) > 0);
-            QVERIFY(db->deleteSociete(hidden));
+            QVERIFY(db->persons().insertPersonne({{"nom", "Martin"}, {"prenom", "Léa"}}) > 0);
+            QVERIFY(db->references().deleteSociete(hidden));
         }
 
         QScopedPointer<ReferenceListDialog> dialog(m.makeList());
@@ -459,12 +459,12 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(bool, stillListed);
         QFETCH(QString, storedActive);
-        const int other = db->insertSociete(row(QStringLiteral("Autre société")));
-        const int target = db->insertSociete(row(QStringLiteral("Menuiserie Roux")));
+        const int other = db->references().insertSociete(row(QStringLiteral("Autre société")));
+        const int target = db->references().insertSociete(row(QStringLiteral("Menuiserie Roux")));
         QVERIFY(other > 0 && target > 0);
         if (withEntries) {
             db->session().setCompanyId(target);
-            QVERIFY(db->insertPersonne({{"nom", "Durand"}, {"prenom", "Luc"}}) > 0);
+            QVERIFY(db->persons().insertPersonne({{"nom", "Durand"}, {"prenom", "Luc"}}) > 0);
         }
 
         GestionSociete dialog;
@@ -484,10 +484,10 @@ private slots:
 
         QCOMPARE(itemNamed(list, QStringLiteral("Menuiserie Roux")) != nullptr, stillListed);
         QVERIFY(itemNamed(list, QStringLiteral("Autre société")));
-        const FieldMap stored = db->getSociete(target);
+        const FieldMap stored = db->references().getSociete(target);
         QCOMPARE(stored.value("active"), storedActive);
         QCOMPARE(stored.isEmpty(), storedActive.isEmpty());
-        QCOMPARE(db->getSociete(other).value("active"), QStringLiteral("1"));
+        QCOMPARE(db->references().getSociete(other).value("active"), QStringLiteral("1"));
         if (!stillListed) {
             QCOMPARE(dialog.selectedId(), 0);
             QVERIFY(!button(&dialog, "bModifier")->isEnabled());
@@ -552,7 +552,7 @@ private slots:
     // Return on the deletion question keeps the company: "Non" is the default.
     void companyDeletionDefaultsToNon()
     {
-        const int target = db->insertSociete(row(QStringLiteral("Menuiserie Roux")));
+        const int target = db->references().insertSociete(row(QStringLiteral("Menuiserie Roux")));
         GestionSociete dialog;
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -577,7 +577,7 @@ private slots:
 
         QCOMPARE(title, QStringLiteral("ATTENTION !!"));
         QCOMPARE(defaultText, QStringLiteral("Non"));
-        QCOMPARE(db->getSociete(target).value("active"), QStringLiteral("1"));
+        QCOMPARE(db->references().getSociete(target).value("active"), QStringLiteral("1"));
         QVERIFY(itemNamed(list, QStringLiteral("Menuiserie Roux")));
     }
 
@@ -637,7 +637,7 @@ private slots:
 
     void refusedDeletionKeepsTheRow()
     {
-        const int id = db->insertInterim(row(QStringLiteral("Manpower")));
+        const int id = db->references().insertInterim(row(QStringLiteral("Manpower")));
         GestionInterim dialog;
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -652,7 +652,7 @@ private slots:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().title, QStringLiteral("Erreur"));
         QVERIFY(shown.first().text.startsWith(busyReason));
-        QVERIFY(!db->getInterim(id).isEmpty());
+        QVERIFY(!db->references().getInterim(id).isEmpty());
         QCOMPARE(list->currentItem(), itemNamed(list, QStringLiteral("Manpower")));
         QCOMPARE(dialog.selectedId(), id);
         QVERIFY(button(&dialog, "bSupprimer")->isEnabled());
@@ -682,8 +682,8 @@ private slots:
         if (rows == 2)
             QVERIFY(m.insert(row(QStringLiteral("À garder"))) > 0);
         // Entries pointing at it do not prevent the deletion.
-        db->session().setCompanyId(db->insertSociete(row(QStringLiteral("Société"))));
-        QVERIFY(db->insertPersonne({{"nom", "Durand"}, {column, QString::number(target)}}) > 0);
+        db->session().setCompanyId(db->references().insertSociete(row(QStringLiteral("Société"))));
+        QVERIFY(db->persons().insertPersonne({{"nom", "Durand"}, {column, QString::number(target)}}) > 0);
 
         QScopedPointer<ReferenceListDialog> dialog(m.makeList());
         dialog->show();
@@ -721,8 +721,8 @@ private slots:
     {
         QFETCH(bool, select);
         QFETCH(QString, how);
-        QVERIFY(db->insertInterim(row(QStringLiteral("Manpower"))) > 0);
-        const int id = db->insertInterim(row(QStringLiteral("Randstad")));
+        QVERIFY(db->references().insertInterim(row(QStringLiteral("Manpower"))) > 0);
+        const int id = db->references().insertInterim(row(QStringLiteral("Randstad")));
 
         GestionInterim dialog;
         dialog.show();

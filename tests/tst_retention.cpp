@@ -29,7 +29,7 @@ const QDate today(2026, 6, 15); // five years before: 15/06/2021
 FieldMap person(const QString& nom, const QString& sortie, const FieldMap& extra = {})
 {
     FieldMap map;
-    for (const QString& field : RegisterStore::personneFields())
+    for (const QString& field : PersonEntries::personneFields())
         map.insert(field, QString(""));
     map.insert("nom", nom);
     map.insert("prenom", "Camille");
@@ -90,9 +90,9 @@ private:
 
     int add(const FieldMap& fields, bool validate = true)
     {
-        const int id = db->insertPersonne(fields);
+        const int id = db->persons().insertPersonne(fields);
         if (validate)
-            db->validatePersonne(id);
+            db->persons().validatePersonne(id);
         return id;
     }
 
@@ -109,7 +109,7 @@ private slots:
         m_dir.reset(new QTemporaryDir);
         Settings::setValue(Settings::attachmentDirPath, m_dir->filePath("pieces"));
         QVERIFY(m_registers.openNew());
-        m_societe = db->insertSociete({{"nom", "Brasserie"}, {"adresse", ""}, {"telephone", ""}});
+        m_societe = db->references().insertSociete({{"nom", "Brasserie"}, {"adresse", ""}, {"telephone", ""}});
         db->session().setCompanyId(m_societe);
         db->session().setCompanyName("Brasserie");
     }
@@ -126,7 +126,7 @@ private slots:
             {"PRESENT", add(person("PRESENT", ""))},
             {"BROUILLON", add(person("BROUILLON", "31/03/2010"), false)},
         };
-        const int other = db->insertSociete({{"nom", "Autre"}, {"adresse", ""}, {"telephone", ""}});
+        const int other = db->references().insertSociete({{"nom", "Autre"}, {"adresse", ""}, {"telephone", ""}});
         db->session().setCompanyId(other);
         add(person("AILLEURS", "31/03/2009"));
         db->session().setCompanyId(m_societe);
@@ -141,11 +141,11 @@ private slots:
 
         const AttachmentFolder folder(m_dir->filePath("pieces"));
         for (const QString kept : {"CINQANSJUSTE", "RECENT", "PRESENT", "BROUILLON"}) {
-            const FieldMap before = db->getPersonne(ids.value(kept));
+            const FieldMap before = db->persons().getPersonne(ids.value(kept));
             QString reason;
             QVERIFY2(!Retention::anonymise(ids.value(kept), today, folder, &reason), qPrintable(kept));
             QVERIFY(!reason.isEmpty());
-            QCOMPARE(db->getPersonne(ids.value(kept)), before);
+            QCOMPARE(db->persons().getPersonne(ids.value(kept)), before);
         }
         QString reason;
         QVERIFY(Retention::anonymise(ids.value("CINQANSJUSTE"), today.addDays(1), folder, &reason));
@@ -168,13 +168,13 @@ private slots:
                                    {"type_contrat", "STAGIAIRE"}}));
         const int neighbour = add(person("VOISIN", "31/03/2010"));
         // History rows: a former name, birth date and job.
-        FieldMap changed = db->getPersonne(id);
-        for (const QString& field : RegisterStore::personneDateFields())
-            changed[field] = RegisterStore::toShownDate(changed.value(field));
+        FieldMap changed = db->persons().getPersonne(id);
+        for (const QString& field : PersonEntries::personneDateFields())
+            changed[field] = PersonEntries::toShownDate(changed.value(field));
         changed["nom"] = "DURAND";
         changed["date_naissance"] = "18/05/1984";
         changed["poste"] = "CHEF";
-        QVERIFY(db->updatePersonne(id, changed));
+        QVERIFY(db->persons().updatePersonne(id, changed));
         // Attachments, with their files.
         const AttachmentFolder folder(m_dir->filePath("pieces"));
         QTemporaryDir sources;
@@ -184,15 +184,15 @@ private slots:
         source.close();
         QString reason;
         QVERIFY(folder.add(source.fileName(), id, "passeport.pdf", &reason));
-        QVERIFY(db->insertAttachement(QString::number(id), "passeport", "passeport.pdf") > 0);
+        QVERIFY(db->attachments().insertAttachement(QString::number(id), "passeport", "passeport.pdf") > 0);
         QVERIFY(folder.add(source.fileName(), neighbour, "passeport.pdf", &reason));
-        QVERIFY(db->insertAttachement(QString::number(neighbour), "passeport", "passeport.pdf") > 0);
-        const FieldMap before = db->getPersonne(id);
+        QVERIFY(db->attachments().insertAttachement(QString::number(neighbour), "passeport", "passeport.pdf") > 0);
+        const FieldMap before = db->persons().getPersonne(id);
         const QList<QStringList> historyBefore = historyOf(id);
         const QList<Journal::Row> journalBefore = journalRows();
 
         QVERIFY2(Retention::anonymise(id, today, folder, &reason), qPrintable(reason));
-        const FieldMap after = db->getPersonne(id);
+        const FieldMap after = db->persons().getPersonne(id);
         QCOMPARE(after.value("nom"), QStringLiteral("ANONYME"));
         for (const char* erased :
              {"prenom", "nom_naissance", "numero_ss", "etr_num_doc", "commentaire", "stage_nom_tuteur"})
@@ -215,7 +215,7 @@ private slots:
         for (const QStringList& row : history)
             QVERIFY(!row.last().contains("DUPONT") && !row.last().contains("DURAND"));
 
-        QVERIFY(db->getAttachements(QString::number(id)).isEmpty());
+        QVERIFY(db->attachments().getAttachements(QString::number(id)).isEmpty());
         QVERIFY(!QFileInfo::exists(folder.personFolder(id)));
 
         // One journal row names the register number and nothing personal;
@@ -240,8 +240,8 @@ private slots:
             m_registers.filePath("ledgora.ini"), {"verify", QSqlDatabase::database().databaseName()});
         QVERIFY2(verified.code == 0, qPrintable(verified.out + verified.err));
         // The neighbour keeps everything.
-        QCOMPARE(db->getPersonne(neighbour).value("nom"), QStringLiteral("VOISIN"));
-        QCOMPARE(db->getAttachements(QString::number(neighbour)).size(), 1);
+        QCOMPARE(db->persons().getPersonne(neighbour).value("nom"), QStringLiteral("VOISIN"));
+        QCOMPARE(db->attachments().getAttachements(QString::number(neighbour)).size(), 1);
         QVERIFY(QFileInfo::exists(folder.filePath(neighbour, "passeport.pdf")));
     }
 
@@ -274,8 +274,8 @@ private slots:
         QCOMPARE(figures(), before);
 
         const int next = add(person("NOUVEAU", ""));
-        QCOMPARE(db->getPersonne(next).value("num_ordre"), QStringLiteral("4"));
-        QCOMPARE(db->getPersonne(gone).value("num_ordre"), QStringLiteral("1"));
+        QCOMPARE(db->persons().getPersonne(next).value("num_ordre"), QStringLiteral("4"));
+        QCOMPARE(db->persons().getPersonne(gone).value("num_ordre"), QStringLiteral("1"));
     }
 
     void dialogAnonymisesAfterConfirmation()
@@ -305,7 +305,7 @@ private slots:
         QCOMPARE(table->rowCount(), 0);
         QVERIFY(!anonymiser->isEnabled());
         QVERIFY(dialog.anonymised());
-        QCOMPARE(db->getPersonne(1).value("nom"), QStringLiteral("ANONYME"));
+        QCOMPARE(db->persons().getPersonne(1).value("nom"), QStringLiteral("ANONYME"));
     }
 
     void command()
@@ -334,13 +334,13 @@ private slots:
                      TestSupport::adminAccountInput() + "non\n")
                      .first,
                  4);
-        QCOMPARE(db->getPersonne(1).value("nom"), QStringLiteral("ANCIEN"));
+        QCOMPARE(db->persons().getPersonne(1).value("nom"), QStringLiteral("ANCIEN"));
         const auto done
             = run({"retention", file, "--anonymise", "--account", "admin"}, TestSupport::adminAccountInput() + "oui\n");
         QCOMPARE(done.first, 0);
         QVERIFY(done.second.contains(QStringLiteral("N° 1 anonymisée")));
-        QCOMPARE(db->getPersonne(1).value("nom"), QStringLiteral("ANONYME"));
-        QCOMPARE(db->getPersonne(2).value("nom"), QStringLiteral("ACTUEL"));
+        QCOMPARE(db->persons().getPersonne(1).value("nom"), QStringLiteral("ANONYME"));
+        QCOMPARE(db->persons().getPersonne(2).value("nom"), QStringLiteral("ACTUEL"));
         QCOMPARE(run({"verify", file}, {}).first, 0);
         QCOMPARE(journalRows().last().acte, QStringLiteral("Anonymisation"));
         QCOMPARE(journalRows().last().compte, QStringLiteral("admin"));

@@ -53,42 +53,42 @@ const QList<Act>& acts()
 {
     static const QList<Act> list{
         {"créer une fiche",
-         [](RegisterStore* db, const QVariantMap&) { return db->insertPersonne(draftMap("NOUVEAU")) > 0; },
+         [](RegisterStore* db, const QVariantMap&) { return db->persons().insertPersonne(draftMap("NOUVEAU")) > 0; },
          "SELECT count(*) FROM personnes WHERE nom = 'NOUVEAU'"},
         {"modifier une fiche en attente",
          [](RegisterStore* db, const QVariantMap& t) {
-             return db->updatePersonne(t.value("draft").toInt(), draftMap("CHANGE"));
+             return db->persons().updatePersonne(t.value("draft").toInt(), draftMap("CHANGE"));
          },
          "SELECT count(*) FROM personnes WHERE nom = 'CHANGE'"},
         {"modifier une fiche du registre",
          [](RegisterStore* db, const QVariantMap& t) {
-             return db->updatePersonne(t.value("registered").toInt(), draftMap("CHANGE"));
+             return db->persons().updatePersonne(t.value("registered").toInt(), draftMap("CHANGE"));
          },
          "SELECT count(*) FROM personnes WHERE nom = 'CHANGE'"},
         {"valider une fiche",
-         [](RegisterStore* db, const QVariantMap& t) { return db->validatePersonne(t.value("draft").toInt()); },
+         [](RegisterStore* db, const QVariantMap& t) { return db->persons().validatePersonne(t.value("draft").toInt()); },
          "SELECT count(*) FROM personnes WHERE brouillon = 0"},
         {"supprimer une fiche en attente",
-         [](RegisterStore* db, const QVariantMap& t) { return db->deletePersonne(t.value("draft").toInt()); },
+         [](RegisterStore* db, const QVariantMap& t) { return db->persons().deletePersonne(t.value("draft").toInt()); },
          "SELECT count(*) FROM personnes"},
         {"ajouter une école",
          [](RegisterStore* db, const QVariantMap&) {
-             return db->insertEcole({{"nom", "IUT"}}) > 0;
+             return db->references().insertEcole({{"nom", "IUT"}}) > 0;
          },
          "SELECT count(*) FROM ecoles"},
         {"supprimer une école",
-         [](RegisterStore* db, const QVariantMap& t) { return db->deleteEcole(t.value("ecole").toInt()); },
+         [](RegisterStore* db, const QVariantMap& t) { return db->references().deleteEcole(t.value("ecole").toInt()); },
          "SELECT count(*) FROM ecoles"},
         {"joindre un fichier",
          [](RegisterStore* db, const QVariantMap& t) {
-             return db->insertAttachement(t.value("draft").toString(), QStringLiteral("contrat"),
+             return db->attachments().insertAttachement(t.value("draft").toString(), QStringLiteral("contrat"),
                                           QStringLiteral("contrat.pdf"))
                  > 0;
          },
          "SELECT count(*) FROM attachement"},
         {"créer une société",
          [](RegisterStore* db, const QVariantMap&) {
-             return db->insertSociete({{"nom", "Autre société"}}) > 0;
+             return db->references().insertSociete({{"nom", "Autre société"}}) > 0;
          },
          "SELECT count(*) FROM societe"},
         {"importer des fiches",
@@ -113,7 +113,7 @@ const QList<Act>& acts()
          "SELECT count(*) FROM personnes WHERE nom = 'ANONYME'"},
         {"créer un compte",
          [](RegisterStore* db, const QVariantMap&) {
-             return db->insertAcces({{"pseudo", "nouveau"}, {"password", "x"}, {"actif", "1"}, {"administrator", "0"}})
+             return db->accounts().insertAcces({{"pseudo", "nouveau"}, {"password", "x"}, {"actif", "1"}, {"administrator", "0"}})
                  > 0;
          },
          "SELECT count(*) FROM acces"},
@@ -139,7 +139,7 @@ private:
     int addAccount(const QString& pseudo, const QString& role)
     {
         TestSupport::logInAsAdmin();
-        return db->insertAcces({{"pseudo", pseudo},
+        return db->accounts().insertAcces({{"pseudo", pseudo},
                                 {"password", motDePasse},
                                 {"actif", "1"},
                                 {"role", role},
@@ -151,17 +151,17 @@ private:
     {
         TestSupport::logInAsAdmin();
         db->session().setCompanyId(m_societe);
-        const int draft = db->insertPersonne(draftMap(QStringLiteral("BROUILLON")));
-        const int registered = db->insertPersonne(draftMap(QStringLiteral("INSCRIT")));
-        db->validatePersonne(registered);
+        const int draft = db->persons().insertPersonne(draftMap(QStringLiteral("BROUILLON")));
+        const int registered = db->persons().insertPersonne(draftMap(QStringLiteral("INSCRIT")));
+        db->persons().validatePersonne(registered);
         FieldMap departure = draftMap(QStringLiteral("PARTI"));
         departure.insert(QStringLiteral("date_entree"), QStringLiteral("02/03/2008"));
         departure.insert(QStringLiteral("date_sortie"), QStringLiteral("31/12/2012"));
-        const int departed = db->insertPersonne(departure);
-        db->validatePersonne(departed);
+        const int departed = db->persons().insertPersonne(departure);
+        db->persons().validatePersonne(departed);
         return {{"draft", draft},
                 {"registered", registered},
-                {"ecole", db->insertEcole({{"nom", "Lycée"}})},
+                {"ecole", db->references().insertEcole({{"nom", "Lycée"}})},
                 {"societe", m_societe},
                 {"copy", db->saveCopyOfOpenFile()},
                 {"departed", departed},
@@ -185,7 +185,7 @@ private slots:
         const QString location = registers.newLocation();
         QVERIFY(TestSupport::createAndOpenRegister(location));
         m_registers.insert(engine, db->registerLocation());
-        m_societe = db->insertSociete({{"nom", "Boulangerie"}});
+        m_societe = db->references().insertSociete({{"nom", "Boulangerie"}});
         m_societes.insert(engine, m_societe);
         for (const char* role : {"Administrateur", "Validation", "Saisie", "Lecture"})
             QVERIFY(addAccount(QString::fromUtf8(role).toLower(), QString::fromUtf8(role)) > 0);
@@ -235,9 +235,9 @@ private slots:
             db->session().logOut();
         } else {
             QVERIFY(Roles::fromName(role, &expected));
-            QVERIFY(!db->login(role.toLower(), motDePasse).isEmpty());
+            QVERIFY(!db->accounts().login(role.toLower(), motDePasse).isEmpty());
         }
-        QCOMPARE(db->currentRole(), expected);
+        QCOMPARE(db->accounts().currentRole(), expected);
         const bool done = acts().at(act).run(db, made);
         // A server's register is restored by its administrator, never by
         // the program, whatever the role.
@@ -295,17 +295,17 @@ private slots:
                                                 " societe_acces) VALUES ('ancien', 'clair', 1, 0, '1'),"
                                                 " ('ancienadmin', 'clair', 1, 1, '')")));
         const QVariantMap made = targets();
-        QVERIFY(!db->login(QStringLiteral("ancien"), QStringLiteral("clair")).isEmpty());
-        QCOMPARE(db->currentRole(), Roles::Role::Validation);
-        QVERIFY(db->validatePersonne(made.value("draft").toInt()));
-        QCOMPARE(db->insertSociete({{"nom", "Refusée"}}), -1);
+        QVERIFY(!db->accounts().login(QStringLiteral("ancien"), QStringLiteral("clair")).isEmpty());
+        QCOMPARE(db->accounts().currentRole(), Roles::Role::Validation);
+        QVERIFY(db->persons().validatePersonne(made.value("draft").toInt()));
+        QCOMPARE(db->references().insertSociete({{"nom", "Refusée"}}), -1);
 
-        QVERIFY(!db->login(QStringLiteral("ancienadmin"), QStringLiteral("clair")).isEmpty());
-        QCOMPARE(db->currentRole(), Roles::Role::Administrateur);
-        QVERIFY(db->insertSociete({{"nom", "Acceptée"}}) > 0);
+        QVERIFY(!db->accounts().login(QStringLiteral("ancienadmin"), QStringLiteral("clair")).isEmpty());
+        QCOMPARE(db->accounts().currentRole(), Roles::Role::Administrateur);
+        QVERIFY(db->references().insertSociete({{"nom", "Acceptée"}}) > 0);
         // The accounts dialog shows the role they have.
         QStringList shown;
-        for (const FieldMap& account : db->getAccesList(-1)) {
+        for (const FieldMap& account : db->accounts().getAccesList(-1)) {
             if (account.value("pseudo").startsWith(QLatin1String("ancien")))
                 shown << account.value("pseudo") + QLatin1Char(':') + account.value("role");
         }
@@ -324,24 +324,24 @@ private slots:
         demote.addBindValue(adminId);
         demote.addBindValue(QStringLiteral("Lecture"));
         QVERIFY(demote.exec());
-        QVERIFY(!db->login(QStringLiteral("admin"), TestSupport::testAdminPassword()).isEmpty());
-        QCOMPARE(db->currentRole(), Roles::Role::Administrateur);
+        QVERIFY(!db->accounts().login(QStringLiteral("admin"), TestSupport::testAdminPassword()).isEmpty());
+        QCOMPARE(db->accounts().currentRole(), Roles::Role::Administrateur);
 
         const FieldMap demoted{{"pseudo", "admin"}, {"password", ""}, {"actif", "1"}, {"role", "Lecture"}};
-        QVERIFY(!db->updateAcces(adminId, demoted));
+        QVERIFY(!db->accounts().updateAcces(adminId, demoted));
         QVERIFY2(db->lastError().contains(QStringLiteral("« admin » reste")), qPrintable(db->lastError()));
         QVERIFY(
-            !db->updateAcces(adminId, {{"pseudo", "admin"}, {"password", ""}, {"actif", "0"}, {"administrator", "1"}}));
-        QVERIFY(!db->deleteAcces(adminId));
+            !db->accounts().updateAcces(adminId, {{"pseudo", "admin"}, {"password", ""}, {"actif", "0"}, {"administrator", "1"}}));
+        QVERIFY(!db->accounts().deleteAcces(adminId));
         QCOMPARE(scalar(QStringLiteral(
                      "SELECT CAST(actif AS text) || CAST(administrator AS text) FROM acces WHERE pseudo = 'admin'")),
                  QStringLiteral("11"));
         // Its password still changes.
-        QVERIFY(db->updateAcces(
+        QVERIFY(db->accounts().updateAcces(
             adminId,
             {{"pseudo", "admin"}, {"password", "nouveau-mot-de-passe"}, {"actif", "1"}, {"administrator", "1"}}));
-        QVERIFY(!db->login(QStringLiteral("admin"), QStringLiteral("nouveau-mot-de-passe")).isEmpty());
-        QVERIFY(db->updateAcces(adminId,
+        QVERIFY(!db->accounts().login(QStringLiteral("admin"), QStringLiteral("nouveau-mot-de-passe")).isEmpty());
+        QVERIFY(db->accounts().updateAcces(adminId,
                                 {{"pseudo", "admin"},
                                  {"password", TestSupport::testAdminPassword()},
                                  {"actif", "1"},
@@ -354,15 +354,15 @@ private slots:
     void roleAndFlagGoTogether()
     {
         const int id = addAccount(QStringLiteral("marie"), QStringLiteral("Saisie"));
-        QCOMPARE(db->getAcces(id).value("administrator"), QStringLiteral("0"));
-        QCOMPARE(db->getAcces(id).value("role"), QStringLiteral("Saisie"));
+        QCOMPARE(db->accounts().getAcces(id).value("administrator"), QStringLiteral("0"));
+        QCOMPARE(db->accounts().getAcces(id).value("role"), QStringLiteral("Saisie"));
 
-        QVERIFY(db->updateAcces(
+        QVERIFY(db->accounts().updateAcces(
             id,
             {{"pseudo", "marie"}, {"password", ""}, {"actif", "1"}, {"administrator", "0"}, {"societe_acces", "1"}}));
-        QCOMPARE(db->getAcces(id).value("role"), QStringLiteral("Saisie"));
-        QVERIFY(db->updateAcces(id, {{"pseudo", "marie"}, {"password", ""}, {"actif", "1"}, {"administrator", "1"}}));
-        QCOMPARE(db->getAcces(id).value("role"), QStringLiteral("Administrateur"));
+        QCOMPARE(db->accounts().getAcces(id).value("role"), QStringLiteral("Saisie"));
+        QVERIFY(db->accounts().updateAcces(id, {{"pseudo", "marie"}, {"password", ""}, {"actif", "1"}, {"administrator", "1"}}));
+        QCOMPARE(db->accounts().getAcces(id).value("role"), QStringLiteral("Administrateur"));
         Journal::Filter filter;
         filter.compte = Journal::currentAccount();
         bool ok = false;
@@ -376,17 +376,17 @@ private slots:
         QCOMPARE(QStringList({rows.last().champ, rows.last().avant, rows.last().apres}),
                  QStringList({"societe_acces", "1", ""}));
 
-        QVERIFY(db->updateAcces(
+        QVERIFY(db->accounts().updateAcces(
             id, {{"pseudo", "marie"}, {"password", ""}, {"actif", "1"}, {"role", "Lecture"}, {"societe_acces", "1"}}));
-        QCOMPARE(db->getAcces(id).value("administrator"), QStringLiteral("0"));
-        QVERIFY(!db->updateAcces(id, {{"pseudo", "marie"}, {"password", ""}, {"actif", "1"}, {"role", "Chef"}}));
-        QCOMPARE(db->getAcces(id).value("role"), QStringLiteral("Lecture"));
+        QCOMPARE(db->accounts().getAcces(id).value("administrator"), QStringLiteral("0"));
+        QVERIFY(!db->accounts().updateAcces(id, {{"pseudo", "marie"}, {"password", ""}, {"actif", "1"}, {"role", "Chef"}}));
+        QCOMPARE(db->accounts().getAcces(id).value("role"), QStringLiteral("Lecture"));
 
         // A role written by a later program, unknown here, gives no right.
         QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE roles SET role = 'Superviseur' WHERE acces_id = %1").arg(id)));
-        QVERIFY(!db->login(QStringLiteral("marie"), motDePasse).isEmpty());
-        QCOMPARE(db->currentRole(), Roles::Role::Lecture);
-        QCOMPARE(db->insertPersonne(draftMap(QStringLiteral("REFUS"))), 0);
+        QVERIFY(!db->accounts().login(QStringLiteral("marie"), motDePasse).isEmpty());
+        QCOMPARE(db->accounts().currentRole(), Roles::Role::Lecture);
+        QCOMPARE(db->persons().insertPersonne(draftMap(QStringLiteral("REFUS"))), 0);
     }
 };
 

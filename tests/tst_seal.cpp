@@ -442,11 +442,11 @@ private slots:
     // The changes an account makes to its entries, through the program.
     void changePoste(int id, const QString& poste)
     {
-        FieldMap entry = db->getPersonne(id);
-        for (const QString& field : RegisterStore::personneDateFields())
-            entry[field] = RegisterStore::toShownDate(entry.value(field));
+        FieldMap entry = db->persons().getPersonne(id);
+        for (const QString& field : PersonEntries::personneDateFields())
+            entry[field] = PersonEntries::toShownDate(entry.value(field));
         entry[QStringLiteral("poste")] = poste;
-        QVERIFY2(db->updatePersonne(id, entry), qPrintable(db->lastError()));
+        QVERIFY2(db->persons().updatePersonne(id, entry), qPrintable(db->lastError()));
     }
 
     // Anyone holding the installation file can recompute the whole chain of
@@ -459,7 +459,7 @@ private slots:
             QSKIP("Le fichier d'installation ouvre un fichier de registre ; un serveur a ses propres comptes.");
         const int id = readValue(file, QStringLiteral("SELECT min(id) FROM personnes WHERE brouillon = 0")).toInt();
         QVERIFY(db->openDataFile(file));
-        QVERIFY(!db->login(QStringLiteral("admin"), QStringLiteral("Mot de passe")).isEmpty());
+        QVERIFY(!db->accounts().login(QStringLiteral("admin"), QStringLiteral("Mot de passe")).isEmpty());
         changePoste(id, QStringLiteral("Poste signé"));
         db->session().logOut();
         db->closeDataFile();
@@ -487,8 +487,8 @@ private slots:
     {
         const QString file = copyOfDemo();
         QVERIFY(db->openDataFile(file));
-        QVERIFY(!db->login(QStringLiteral("admin"), QStringLiteral("Mot de passe")).isEmpty());
-        const int marie = db->insertAcces({{"pseudo", "marie"},
+        QVERIFY(!db->accounts().login(QStringLiteral("admin"), QStringLiteral("Mot de passe")).isEmpty());
+        const int marie = db->accounts().insertAcces({{"pseudo", "marie"},
                                            {"password", "secret"},
                                            {"actif", "1"},
                                            {"role", "Validation"},
@@ -497,13 +497,13 @@ private slots:
         const QString certifiedKeys
             = QStringLiteral("SELECT count(*) FROM cles_comptes WHERE pseudo = 'marie' AND certificat IS NOT NULL");
         QCOMPARE(readValue(file, certifiedKeys), QStringLiteral("1"));
-        FieldMap account = db->getAcces(marie);
+        FieldMap account = db->accounts().getAcces(marie);
         account[QStringLiteral("password")] = QStringLiteral("nouveau secret");
         account[QStringLiteral("role")] = QStringLiteral("Validation");
-        QVERIFY2(db->updateAcces(marie, account), qPrintable(db->lastError()));
+        QVERIFY2(db->accounts().updateAcces(marie, account), qPrintable(db->lastError()));
         QCOMPARE(readValue(file, certifiedKeys), QStringLiteral("2"));
 
-        QVERIFY(!db->login(QStringLiteral("marie"), QStringLiteral("nouveau secret")).isEmpty());
+        QVERIFY(!db->accounts().login(QStringLiteral("marie"), QStringLiteral("nouveau secret")).isEmpty());
         const int id = readValue(file,
                                  QStringLiteral("SELECT min(id) FROM personnes WHERE brouillon = 0"
                                                 " AND societe_id = 1"))
@@ -548,7 +548,7 @@ private slots:
 
         QVERIFY(db->openDataFile(file));
         QVERIFY(TestSupport::logIn(QStringLiteral("admin"), QStringLiteral("Mot de passe")));
-        QCOMPARE(db->insertSociete({{QStringLiteral("nom"), QStringLiteral("Nouvelle")}}), -1);
+        QCOMPARE(db->references().insertSociete({{QStringLiteral("nom"), QStringLiteral("Nouvelle")}}), -1);
         QVERIFY2(db->lastError().contains(QStringLiteral("Le sceau du registre a été modifié hors du programme")),
                  qPrintable(db->lastError()));
         QCOMPARE(readValue(file, QStringLiteral("SELECT count(*) FROM societe WHERE nom = 'Nouvelle'")),
@@ -582,11 +582,11 @@ private slots:
         QVERIFY(db->openDataFile(file));
         QVERIFY(TestSupport::logIn(QStringLiteral("admin"), QStringLiteral("Mot de passe")));
         const int id = readValue(file, QStringLiteral("SELECT min(id) FROM personnes WHERE brouillon = 0")).toInt();
-        FieldMap entry = db->getPersonne(id);
-        for (const QString& field : RegisterStore::personneDateFields())
-            entry[field] = RegisterStore::toShownDate(entry.value(field));
+        FieldMap entry = db->persons().getPersonne(id);
+        for (const QString& field : PersonEntries::personneDateFields())
+            entry[field] = PersonEntries::toShownDate(entry.value(field));
         entry[QStringLiteral("poste")] = QStringLiteral("Poste changé pour l'essai");
-        QVERIFY2(db->updatePersonne(id, entry), qPrintable(db->lastError()));
+        QVERIFY2(db->persons().updatePersonne(id, entry), qPrintable(db->lastError()));
         const QString after = m_dir.filePath(QStringLiteral("apres.html"));
         QCOMPARE(admin(exportArgs + QStringList{after}).code, 0);
         QFile afterFile(after);

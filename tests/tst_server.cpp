@@ -236,12 +236,12 @@ private slots:
         // The program works as the workstation: drafts, validation, change.
         db->setServerPassword(server->password());
         QVERIFY2(db->openDataFile(m_workstationUrl), qPrintable(db->lastError()));
-        QVERIFY(!db->login(QStringLiteral("admin"), TestSupport::testAdminPassword()).isEmpty());
-        db->session().setCompanyId(db->insertSociete({{"nom", "Poste"}}));
-        const int id = db->insertPersonne(employee(QStringLiteral("Martin")));
+        QVERIFY(!db->accounts().login(QStringLiteral("admin"), TestSupport::testAdminPassword()).isEmpty());
+        db->session().setCompanyId(db->references().insertSociete({{"nom", "Poste"}}));
+        const int id = db->persons().insertPersonne(employee(QStringLiteral("Martin")));
         QVERIFY2(id > 0, qPrintable(db->lastError()));
-        QVERIFY2(db->validatePersonne(id), qPrintable(db->lastError()));
-        QVERIFY2(db->updatePersonne(id, employee(QStringLiteral("Martin-Blanc"))), qPrintable(db->lastError()));
+        QVERIFY2(db->persons().validatePersonne(id), qPrintable(db->lastError()));
+        QVERIFY2(db->persons().updatePersonne(id, employee(QStringLiteral("Martin-Blanc"))), qPrintable(db->lastError()));
 
         // Its own statements on the journal, the seal and the accounts are refused.
         QSqlQuery query;
@@ -259,15 +259,15 @@ private slots:
     {
         const QString file = registers.filePath(QStringLiteral("a-copier.ldg"));
         QVERIFY(TestSupport::createAndOpenRegister(file));
-        db->session().setCompanyId(db->insertSociete({{"nom", "Alpha"}}));
-        db->insertSociete({{"nom", "Beta"}});
+        db->session().setCompanyId(db->references().insertSociete({{"nom", "Alpha"}}));
+        db->references().insertSociete({{"nom", "Beta"}});
         QList<int> ids;
         for (const char* nom : {"Martin", "Durand", "Petit", "Leroy"})
-            ids << db->insertPersonne(employee(QLatin1String(nom)));
+            ids << db->persons().insertPersonne(employee(QLatin1String(nom)));
         for (int id : ids.mid(0, 3))
-            QVERIFY(db->validatePersonne(id));
-        QVERIFY(db->updatePersonne(ids.at(0), employee(QStringLiteral("Martin-Blanc"))));
-        QVERIFY(db->updatePersonne(ids.at(1), employee(QStringLiteral("Durand-Roux"))));
+            QVERIFY(db->persons().validatePersonne(id));
+        QVERIFY(db->persons().updatePersonne(ids.at(0), employee(QStringLiteral("Martin-Blanc"))));
+        QVERIFY(db->persons().updatePersonne(ids.at(1), employee(QStringLiteral("Durand-Roux"))));
         const QStringList filePersonnes = rowsOf(QStringLiteral("personnes"));
         const QStringList fileHistory = rowsOf(QStringLiteral("personnes_updates"));
         QCOMPARE(fileHistory.size(), 2);
@@ -296,10 +296,10 @@ private slots:
         QCOMPARE(rowsOf(QStringLiteral("personnes")), filePersonnes);
         QCOMPARE(rowsOf(QStringLiteral("personnes_updates")), fileHistory);
         db->session().setCompanyId(1);
-        const int next = db->insertPersonne(employee(QStringLiteral("Nouveau")));
+        const int next = db->persons().insertPersonne(employee(QStringLiteral("Nouveau")));
         QVERIFY(next > ids.last());
-        QVERIFY2(db->validatePersonne(ids.at(3)), qPrintable(db->lastError()));
-        QCOMPARE(db->getPersonne(ids.at(3)).value("num_ordre"), QStringLiteral("4"));
+        QVERIFY2(db->persons().validatePersonne(ids.at(3)), qPrintable(db->lastError()));
+        QCOMPARE(db->persons().getPersonne(ids.at(3)).value("num_ordre"), QStringLiteral("4"));
         db->closeDataFile();
 
         // Into a database that is not empty: refused, nothing written.

@@ -39,11 +39,11 @@ int runWriter(const QString& url, const QString& stopFile)
     }
     db->session().setCompanyId(1);
     for (int n = 1; !QFile::exists(stopFile); ++n) {
-        const int id = db->insertPersonne({{"type_contrat", "C.D.I"},
+        const int id = db->persons().insertPersonne({{"type_contrat", "C.D.I"},
                                            {"nom", QStringLiteral("NOM%1").arg(n)},
                                            {"prenom", "Anne"},
                                            {"date_entree", "2024-03-01"}});
-        if (id > 0 && db->validatePersonne(id)) {
+        if (id > 0 && db->persons().validatePersonne(id)) {
             std::cout << "ok " << id << std::endl;
             continue;
         }
@@ -125,7 +125,7 @@ private slots:
         PgCluster* server = registers.cluster();
         const QString url = registers.newLocation();
         QVERIFY(TestSupport::createAndOpenRegister(url));
-        QCOMPARE(db->insertSociete({{"nom", "Groupe"}}), 1);
+        QCOMPARE(db->references().insertSociete({{"nom", "Groupe"}}), 1);
         const QString stopFile = registers.filePath(QStringLiteral("stop"));
 
         m_writers.resize(writers);
@@ -166,7 +166,7 @@ private slots:
         // The test's own store reads again on a new session, with the
         // session's settings applied again.
         db->session().setCompanyId(1);
-        const FieldMapList registered = db->getPersonnesByBrouillon(0);
+        const FieldMapList registered = db->persons().getPersonnesByBrouillon(0);
         QVERIFY2(db->lastError().isEmpty(), qPrintable(db->lastError()));
         QSqlQuery setting;
         QVERIFY(setting.exec(QStringLiteral("SHOW lock_timeout")) && setting.next());

@@ -132,20 +132,20 @@ private slots:
     void initTestCase()
     {
         QVERIFY(registers.openNew());
-        societe = db->insertSociete({{"nom", "Alpha"}});
+        societe = db->references().insertSociete({{"nom", "Alpha"}});
         db->session().setCompanyId(societe);
-        draft = db->insertPersonne({{"nom", "Brouillon"}});
-        registered = db->insertPersonne({{"nom", "Inscrit"}});
-        QVERIFY(db->validatePersonne(registered));
-        interim = db->insertInterim({{"nom", "Agence"}, {"active", "1"}});
-        group = db->insertGroupEmployeur({{"nom", "Groupe"}, {"active", "1"}});
-        ecole = db->insertEcole({{"nom", "École"}, {"active", "1"}});
-        acces = db->insertAcces({{"pseudo", "marie"}, {"password", "x"}, {"actif", "1"}, {"administrator", "0"}});
+        draft = db->persons().insertPersonne({{"nom", "Brouillon"}});
+        registered = db->persons().insertPersonne({{"nom", "Inscrit"}});
+        QVERIFY(db->persons().validatePersonne(registered));
+        interim = db->references().insertInterim({{"nom", "Agence"}, {"active", "1"}});
+        group = db->references().insertGroupEmployeur({{"nom", "Groupe"}, {"active", "1"}});
+        ecole = db->references().insertEcole({{"nom", "École"}, {"active", "1"}});
+        acces = db->accounts().insertAcces({{"pseudo", "marie"}, {"password", "x"}, {"actif", "1"}, {"administrator", "0"}});
         attachement
-            = db->insertAttachement(QString::number(draft), QStringLiteral("Contrat"), QStringLiteral("contrat.pdf"));
+            = db->attachments().insertAttachement(QString::number(draft), QStringLiteral("Contrat"), QStringLiteral("contrat.pdf"));
         QVERIFY(attachement > 0);
-        QVERIFY(db->insertSession(QStringLiteral("admin"), QStringLiteral("Alpha")));
-        QVERIFY(db->updatePersonne(registered, {{"nom", "Inscrite"}, {"poste", "Serveur"}}));
+        QVERIFY(db->accounts().insertSession(QStringLiteral("admin"), QStringLiteral("Alpha")));
+        QVERIFY(db->persons().updatePersonne(registered, {{"nom", "Inscrite"}, {"poste", "Serveur"}}));
 
         writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         writer.start(QCoreApplication::applicationFilePath(),
@@ -199,36 +199,36 @@ private slots:
 
         // Each operation gives its failure as its result: false, or -1 (0 for a person).
         const QHash<QString, std::function<bool()>> refused{
-            {"insertPersonne", [&] { return db->insertPersonne(changed) == 0; }},
-            {"updatePersonne (draft)", [&] { return !db->updatePersonne(draft, changed); }},
-            {"updatePersonne (validated)", [&] { return !db->updatePersonne(registered, changed); }},
-            {"validatePersonne", [&] { return !db->validatePersonne(draft); }},
-            {"deletePersonne", [&] { return !db->deletePersonne(draft); }},
-            {"insertSociete", [&] { return db->insertSociete(changed) == -1; }},
-            {"updateSociete", [&] { return !db->updateSociete(societe, changed); }},
-            {"deleteSociete", [&] { return !db->deleteSociete(societe); }},
-            {"insertInterim", [&] { return db->insertInterim(changed) == -1; }},
-            {"updateInterim", [&] { return !db->updateInterim(interim, changed); }},
-            {"deleteInterim", [&] { return !db->deleteInterim(interim); }},
-            {"insertGroupEmployeur", [&] { return db->insertGroupEmployeur(changed) == -1; }},
-            {"updateGroupEmployeur", [&] { return !db->updateGroupEmployeur(group, changed); }},
-            {"deleteGroupEmployeur", [&] { return !db->deleteGroupEmployeur(group); }},
-            {"insertEcole", [&] { return db->insertEcole(changed) == -1; }},
-            {"updateEcole", [&] { return !db->updateEcole(ecole, changed); }},
-            {"deleteEcole", [&] { return !db->deleteEcole(ecole); }},
-            {"insertAcces", [&] { return db->insertAcces(changed) == -1; }},
-            {"updateAcces", [&] { return !db->updateAcces(acces, changed); }},
-            {"deleteAcces", [&] { return !db->deleteAcces(acces); }},
-            {"insertSession", [&] { return !db->insertSession(QStringLiteral("admin"), QStringLiteral("Alpha")); }},
-            {"updateSession", [&] { return !db->updateSession(QStringLiteral("Beta")); }},
-            {"deleteSession", [&] { return !db->deleteSession(); }},
+            {"insertPersonne", [&] { return db->persons().insertPersonne(changed) == 0; }},
+            {"updatePersonne (draft)", [&] { return !db->persons().updatePersonne(draft, changed); }},
+            {"updatePersonne (validated)", [&] { return !db->persons().updatePersonne(registered, changed); }},
+            {"validatePersonne", [&] { return !db->persons().validatePersonne(draft); }},
+            {"deletePersonne", [&] { return !db->persons().deletePersonne(draft); }},
+            {"insertSociete", [&] { return db->references().insertSociete(changed) == -1; }},
+            {"updateSociete", [&] { return !db->references().updateSociete(societe, changed); }},
+            {"deleteSociete", [&] { return !db->references().deleteSociete(societe); }},
+            {"insertInterim", [&] { return db->references().insertInterim(changed) == -1; }},
+            {"updateInterim", [&] { return !db->references().updateInterim(interim, changed); }},
+            {"deleteInterim", [&] { return !db->references().deleteInterim(interim); }},
+            {"insertGroupEmployeur", [&] { return db->references().insertGroupEmployeur(changed) == -1; }},
+            {"updateGroupEmployeur", [&] { return !db->references().updateGroupEmployeur(group, changed); }},
+            {"deleteGroupEmployeur", [&] { return !db->references().deleteGroupEmployeur(group); }},
+            {"insertEcole", [&] { return db->references().insertEcole(changed) == -1; }},
+            {"updateEcole", [&] { return !db->references().updateEcole(ecole, changed); }},
+            {"deleteEcole", [&] { return !db->references().deleteEcole(ecole); }},
+            {"insertAcces", [&] { return db->accounts().insertAcces(changed) == -1; }},
+            {"updateAcces", [&] { return !db->accounts().updateAcces(acces, changed); }},
+            {"deleteAcces", [&] { return !db->accounts().deleteAcces(acces); }},
+            {"insertSession", [&] { return !db->accounts().insertSession(QStringLiteral("admin"), QStringLiteral("Alpha")); }},
+            {"updateSession", [&] { return !db->accounts().updateSession(QStringLiteral("Beta")); }},
+            {"deleteSession", [&] { return !db->accounts().deleteSession(); }},
             {"insertAttachement",
              [&] {
-                 return db->insertAttachement(QString::number(draft), QStringLiteral("Avenant"),
+                 return db->attachments().insertAttachement(QString::number(draft), QStringLiteral("Avenant"),
                                               QStringLiteral("avenant.pdf"))
                      == -1;
              }},
-            {"deleteAttachement", [&] { return !db->deleteAttachement(QString::number(attachement)); }},
+            {"deleteAttachement", [&] { return !db->attachments().deleteAttachement(QString::number(attachement)); }},
         };
         QVERIFY(refused.contains(operation));
 
@@ -237,7 +237,7 @@ private slots:
         QStringList before;
         for (const QString& table : tables)
             before << QString::number(rowCount(table));
-        const FieldMap draftBefore = db->getPersonne(draft);
+        const FieldMap draftBefore = db->persons().getPersonne(draft);
         {
             WriteLockHolder other(QSqlDatabase::database().databaseName());
             QVERIFY(other.isLocked());
@@ -251,7 +251,7 @@ private slots:
         for (const QString& table : tables)
             after << QString::number(rowCount(table));
         QCOMPARE(after, before);
-        QCOMPARE(db->getPersonne(draft), draftBefore);
+        QCOMPARE(db->persons().getPersonne(draft), draftBefore);
     }
 
     // No read of the store keeps a lock once it has returned: another program
@@ -287,29 +287,29 @@ private slots:
     {
         QFETCH(QString, operation);
         const QHash<QString, std::function<void()>> reads{
-            {"getPersonne", [&] { db->getPersonne(registered); }},
-            {"getPersonnesByBrouillon (registered)", [&] { db->getPersonnesByBrouillon(0); }},
-            {"getPersonnesByBrouillon (drafts)", [&] { db->getPersonnesByBrouillon(1); }},
+            {"getPersonne", [&] { db->persons().getPersonne(registered); }},
+            {"getPersonnesByBrouillon (registered)", [&] { db->persons().getPersonnesByBrouillon(0); }},
+            {"getPersonnesByBrouillon (drafts)", [&] { db->persons().getPersonnesByBrouillon(1); }},
             {"searchPersons (folded)",
              [&] {
                  PersonQueries(db).searchPersons(QStringLiteral("Inscrit"), SocieteAccess{true, {}}, {});
              }},
-            {"countBrouillonsAnterieurs", [&] { db->countBrouillonsAnterieurs(draft); }},
-            {"getPostes", [&] { db->getPostes(); }},
-            {"getServices", [&] { db->getServices(); }},
-            {"getSocietes", [&] { db->getSocietes(-1); }},
-            {"getSociete", [&] { db->getSociete(societe); }},
-            {"getInterims", [&] { db->getInterims(1); }},
-            {"getInterim", [&] { db->getInterim(interim); }},
-            {"getGroupEmployeurs", [&] { db->getGroupEmployeurs(-1); }},
-            {"getEcoles", [&] { db->getEcoles(-1); }},
-            {"getAccesList", [&] { db->getAccesList(-1); }},
-            {"getAcces", [&] { db->getAcces(acces); }},
-            {"login", [&] { db->login(QStringLiteral("marie"), QStringLiteral("x")); }},
-            {"refused login", [&] { db->login(QStringLiteral("inconnu"), QStringLiteral("x")); }},
-            {"getSessions", [&] { db->getSessions(); }},
-            {"getAttachements", [&] { db->getAttachements(QString::number(draft)); }},
-            {"getAttachement", [&] { db->getAttachement(QString::number(attachement)); }},
+            {"countBrouillonsAnterieurs", [&] { db->persons().countBrouillonsAnterieurs(draft); }},
+            {"getPostes", [&] { db->persons().getPostes(); }},
+            {"getServices", [&] { db->persons().getServices(); }},
+            {"getSocietes", [&] { db->references().getSocietes(-1); }},
+            {"getSociete", [&] { db->references().getSociete(societe); }},
+            {"getInterims", [&] { db->references().getInterims(1); }},
+            {"getInterim", [&] { db->references().getInterim(interim); }},
+            {"getGroupEmployeurs", [&] { db->references().getGroupEmployeurs(-1); }},
+            {"getEcoles", [&] { db->references().getEcoles(-1); }},
+            {"getAccesList", [&] { db->accounts().getAccesList(-1); }},
+            {"getAcces", [&] { db->accounts().getAcces(acces); }},
+            {"login", [&] { db->accounts().login(QStringLiteral("marie"), QStringLiteral("x")); }},
+            {"refused login", [&] { db->accounts().login(QStringLiteral("inconnu"), QStringLiteral("x")); }},
+            {"getSessions", [&] { db->accounts().getSessions(); }},
+            {"getAttachements", [&] { db->attachments().getAttachements(QString::number(draft)); }},
+            {"getAttachement", [&] { db->attachments().getAttachement(QString::number(attachement)); }},
             {"schemaVersion", [&] { db->schemaVersion(); }},
         };
         QVERIFY(reads.contains(operation));

@@ -57,20 +57,20 @@ private:
 
     void add(const QString& sexe, const QString& type, const QString& service)
     {
-        const int id = db->insertPersonne({{"nom", "Martin"},
+        const int id = db->persons().insertPersonne({{"nom", "Martin"},
                                            {"sexe", sexe},
                                            {"type_contrat", type},
                                            {"service", service},
                                            {"date_naissance", "01/01/1980"},
                                            {"date_entree", "01/02/2018"}});
-        QVERIFY(db->validatePersonne(id));
+        QVERIFY(db->persons().validatePersonne(id));
     }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(registers.openNew());
-        db->session().setCompanyId(db->insertSociete({{"nom", "Dupont"}}));
+        db->session().setCompanyId(db->references().insertSociete({{"nom", "Dupont"}}));
         db->session().setCompanyName("Dupont");
     }
 
@@ -286,8 +286,8 @@ private slots:
     // Seniority of 50 years or more is in no band.
     void seniorityOutsideBands()
     {
-        const int id = db->insertPersonne({{"nom", "Ancien"}, {"sexe", "Homme"}, {"date_entree", "01/01/1966"}});
-        QVERIFY(db->validatePersonne(id));
+        const int id = db->persons().insertPersonne({{"nom", "Ancien"}, {"sexe", "Homme"}, {"date_entree", "01/01/1966"}});
+        QVERIFY(db->persons().validatePersonne(id));
         add("Homme", "C.D.I", "Atelier");
         const QJsonObject data = chartData(StatsCharts::drawAnciennete(on(QDate(2018, 3, 15))).at(2));
         const QJsonArray values = data.value("dataset").toArray().at(0).toObject().value("values").toArray();

@@ -52,9 +52,9 @@ private:
             {"sexe", "Femme"}, {"cadre", "0"},    {"service", "Atelier"},    {"date_naissance", "01/01/1980"}};
         for (auto it = extra.cbegin(); it != extra.cend(); ++it)
             personne.insert(it.key(), it.value());
-        const int id = db->insertPersonne(personne);
+        const int id = db->persons().insertPersonne(personne);
         if (validate)
-            db->validatePersonne(id);
+            db->persons().validatePersonne(id);
         return id;
     }
 
@@ -76,8 +76,8 @@ private slots:
             QVERIFY(registers.openNew());
             registersByEngine.insert(engine, db->registerLocation());
             // The same ids on both engines.
-            other = db->insertSociete({{"nom", "Autre"}});
-            societe = db->insertSociete({{"nom", "Dupont"}});
+            other = db->references().insertSociete({{"nom", "Autre"}});
+            societe = db->references().insertSociete({{"nom", "Dupont"}});
         } else if (db->registerLocation() != registersByEngine.value(engine)) {
             QVERIFY(db->openDataFile(registersByEngine.value(engine)));
         }

@@ -60,7 +60,7 @@ private:
     void add(const QString& sexe, const QString& naissance, const QString& type, const QString& service,
              const QString& entree)
     {
-        const int id = db->insertPersonne({{"nom", "Martin"},
+        const int id = db->persons().insertPersonne({{"nom", "Martin"},
                                            {"prenom", "Léa"},
                                            {"sexe", sexe},
                                            {"date_naissance", naissance},
@@ -68,7 +68,7 @@ private:
                                            {"service", service},
                                            {"date_entree", entree},
                                            {"cadre", "0"}});
-        QVERIFY(db->validatePersonne(id));
+        QVERIFY(db->persons().validatePersonne(id));
     }
 
     // Runs `script` after every call queued before it; its result.
@@ -97,7 +97,7 @@ private slots:
     {
         UserPrompt::setTestMode(true);
         QVERIFY(registers.openNew());
-        societe = db->insertSociete({{"nom", "Dupont"}});
+        societe = db->references().insertSociete({{"nom", "Dupont"}});
         widget.reset(new StatsWidget);
         widget->resize(954, 540);
         widget->show();
@@ -125,8 +125,8 @@ private slots:
     // Each statistic draws its charts in order, with their tables.
     void chartSets_data()
     {
-        const QString contrats = db->getTypesContrat().join('|');
-        const QString zeros = QStringLiteral("|0").repeated(db->getTypesContrat().size());
+        const QString contrats = db->persons().getTypesContrat().join('|');
+        const QString zeros = QStringLiteral("|0").repeated(db->persons().getTypesContrat().size());
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("blocks"); // id, chart title, head, first row, last row

@@ -233,7 +233,7 @@ private:
     QWidget* showEditor(bool form, bool trainee = false)
     {
         auto* editor = new AddDialog(m_window.data());
-        for (const FieldMap& person : db->getPersonnesByBrouillon(0)) {
+        for (const FieldMap& person : db->persons().getPersonnesByBrouillon(0)) {
             if (form && (person.value("type_contrat") == QLatin1String("STAGIAIRE")) == trainee)
                 editor->loadPersonne(person);
         }
@@ -324,10 +324,10 @@ private slots:
         Settings::setValue(Settings::filePath, path);
         Settings::setValue(Settings::attachmentDirPath, m_dir.filePath(QStringLiteral("pj")));
         // Long names, as real companies and persons have.
-        m_societe = db->insertSociete({{"nom", "Boulangerie Pâtisserie Lefèvre et Fils du Vieux-Lyon"},
+        m_societe = db->references().insertSociete({{"nom", "Boulangerie Pâtisserie Lefèvre et Fils du Vieux-Lyon"},
                                        {"adresse", "12 rue Saint-Jean\n69005 Lyon"}});
         db->session().setCompanyId(m_societe);
-        const int trainee = db->insertPersonne({{"nom", "Martin"},
+        const int trainee = db->persons().insertPersonne({{"nom", "Martin"},
                                                 {"prenom", "Lucas"},
                                                 {"sexe", "Homme"},
                                                 {"date_naissance", "03/09/2003"},
@@ -337,9 +337,9 @@ private slots:
                                                 {"stage_mission", "Préparation des déclarations sociales"},
                                                 {"stage_nom_tuteur", "Marie-Hélène Lefèvre-Delacroix"},
                                                 {"date_entree", "01/03/2024"}});
-        QVERIFY(db->validatePersonne(trainee));
+        QVERIFY(db->persons().validatePersonne(trainee));
         for (int i = 0; i < 2; ++i) {
-            const int id = db->insertPersonne({{"nom", "Lefèvre-Delacroix"},
+            const int id = db->persons().insertPersonne({{"nom", "Lefèvre-Delacroix"},
                                                {"prenom", "Marie-Hélène"},
                                                {"nom_naissance", "Dupont-Montgolfier"},
                                                {"sexe", "Femme"},
@@ -349,7 +349,7 @@ private slots:
                                                {"poste", "Responsable administrative et financière"},
                                                {"date_entree", "01/02/2015"}});
             if (i == 0)
-                QVERIFY(db->validatePersonne(id));
+                QVERIFY(db->persons().validatePersonne(id));
         }
 
         Settings::setValue(Settings::lastSocieteId, m_societe);

@@ -150,7 +150,7 @@ int openRegister(const QString& path)
         return fail(Unreadable, u8("impossible d'ouvrir ") + path + u8(" : ") + db->lastError());
     if (!RegisterStore::secondBackupProblem().isEmpty())
         err() << u8("Avertissement : ") << RegisterStore::secondBackupProblem() << u8("\n");
-    if (!account().name.isEmpty() && db->login(account().name, account().password).isEmpty())
+    if (!account().name.isEmpty() && db->accounts().login(account().name, account().password).isEmpty())
         return fail(Refused,
                     u8("compte « ") + account().name
                         + u8(" » inconnu, inactif ou mot de passe refusé : rien n'a été écrit."));

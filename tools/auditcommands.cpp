@@ -139,7 +139,7 @@ int seal(const QStringList& args)
     if (const int opened = openRegister(args.first()); opened != Ok)
         return opened;
     RegisterStore* db = RegisterStore::getInstance();
-    if (db->currentRole() != Roles::Role::Administrateur)
+    if (db->accounts().currentRole() != Roles::Role::Administrateur)
         return fail(Refused,
                     u8("seul un compte administrateur scelle le registre ; ") + accountName() + u8(" ne l'est pas"));
     QString done;

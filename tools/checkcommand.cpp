@@ -35,20 +35,20 @@ int run(const QStringList& args)
     RegisterStore* db = RegisterStore::getInstance();
     // Which nationalities need a work permit: without the list every worker
     // would seem to lack one.
-    db->loadNationalites();
-    if (db->nationalites().isEmpty())
+    db->references().loadNationalites();
+    if (db->references().nationalites().isEmpty())
         return fail(Missing,
                     u8("liste des nationalités introuvable : ") + QCoreApplication::applicationDirPath()
                         + u8("/nationalites.lst"));
 
     FieldMapList societes;
     if (wanted > 0) {
-        const FieldMap societe = db->getSociete(wanted);
+        const FieldMap societe = db->references().getSociete(wanted);
         if (societe.isEmpty())
             return fail(UnknownSociete, u8("aucune société n'a l'identifiant ") + QString::number(wanted));
         societes << societe;
     } else {
-        societes = db->getSocietes(-1);
+        societes = db->references().getSocietes(-1);
     }
 
     // Everything is read before anything is printed: a read that fails

@@ -241,16 +241,16 @@ bool Generator::createReferences()
         QList<Reference>* list = nullptr;
         switch (r.kind) {
         case Societe:
-            id = db->insertSociete(reference), list = &m_societes;
+            id = db->references().insertSociete(reference), list = &m_societes;
             break;
         case Ecole:
-            id = db->insertEcole(reference), list = &m_ecoles;
+            id = db->references().insertEcole(reference), list = &m_ecoles;
             break;
         case Interim:
-            id = db->insertInterim(reference), list = &m_interims;
+            id = db->references().insertInterim(reference), list = &m_interims;
             break;
         case Groupement:
-            id = db->insertGroupEmployeur(reference), list = &m_groupements;
+            id = db->references().insertGroupEmployeur(reference), list = &m_groupements;
             break;
         }
         if (id <= 0) {
@@ -274,7 +274,7 @@ Person Generator::makePerson(int index)
     const QString type = u8(contract.type);
 
     FieldMap& v = person.values;
-    for (const QString& field : RegisterStore::personneFields())
+    for (const QString& field : PersonEntries::personneFields())
         v.insert(field, QString(QLatin1String("")));
     v[QStringLiteral("type_contrat")] = type;
 
@@ -432,7 +432,7 @@ void Generator::applyChange(const Change& change)
         break;
     }
     const QString date = change.when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    for (const QString& field : RegisterStore::personneFields()) {
+    for (const QString& field : PersonEntries::personneFields()) {
         const QString former = person.values.value(field);
         if (field == QLatin1String("commentaire") || now.value(field) == former)
             continue;

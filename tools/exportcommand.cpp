@@ -122,7 +122,7 @@ QString parse(const QStringList& args, Options* options)
 bool readDocument(RegisterStore* db, const Options& options, FieldMap* societe, RegisterContent* content)
 {
     return db->readSnapshot([&] {
-        *societe = db->getSociete(options.societeId);
+        *societe = db->references().getSociete(options.societeId);
         if (!db->lastError().isEmpty())
             return false;
         QString error;

@@ -75,7 +75,7 @@ int openCompany(const Options& options, FieldMap* societe)
 {
     if (const int opened = openRegister(options.file); opened != Ok)
         return opened;
-    *societe = RegisterStore::getInstance()->getSociete(options.societeId);
+    *societe = RegisterStore::getInstance()->references().getSociete(options.societeId);
     if (societe->isEmpty())
         return fail(UnknownSociete, u8("aucune société n'a l'identifiant ") + QString::number(options.societeId));
     return Ok;
@@ -158,7 +158,7 @@ int runDsn(const QStringList& args)
     // Each establishment goes to the company it was first imported into; a
     // new one is attached to the company named here, and said so.
     RegisterStore* db = RegisterStore::getInstance();
-    QMap<QString, int> companyOfSiret = db->getEtablissementsDsn();
+    QMap<QString, int> companyOfSiret = db->references().getEtablissementsDsn();
     QMap<QString, int> remember;
     for (const QString& siret : ImportPreview::establishments(entries)) {
         const int known = companyOfSiret.value(siret);
@@ -173,7 +173,7 @@ int runDsn(const QStringList& args)
             out() << u8("Établissement %1 : rattaché à la société %2 (%3), ses contrats sont laissés de côté\n")
                          .arg(siret)
                          .arg(known)
-                         .arg(db->getSociete(known).value(QStringLiteral("nom")));
+                         .arg(db->references().getSociete(known).value(QStringLiteral("nom")));
         }
     }
     return preview(options, ImportPreview::entriesFor(entries, companyOfSiret, options.societeId), remember);
@@ -206,14 +206,14 @@ int runCsv(const QStringList& args)
         return opened;
 
     RegisterStore* db = RegisterStore::getInstance();
-    db->loadNationalites();
+    db->references().loadNationalites();
     CsvImport::Context context;
-    context.interims = db->getInterims(-1);
-    context.groupements = db->getGroupEmployeurs(-1);
-    context.ecoles = db->getEcoles(-1);
-    for (const FieldMap& nationalite : qAsConst(db->nationalites()))
+    context.interims = db->references().getInterims(-1);
+    context.groupements = db->references().getGroupEmployeurs(-1);
+    context.ecoles = db->references().getEcoles(-1);
+    for (const FieldMap& nationalite : qAsConst(db->references().nationalites()))
         context.nationalites << nationalite.value(QStringLiteral("label"));
-    for (const FieldMap& nationalite : qAsConst(db->nationalitesUE()))
+    for (const FieldMap& nationalite : qAsConst(db->references().nationalitesUE()))
         context.permitFree << nationalite.value(QStringLiteral("label"));
     if (!CsvImport::readFile(input, context, &result, &error))
         return fail(MalformedInput, u8("%1, ligne %2 : %3").arg(input).arg(error.line).arg(error.reason));

@@ -92,7 +92,7 @@ int recoverySheet(const QStringList& args)
     if (const int opened = openRegister(file); opened != Ok)
         return opened;
     RegisterStore* db = RegisterStore::getInstance();
-    if (db->currentRole() != Roles::Role::Administrateur)
+    if (db->accounts().currentRole() != Roles::Role::Administrateur)
         return fail(Refused,
                     u8("la fiche de secours porte la clé de l'installation : seul un compte administrateur"
                        " l'écrit ; ")
@@ -129,7 +129,7 @@ int retention(const QStringList& args)
     if (const int opened = openRegister(file); opened != Ok)
         return opened;
     RegisterStore* db = RegisterStore::getInstance();
-    if (societeId > 0 && db->getSociete(societeId).isEmpty())
+    if (societeId > 0 && db->references().getSociete(societeId).isEmpty())
         return fail(UnknownSociete, u8("société inconnue : ") + QString::number(societeId));
 
     const QDate today = QDate::currentDate();

@@ -69,7 +69,7 @@ JournalDialog::~JournalDialog() = default;
 void JournalDialog::open(QWidget* parent)
 {
     RegisterStore* db = RegisterStore::getInstance();
-    if (!db->allow(Roles::Act::ReadJournal)) {
+    if (!db->accounts().allow(Roles::Act::ReadJournal)) {
         UserPrompt::error(parent, db->lastError());
         return;
     }

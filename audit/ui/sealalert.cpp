@@ -56,14 +56,14 @@ void SealAlert::finished()
         const QString text = QStringLiteral("Registre modifié hors du programme : ") + report.firstProblem();
         if (!db->journal({Journal::Kind::RegistreAltere, report.firstProblem()}))
             qWarning("Altération non inscrite au journal : %s", qUtf8Printable(db->lastError()));
-        if (!db->session().account().isEmpty() && db->currentRole() == Roles::Role::Administrateur)
+        if (!db->session().account().isEmpty() && db->accounts().currentRole() == Roles::Role::Administrateur)
             UserPrompt::message(m_window, QMessageBox::Warning, QStringLiteral("Alerte"), text,
                                 {QStringLiteral("Fermer")});
     } else if (!report.unsealed.isEmpty()) {
         // Rows another program wrote wait for an administrator to look at
         // them and seal them.
         RegisterStore* db = RegisterStore::getInstance();
-        if (db->session().loggedIn() && db->currentRole() == Roles::Role::Administrateur)
+        if (db->session().loggedIn() && db->accounts().currentRole() == Roles::Role::Administrateur)
             UserPrompt::message(m_window, QMessageBox::Warning, QStringLiteral("Alerte"), unsealedText(report),
                                 {QStringLiteral("Fermer")});
     }

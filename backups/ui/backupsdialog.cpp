@@ -54,7 +54,7 @@ void BackupsDialog::fill()
         }
     }
     ui->tableSauvegardes->resizeColumnsToContents();
-    if (!RegisterStore::getInstance()->mayDo(Roles::Act::Restore))
+    if (!RegisterStore::getInstance()->accounts().mayDo(Roles::Act::Restore))
         ui->bRestaurer->setToolTip(restoreReserved());
     m_nextToCount = 0;
     QTimer::singleShot(0, this, &BackupsDialog::countNextCopy);
@@ -77,7 +77,7 @@ void BackupsDialog::on_tableSauvegardes_itemSelectionChanged()
 {
     // The store refuses anyone but a logged-in administrator; the button says it first.
     ui->bRestaurer->setEnabled(!ui->tableSauvegardes->selectedItems().isEmpty()
-                               && RegisterStore::getInstance()->mayDo(Roles::Act::Restore));
+                               && RegisterStore::getInstance()->accounts().mayDo(Roles::Act::Restore));
 }
 
 void BackupsDialog::on_bRestaurer_clicked()

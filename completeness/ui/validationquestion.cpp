@@ -9,11 +9,11 @@ namespace ValidationQuestion {
 bool confirm(QWidget* parent, int personneId)
 {
     RegisterStore* db = RegisterStore::getInstance();
-    const FieldMap personne = db->getPersonne(personneId);
+    const FieldMap personne = db->persons().getPersonne(personneId);
     // Validated or deleted meanwhile by another program: the store says so.
     if (personne.value(QStringLiteral("brouillon")) != QLatin1String("1"))
         return true;
-    const QStringList missing = LegalMentions::missing(personne, LegalMentions::europeanLabels(db->nationalitesUE()));
+    const QStringList missing = LegalMentions::missing(personne, LegalMentions::europeanLabels(db->references().nationalitesUE()));
     if (missing.isEmpty())
         return true;
     const QString text = QStringLiteral("Mentions obligatoires manquantes : ") + missing.join(QStringLiteral(", "))

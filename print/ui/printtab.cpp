@@ -27,7 +27,7 @@ PrintTab::PrintTab(QWidget* window, RegisterStore* db, const PrintTabControls& c
 
 void PrintTab::refreshPrintYears()
 {
-    const int first = m_db->getPremiereAnneeEntree(m_db->session().companyId());
+    const int first = m_db->persons().getPremiereAnneeEntree(m_db->session().companyId());
     const int current = QDate::currentDate().year();
     for (QComboBox* years : {m_controls.cPrintByMonthYear, m_controls.cPrintByYearYear}) {
         const QSignalBlocker blocker(years);

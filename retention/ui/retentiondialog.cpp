@@ -55,14 +55,14 @@ void RetentionDialog::fill()
                                 entry.value(QStringLiteral("nom")),
                                 entry.value(QStringLiteral("prenom")),
                                 entry.value(QStringLiteral("type_contrat")),
-                                RegisterStore::toShownDate(entry.value(QStringLiteral("date_entree"))),
-                                RegisterStore::toShownDate(entry.value(QStringLiteral("date_sortie")))};
+                                PersonEntries::toShownDate(entry.value(QStringLiteral("date_entree"))),
+                                PersonEntries::toShownDate(entry.value(QStringLiteral("date_sortie")))};
         for (int column = 0; column < texts.size(); ++column)
             ui->tableDeparts->setItem(row, column, new QTableWidgetItem(texts.at(column)));
     }
     ui->tableDeparts->resizeColumnsToContents();
     // The store refuses an account that may not anonymise; the button says it first.
-    const bool allowed = m_db->mayDo(Roles::Act::Anonymise);
+    const bool allowed = m_db->accounts().mayDo(Roles::Act::Anonymise);
     ui->bAnonymiser->setEnabled(!m_entries.isEmpty() && allowed);
     ui->bAnonymiser->setToolTip(allowed ? QString() : QStringLiteral("Réservé aux administrateurs."));
 }

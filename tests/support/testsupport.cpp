@@ -60,7 +60,7 @@ bool createAndOpenRegister(const QString& path)
 
 bool logIn(const QString& pseudo, const QString& password)
 {
-    return !RegisterStore::getInstance()->login(pseudo, password).isEmpty();
+    return !RegisterStore::getInstance()->accounts().login(pseudo, password).isEmpty();
 }
 
 void addEngineRows()

@@ -58,7 +58,7 @@ Configuration::Configuration(QWidget* parent)
     // The backups and the sheet are those of the register open now. The
     // copies are for restoring, which only a logged-in administrator may do;
     // a server's backups are its administrator's.
-    const bool mayRestore = m_db->mayDo(Roles::Act::Restore);
+    const bool mayRestore = m_db->accounts().mayDo(Roles::Act::Restore);
     ui->bSauvegardes->setEnabled(m_db->isOpen() && !SqlDialect::onServer() && mayRestore);
     if (!mayRestore)
         ui->bSauvegardes->setToolTip(BackupsDialog::restoreReserved());
@@ -70,7 +70,7 @@ Configuration::Configuration(QWidget* parent)
 
 bool Configuration::administratorLoggedIn() const
 {
-    return m_db->session().loggedIn() && m_db->currentRole() == Roles::Role::Administrateur;
+    return m_db->session().loggedIn() && m_db->accounts().currentRole() == Roles::Role::Administrateur;
 }
 
 QString Configuration::sheetReserved()

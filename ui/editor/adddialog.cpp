@@ -89,7 +89,7 @@ AddDialog::AddDialog(QWidget* parent)
     ui->tSearchAdd->setFocus();
     connectToParent(parent);
 
-    auto* completer = new QCompleter(m_db->getPostes(), this);
+    auto* completer = new QCompleter(m_db->persons().getPostes(), this);
     completer->setCompletionMode(QCompleter::InlineCompletion);
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     completer->setModelSorting(QCompleter::CaseInsensitivelySortedModel);
@@ -97,7 +97,7 @@ AddDialog::AddDialog(QWidget* parent)
     ui->tEmploi->setCompleter(completer);
 
     ui->comboBoxService->addItem(QString());
-    ui->comboBoxService->addItems(m_db->getServices());
+    ui->comboBoxService->addItems(m_db->persons().getServices());
     // D1221-23 5°: free text, with the usual categories as suggestions.
     ui->cQualification->addItems({QString(), QStringLiteral("Ouvrier"), QStringLiteral("Employé"),
                                   QStringLiteral("Technicien"), QStringLiteral("Agent de maîtrise"),
@@ -131,9 +131,9 @@ void AddDialog::connectToParent(QWidget* parent)
 void AddDialog::fillLists()
 {
     // The first type ("APPRENTI") becomes current and its sections show.
-    ui->cType->addItems(m_db->getTypesContrat());
+    ui->cType->addItems(m_db->persons().getTypesContrat());
     showSections();
-    for (const FieldMap& nationalite : qAsConst(m_db->nationalites()))
+    for (const FieldMap& nationalite : qAsConst(m_db->references().nationalites()))
         ui->cNationalite->addItem(nationalite.value(QStringLiteral("label")));
     on_cNationalite_currentIndexChanged(ui->cNationalite->currentText());
 }
@@ -155,7 +155,7 @@ void AddDialog::on_cType_currentTextChanged(const QString&)
 
 void AddDialog::on_cNationalite_currentIndexChanged(const QString& text)
 {
-    ui->gTravailleurEtranger->setVisible(foreignWorkerBoxShown(text, m_db->nationalitesUE()));
+    ui->gTravailleurEtranger->setVisible(foreignWorkerBoxShown(text, m_db->references().nationalitesUE()));
 }
 
 void AddDialog::on_chDateLicenciement_toggled(bool checked)

@@ -38,7 +38,7 @@ void AttachmentList::refresh()
     m_widgets.remove->setEnabled(false);
     m_widgets.save->setEnabled(false);
     m_widgets.list->clear();
-    for (const FieldMap& record : m_db->getAttachements(QString::number(m_personId))) {
+    for (const FieldMap& record : m_db->attachments().getAttachements(QString::number(m_personId))) {
         // Given its id before it joins the list, so that no change is reported.
         auto* item = new QListWidgetItem(record.value(QStringLiteral("name")));
         item->setData(Qt::UserRole, record.value(QStringLiteral("id")));
@@ -84,7 +84,7 @@ void AttachmentList::addFile()
         reportError(error);
         return;
     }
-    if (m_db->insertAttachement(QString::number(m_personId), AttachmentFolder::baseName(fileName), fileName) < 0) {
+    if (m_db->attachments().insertAttachement(QString::number(m_personId), AttachmentFolder::baseName(fileName), fileName) < 0) {
         folder.remove(m_personId, fileName, &error);
         reportError(QStringLiteral("Le fichier %1 n'a pas pu être enregistré dans le registre.").arg(fileName));
     }
@@ -93,7 +93,7 @@ void AttachmentList::addFile()
 
 FieldMap AttachmentList::selectedAttachment()
 {
-    const FieldMap record = m_db->getAttachement(m_selectedAttachmentId);
+    const FieldMap record = m_db->attachments().getAttachement(m_selectedAttachmentId);
     const QString fileName = record.value(QStringLiteral("filepath"));
     if (!AttachmentFolder::isConfinedFileName(fileName)) {
         reportError(QStringLiteral("Le nom du fichier « %1 » n'est pas valide.").arg(fileName));
@@ -150,7 +150,7 @@ void AttachmentList::removeChosen()
     QString error;
     if (!AttachmentFolder::fromSettings().remove(m_personId, fileName, &error))
         reportError(error);
-    else if (!m_db->deleteAttachement(m_selectedAttachmentId))
+    else if (!m_db->attachments().deleteAttachement(m_selectedAttachmentId))
         reportError(QStringLiteral("Le fichier %1 n'a pas pu être retiré du registre.").arg(fileName));
     refresh();
 }

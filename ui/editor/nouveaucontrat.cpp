@@ -9,7 +9,7 @@ NouveauContrat::NouveauContrat(QWidget* parent)
     , ui(new Ui::NouveauContrat)
 {
     ui->setupUi(this);
-    ui->cType->addItems(RegisterStore::getInstance()->getTypesContrat());
+    ui->cType->addItems(RegisterStore::getInstance()->persons().getTypesContrat());
     ui->dDateDebut->setDate(QDate::currentDate());
     if (parent)
         connect(this, SIGNAL(changeContrat(QString, QDate)), parent, SLOT(changeContrat(QString, QDate)));

@@ -14,7 +14,7 @@ void openNew(QWidget* parent)
 
 bool openPersonne(QWidget* parent, int id, const QString& title)
 {
-    const FieldMap personne = RegisterStore::getInstance()->getPersonne(id);
+    const FieldMap personne = RegisterStore::getInstance()->persons().getPersonne(id);
     if (personne.isEmpty())
         return false;
     AddDialog dialog(parent);

@@ -27,7 +27,7 @@ SocieteAccess societeAccess(const FieldMap& account)
 
 QString searchDateText(const QString& value)
 {
-    return RegisterStore::toShownDate(current(value));
+    return PersonEntries::toShownDate(current(value));
 }
 
 QStringList searchRowTexts(const FieldMap& p)

@@ -36,7 +36,7 @@ PersonSearchPage::PersonSearchPage(const SearchPageWidgets& widgets, RegisterSto
 void PersonSearchPage::search(const QString& name)
 {
     QList<int> deactivated;
-    for (const FieldMap& societe : m_db->getSocietes(0))
+    for (const FieldMap& societe : m_db->references().getSocietes(0))
         deactivated << societe.value(QStringLiteral("id")).toInt();
     const FieldMapList persons
         = PersonQueries(m_db).searchPersons(name, societeAccess(m_db->session().account()), deactivated);
@@ -83,7 +83,7 @@ void PersonSearchPage::copyOrEdit()
     QTableWidgetItem* status = row < 0 ? nullptr : table->item(row, 0);
     if (!status)
         return;
-    const FieldMap person = m_db->getPersonne(status->data(Qt::UserRole).toInt());
+    const FieldMap person = m_db->persons().getPersonne(status->data(Qt::UserRole).toInt());
     if (person.isEmpty())
         return;
     const bool present = status->text() != ancien;

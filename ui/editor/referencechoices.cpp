@@ -64,26 +64,26 @@ FieldMapList ReferenceChoices::activeRows(Kind kind)
 {
     switch (kind) {
     case Kind::Groupement:
-        return m_db->getGroupEmployeurs(1);
+        return m_db->references().getGroupEmployeurs(1);
     case Kind::Interim:
-        return m_db->getInterims(1);
+        return m_db->references().getInterims(1);
     case Kind::Ecole:
         break;
     }
-    return m_db->getEcoles(1);
+    return m_db->references().getEcoles(1);
 }
 
 FieldMap ReferenceChoices::row(Kind kind, int id)
 {
     switch (kind) {
     case Kind::Groupement:
-        return m_db->getGroupEmployeur(id);
+        return m_db->references().getGroupEmployeur(id);
     case Kind::Interim:
-        return m_db->getInterim(id);
+        return m_db->references().getInterim(id);
     case Kind::Ecole:
         break;
     }
-    return m_db->getEcole(id);
+    return m_db->references().getEcole(id);
 }
 
 // The school lists are refilled together and given the same selection.

@@ -75,7 +75,7 @@ bool ImportDialog::preview(const ImportEntries& entries, const QStringList& sour
     ui->tAvertissements->setPlainText(warnings.join(QLatin1Char('\n')));
     ui->tAvertissements->setVisible(!warnings.isEmpty());
     if (m_source == Source::Dsn) {
-        m_known = m_db->getEtablissementsDsn();
+        m_known = m_db->references().getEtablissementsDsn();
         m_sirets = ImportPreview::establishments(entries);
         fillEstablishments();
     }
@@ -85,7 +85,7 @@ bool ImportDialog::preview(const ImportEntries& entries, const QStringList& sour
 
 void ImportDialog::fillEstablishments()
 {
-    const FieldMapList societes = m_db->getSocietesActives();
+    const FieldMapList societes = m_db->references().getSocietesActives();
     ui->tEtablissements->setRowCount(m_sirets.size());
     for (int row = 0; row < m_sirets.size(); ++row) {
         const QString& siret = m_sirets.at(row);

@@ -105,12 +105,12 @@ void ImportFlow::importCsv()
         return;
     rememberFolder(path);
     CsvImport::Context context;
-    context.interims = m_db->getInterims(-1);
-    context.groupements = m_db->getGroupEmployeurs(-1);
-    context.ecoles = m_db->getEcoles(-1);
-    for (const FieldMap& nationalite : qAsConst(m_db->nationalites()))
+    context.interims = m_db->references().getInterims(-1);
+    context.groupements = m_db->references().getGroupEmployeurs(-1);
+    context.ecoles = m_db->references().getEcoles(-1);
+    for (const FieldMap& nationalite : qAsConst(m_db->references().nationalites()))
         context.nationalites << nationalite.value(QStringLiteral("label"));
-    for (const FieldMap& nationalite : qAsConst(m_db->nationalitesUE()))
+    for (const FieldMap& nationalite : qAsConst(m_db->references().nationalitesUE()))
         context.permitFree << nationalite.value(QStringLiteral("label"));
     CsvImport::Result result;
     Csv::Error error;

@@ -188,7 +188,7 @@ MainWindow::~MainWindow()
 {
     delete ui;
     if (db && db->isOpen())
-        db->deleteSession();
+        db->accounts().deleteSession();
 }
 
 // ---------------------------------------------------------------------------
@@ -241,11 +241,11 @@ void MainWindow::initWindow()
     menuJustHidden = false;
     addFixedMenuEntries(false);
 
-    db->loadNationalites();
+    db->references().loadNationalites();
 
-    fillSocieteCombo(db->getSocietesActives(), true);
+    fillSocieteCombo(db->references().getSocietesActives(), true);
 
-    ui->tabStats->setContractTypes(db->getTypesContrat());
+    ui->tabStats->setContractTypes(db->persons().getTypesContrat());
 
     connectedLabel = new QLabel(this);
     connectedLabel->setObjectName(QStringLiteral("connectedLabel"));
@@ -386,7 +386,7 @@ void MainWindow::manageSocietes()
 // follows at once, or the login page comes back when the current one is gone.
 void MainWindow::refreshSocietes()
 {
-    const FieldMapList societes = db->getSocietesActives();
+    const FieldMapList societes = db->references().getSocietesActives();
     const auto current = std::find_if(societes.cbegin(), societes.cend(), [this](const FieldMap& societe) {
         return societe.value(QStringLiteral("id")).toInt() == db->session().companyId();
     });
@@ -403,7 +403,7 @@ void MainWindow::refreshSocietes()
     addSocieteMenuEntries(societes);
     addFixedMenuEntries(true);
     showCurrentSociete(current->value(QStringLiteral("nom")));
-    if (!db->updateSession(db->session().companyName()))
+    if (!db->accounts().updateSession(db->session().companyName()))
         UserPrompt::error(this, db->lastError());
 }
 
@@ -459,7 +459,7 @@ void MainWindow::login()
     if (!db)
         return;
     LoginPage* page = ui->loginPage;
-    const FieldMap account = db->login(page->pseudo(), page->password());
+    const FieldMap account = db->accounts().login(page->pseudo(), page->password());
     if (account.value(QStringLiteral("pseudo")).isEmpty()) {
         UserPrompt::message(
             nullptr, QMessageBox::Question, QStringLiteral("Erreur de connexion"),
@@ -473,7 +473,7 @@ void MainWindow::login()
     Settings::setValue(Settings::lastLogin, page->pseudo());
     Settings::setValue(Settings::lastSocieteId, societeId);
 
-    if (!RegisterStore::mayOpenSociete(account, societeId)) {
+    if (!Accounts::mayOpenSociete(account, societeId)) {
         db->session().logOut(); // a refused account is not the logged-in user
         UserPrompt::message(nullptr, QMessageBox::Question, QStringLiteral("Erreur de connexion"),
                             QStringLiteral("Vous n'avez pas les droits pour accéder à cette société."),
@@ -483,8 +483,8 @@ void MainWindow::login()
 
     reloadSocietes();
     // A row left from an earlier login of this program is replaced, not counted twice.
-    db->deleteSession();
-    if (!db->insertSession(account.value(QStringLiteral("pseudo")), page->societeName()))
+    db->accounts().deleteSession();
+    if (!db->accounts().insertSession(account.value(QStringLiteral("pseudo")), page->societeName()))
         UserPrompt::error(this, db->lastError());
     refreshSession();
     showCurrentSociete(db->session().companyName());
@@ -519,15 +519,15 @@ void MainWindow::addFixedMenuEntries(bool loggedIn)
 {
     connect(generalMenu->addAction(QStringLiteral("Configuration")), &QAction::triggered, this,
             &MainWindow::openConfiguration);
-    if (loggedIn && db->mayDo(Roles::Act::ReadJournal))
+    if (loggedIn && db->accounts().mayDo(Roles::Act::ReadJournal))
         connect(generalMenu->addAction(QStringLiteral("Journal")), &QAction::triggered, this, &MainWindow::openJournal);
     if (loggedIn) {
         // The store refuses what the role does not allow; the menu offers
         // only what it allows.
-        if (db->mayDo(Roles::Act::Anonymise))
+        if (db->accounts().mayDo(Roles::Act::Anonymise))
             connect(generalMenu->addAction(QStringLiteral("Départs de plus de 5 ans")), &QAction::triggered, this,
                     &MainWindow::openRetention);
-        if (db->mayDo(Roles::Act::Import)) {
+        if (db->accounts().mayDo(Roles::Act::Import)) {
             connect(generalMenu->addAction(QStringLiteral("Importer une DSN…")), &QAction::triggered, importFlow,
                     &ImportFlow::importDsn);
             connect(generalMenu->addAction(QStringLiteral("Importer un tableau (CSV)…")), &QAction::triggered,
@@ -548,14 +548,14 @@ void MainWindow::reloadSocietes()
     resetGeneralMenu();
 
     // An administrator cannot go on without a company: asked until one exists.
-    FieldMapList societes = db->getSocietesActives();
+    FieldMapList societes = db->references().getSocietesActives();
     while (administrator && societes.isEmpty()) {
         UserPrompt::inform(this, QMessageBox::Information, QStringLiteral("Aucune société"),
                            QStringLiteral("Vous devez créer au moins une société."));
         AddSocieteDialog dialog(this);
         prepareModalDialog(&dialog, QStringLiteral("Ajouter une société"), TitleButtons::NoHelpNoClose);
         dialog.exec();
-        societes = db->getSocietesActives();
+        societes = db->references().getSocietesActives();
         fillSocieteCombo(societes, false);
     }
 
@@ -565,7 +565,7 @@ void MainWindow::reloadSocietes()
     addFixedMenuEntries(true);
 
     // The store refuses what the role does not allow; the buttons say it first.
-    ui->tabAccueil->allow(administrator, db->mayDo(Roles::Act::CreateDraft), db->mayDo(Roles::Act::Import));
+    ui->tabAccueil->allow(administrator, db->accounts().mayDo(Roles::Act::CreateDraft), db->accounts().mayDo(Roles::Act::Import));
 
     refreshRegisterChecks();
     refreshStatServices();
@@ -575,7 +575,7 @@ void MainWindow::reloadSocietes()
 void MainWindow::addSocieteMenuEntries(const FieldMapList& societes)
 {
     for (const FieldMap& societe : societes) {
-        if (!RegisterStore::mayOpenSociete(db->session().account(), societe.value(QStringLiteral("id")).toInt()))
+        if (!Accounts::mayOpenSociete(db->session().account(), societe.value(QStringLiteral("id")).toInt()))
             continue;
         const int id = societe.value(QStringLiteral("id")).toInt();
         QAction* entry = generalMenu->addAction(menuText(societe.value(QStringLiteral("nom"))));
@@ -588,14 +588,14 @@ void MainWindow::changeSociete(int id)
 {
     db->session().setCompanyId(id);
 
-    showCurrentSociete(db->getSociete(db->session().companyId()).value(QStringLiteral("nom")));
+    showCurrentSociete(db->references().getSociete(db->session().companyId()).value(QStringLiteral("nom")));
 
     personLists->rebuildForCurrentSociete();
     refreshHomeSummary();
     refreshRegisterChecks();
     refreshStatYears();
     printTab->refreshPrintYears();
-    if (!db->updateSession(db->session().companyName()))
+    if (!db->accounts().updateSession(db->session().companyName()))
         UserPrompt::error(this, db->lastError());
     ui->menuTabWidget->setCurrentIndex(1);
 }
@@ -604,8 +604,8 @@ void MainWindow::refreshSession()
 {
     if (!db)
         return;
-    db->updateSession(QString());
-    const int count = db->getSessions().size();
+    db->accounts().updateSession(QString());
+    const int count = db->accounts().getSessions().size();
     connectedLabel->setText(
         QString::number(count)
         + (count > 1 ? QStringLiteral(" personnes connectées") : QStringLiteral(" personne connectée")));
@@ -620,7 +620,7 @@ void MainWindow::closeSession()
     resetGeneralMenu();
     addFixedMenuEntries(false);
     // Companies added meanwhile can be chosen for the next login.
-    refillSocieteCombo(db->getSocietesActives());
+    refillSocieteCombo(db->references().getSocietesActives());
 }
 
 // Every way back to the login page leaves the password field empty.
@@ -634,7 +634,7 @@ void MainWindow::showLoginPage()
 // Removes this program's session row and shows the count without it.
 void MainWindow::endOwnSession()
 {
-    db->deleteSession();
+    db->accounts().deleteSession();
     db->session().setLiveRowId(0);
     // Back to the login page, nobody's writes.
     db->session().logOut();
@@ -653,7 +653,7 @@ void MainWindow::refreshHomeSummary()
         if (first.isEmpty())
             return std::numeric_limits<qint64>::max();
         const QString stored = first.value(QStringLiteral("date_entree"));
-        const QString shown = RegisterStore::toShownDate(stored);
+        const QString shown = PersonEntries::toShownDate(stored);
         if (!shown.isEmpty())
             *member = shown;
         const QDate date = QDate::fromString(stored, QStringLiteral("yyyy-MM-dd"));
@@ -676,7 +676,7 @@ void MainWindow::refreshHomeSummary()
     // Counted in the register, whatever filter the list shows.
     int present = 0;
     int total = 0;
-    const bool counted = db->headcount(db->session().companyId(), &present, &total);
+    const bool counted = db->persons().headcount(db->session().companyId(), &present, &total);
     db->session().setHeadcount(present, total);
     ui->tabAccueil->showHeadcount(counted ? QString::number(present) + QStringLiteral(" présents / ")
                                           + QString::number(total)
@@ -766,7 +766,7 @@ void MainWindow::exportShownList()
 // Services known to the data file; the chosen one stays chosen when it still exists.
 void MainWindow::refreshStatServices()
 {
-    ui->tabStats->setServices(db->getServices());
+    ui->tabStats->setServices(db->persons().getServices());
 }
 
 // The years of the company's register, from its first entry to this year.

@@ -87,14 +87,14 @@ void PersonLists::refreshPersonList(int listKind)
 {
     const QStringList& columns = PersonListModel::storeColumns();
     if (listKind == Pending) {
-        PersonRows drafts = db->getPersonRowsByBrouillon(1, columns, &m_shownWhole[1]);
+        PersonRows drafts = db->persons().getPersonRowsByBrouillon(1, columns, &m_shownWhole[1]);
         if (drafts.isEmpty()) {
             m_lists->setShown(RegisterListsPage::Registered);
             emit registeredListShown();
         }
         emit pendingCounted(drafts.size());
-        m_mayValidate = db->mayDo(Roles::Act::Validate);
-        m_mayDelete = db->mayDo(Roles::Act::DeleteDraft);
+        m_mayValidate = db->accounts().mayDo(Roles::Act::Validate);
+        m_mayDelete = db->accounts().mayDo(Roles::Act::DeleteDraft);
         m_pending->setRows(std::move(drafts));
         m_lists->pendingView()->sizeColumnsFromSample();
         m_lists->pendingView()->setColumnWidth(PersonListModel::Status, pendingButtonsWidth());
@@ -104,7 +104,7 @@ void PersonLists::refreshPersonList(int listKind)
 
     PersonRows rows = m_filterUsed
         ? PersonQueries(db).registeredRows(m_filter, columns, History::Attached, &m_shownWhole[0])
-        : db->getPersonRowsByBrouillon(0, columns, &m_shownWhole[0]);
+        : db->persons().getPersonRowsByBrouillon(0, columns, &m_shownWhole[0]);
     // The home's headcount is the register's, not the filtered list's.
     m_registered->setRows(std::move(rows));
     m_lists->registeredView()->sizeColumnsFromSample();
@@ -212,7 +212,7 @@ void PersonLists::validatePending(int id)
 {
     if (!ValidationQuestion::confirm(m_window, id))
         return;
-    const int earlier = db->countBrouillonsAnterieurs(id);
+    const int earlier = db->persons().countBrouillonsAnterieurs(id);
     if (earlier > 0) {
         const QString text = earlier == 1
             ? QStringLiteral("Une autre personne ayant une date d'entrée antérieure est en attente de validation.\n\n")
@@ -230,7 +230,7 @@ void PersonLists::validatePending(int id)
                                             "dans le registre.\n\nVoulez-vous continuer ?")))
         return;
 
-    if (!db->validatePersonne(id))
+    if (!db->persons().validatePersonne(id))
         showStoreError(QStringLiteral("La personne n'a pas été validée."), refusalReason(id));
     // Rebuilt in every case: the lists then show the register as it is.
     refreshPersonList(Registered);
@@ -243,7 +243,7 @@ void PersonLists::deletePending(int id)
     if (!UserPrompt::confirm(nullptr, confirmationTitle,
                              QStringLiteral("Êtes-vous sûr de vouloir supprimer cette personne ?"), true))
         return;
-    if (!db->deletePersonne(id)) {
+    if (!db->persons().deletePersonne(id)) {
         showStoreError(QStringLiteral("La personne n'a pas été supprimée."), refusalReason(id));
         // Validated elsewhere, it belongs to the register now.
         refreshPersonList(Registered);
@@ -259,7 +259,7 @@ void PersonLists::deletePending(int id)
 
 bool PersonLists::insertPersonne(const FieldMap& data)
 {
-    if (db->insertPersonne(data) <= 0) {
+    if (db->persons().insertPersonne(data) <= 0) {
         showStoreError(QStringLiteral("La personne n'a pas été enregistrée."), db->lastError());
         return false;
     }
@@ -273,7 +273,7 @@ bool PersonLists::insertPersonne(const FieldMap& data)
 
 bool PersonLists::updatePersonne(int id, const FieldMap& data)
 {
-    const bool stored = db->updatePersonne(id, data);
+    const bool stored = db->persons().updatePersonne(id, data);
     if (!stored)
         showStoreError(QStringLiteral("Les modifications de la personne n'ont pas été enregistrées."), db->lastError());
     refreshPersonList(m_lists->shown() == RegisterListsPage::Pending ? Pending : Registered);
@@ -287,7 +287,7 @@ bool PersonLists::updatePersonne(int id, const FieldMap& data)
 QString PersonLists::refusalReason(int id)
 {
     const QString storeReason = db->lastError();
-    const FieldMap entry = db->getPersonne(id);
+    const FieldMap entry = db->persons().getPersonne(id);
     if (entry.isEmpty() && storeReason.isEmpty())
         return QStringLiteral("Cette personne a été supprimée depuis un autre poste.");
     if (entry.value(QStringLiteral("brouillon")) == QLatin1String("0"))

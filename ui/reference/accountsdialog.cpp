@@ -37,7 +37,7 @@ AccountsDialog::AccountsDialog(QWidget* parent)
     }
 
     // Companies added meanwhile show up at the next opening.
-    m_societes = m_db->getSocietesActives();
+    m_societes = m_db->references().getSocietesActives();
     refreshList();
 
     if (ui->listWidget->count() > 0) {
@@ -56,7 +56,7 @@ void AccountsDialog::refreshList()
     ui->bSupprimer->setEnabled(false);
     const QSignalBlocker blocker(ui->listWidget);
     ui->listWidget->clear();
-    const FieldMapList accounts = m_db->getAccesList(-1);
+    const FieldMapList accounts = m_db->accounts().getAccesList(-1);
     for (const FieldMap& account : accounts) {
         auto* item = new QListWidgetItem(account.value(QStringLiteral("pseudo")));
         item->setToolTip(item->text()); // long logins are cut in the narrow list
@@ -98,7 +98,7 @@ QString AccountsDialog::selectedSocietes() const
 
 bool AccountsDialog::pseudoExists(const QString& pseudo, int ignoredId)
 {
-    const FieldMapList accounts = m_db->getAccesList(-1);
+    const FieldMapList accounts = m_db->accounts().getAccesList(-1);
     for (const FieldMap& account : accounts) {
         // Logins are compared exactly: case and accents make another login.
         if (account.value(QStringLiteral("pseudo")) == pseudo
@@ -115,7 +115,7 @@ void AccountsDialog::on_listWidget_itemClicked(QListWidgetItem* item)
     ui->bSupprimer->setEnabled(true);
     ui->groupBox->show();
     m_selectedId = item->data(Qt::UserRole).toInt();
-    const FieldMap account = m_db->getAcces(m_selectedId);
+    const FieldMap account = m_db->accounts().getAcces(m_selectedId);
 
     const bool administrator = account.value(QStringLiteral("administrator")) == QLatin1String("1");
     ui->tPseudo->setText(account.value(QStringLiteral("pseudo")));
@@ -231,7 +231,7 @@ void AccountsDialog::on_bModifier_clicked()
     data.insert(QStringLiteral("societe_acces"), administrator ? QString() : selectedSocietes());
     data.insert(QStringLiteral("role"), ui->cRole->currentText());
 
-    const bool saved = m_selectedId > 0 ? m_db->updateAcces(m_selectedId, data) : m_db->insertAcces(data) > 0;
+    const bool saved = m_selectedId > 0 ? m_db->accounts().updateAcces(m_selectedId, data) : m_db->accounts().insertAcces(data) > 0;
     if (!saved) {
         // The details keep what was typed, password included, for another try.
         showError(m_db->lastError());
@@ -245,9 +245,9 @@ void AccountsDialog::on_bModifier_clicked()
 
 void AccountsDialog::on_bSupprimer_clicked()
 {
-    if (m_selectedId <= 0 || m_db->getAcces(m_selectedId).value(QStringLiteral("pseudo")) == adminPseudo)
+    if (m_selectedId <= 0 || m_db->accounts().getAcces(m_selectedId).value(QStringLiteral("pseudo")) == adminPseudo)
         return;
-    if (!m_db->deleteAcces(m_selectedId)) {
+    if (!m_db->accounts().deleteAcces(m_selectedId)) {
         showError(m_db->lastError());
         return;
     }

@@ -13,15 +13,15 @@ AddEcoleDialog::~AddEcoleDialog() = default;
 
 FieldMap AddEcoleDialog::readRow(int id)
 {
-    return m_db->getEcole(id);
+    return m_db->references().getEcole(id);
 }
 
 int AddEcoleDialog::insertRow(const FieldMap& data)
 {
-    return m_db->insertEcole(data);
+    return m_db->references().insertEcole(data);
 }
 
 bool AddEcoleDialog::updateRow(int id, const FieldMap& data)
 {
-    return m_db->updateEcole(id, data);
+    return m_db->references().updateEcole(id, data);
 }

@@ -13,15 +13,15 @@ AddGEDialog::~AddGEDialog() = default;
 
 FieldMap AddGEDialog::readRow(int id)
 {
-    return m_db->getGroupEmployeur(id);
+    return m_db->references().getGroupEmployeur(id);
 }
 
 int AddGEDialog::insertRow(const FieldMap& data)
 {
-    return m_db->insertGroupEmployeur(data);
+    return m_db->references().insertGroupEmployeur(data);
 }
 
 bool AddGEDialog::updateRow(int id, const FieldMap& data)
 {
-    return m_db->updateGroupEmployeur(id, data);
+    return m_db->references().updateGroupEmployeur(id, data);
 }

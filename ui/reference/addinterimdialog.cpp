@@ -13,15 +13,15 @@ AddInterimDialog::~AddInterimDialog() = default;
 
 FieldMap AddInterimDialog::readRow(int id)
 {
-    return m_db->getInterim(id);
+    return m_db->references().getInterim(id);
 }
 
 int AddInterimDialog::insertRow(const FieldMap& data)
 {
-    return m_db->insertInterim(data);
+    return m_db->references().insertInterim(data);
 }
 
 bool AddInterimDialog::updateRow(int id, const FieldMap& data)
 {
-    return m_db->updateInterim(id, data);
+    return m_db->references().updateInterim(id, data);
 }

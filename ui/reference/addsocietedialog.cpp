@@ -13,15 +13,15 @@ AddSocieteDialog::~AddSocieteDialog() = default;
 
 FieldMap AddSocieteDialog::readRow(int id)
 {
-    return m_db->getSociete(id);
+    return m_db->references().getSociete(id);
 }
 
 int AddSocieteDialog::insertRow(const FieldMap& data)
 {
-    return m_db->insertSociete(data);
+    return m_db->references().insertSociete(data);
 }
 
 bool AddSocieteDialog::updateRow(int id, const FieldMap& data)
 {
-    return m_db->updateSociete(id, data);
+    return m_db->references().updateSociete(id, data);
 }

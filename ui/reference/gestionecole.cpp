@@ -17,7 +17,7 @@ GestionEcole::~GestionEcole() = default;
 
 FieldMapList GestionEcole::readRows()
 {
-    return m_db->getEcoles(-1);
+    return m_db->references().getEcoles(-1);
 }
 
 ReferenceEditDialog* GestionEcole::createEditDialog()
@@ -27,5 +27,5 @@ ReferenceEditDialog* GestionEcole::createEditDialog()
 
 bool GestionEcole::deleteRow(int id)
 {
-    return m_db->deleteEcole(id);
+    return m_db->references().deleteEcole(id);
 }

@@ -18,7 +18,7 @@ GestionGE::~GestionGE() = default;
 
 FieldMapList GestionGE::readRows()
 {
-    return m_db->getGroupEmployeurs(-1);
+    return m_db->references().getGroupEmployeurs(-1);
 }
 
 ReferenceEditDialog* GestionGE::createEditDialog()
@@ -28,5 +28,5 @@ ReferenceEditDialog* GestionGE::createEditDialog()
 
 bool GestionGE::deleteRow(int id)
 {
-    return m_db->deleteGroupEmployeur(id);
+    return m_db->references().deleteGroupEmployeur(id);
 }

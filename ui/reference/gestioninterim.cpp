@@ -17,7 +17,7 @@ GestionInterim::~GestionInterim() = default;
 
 FieldMapList GestionInterim::readRows()
 {
-    return m_db->getInterims(-1);
+    return m_db->references().getInterims(-1);
 }
 
 ReferenceEditDialog* GestionInterim::createEditDialog()
@@ -27,5 +27,5 @@ ReferenceEditDialog* GestionInterim::createEditDialog()
 
 bool GestionInterim::deleteRow(int id)
 {
-    return m_db->deleteInterim(id);
+    return m_db->references().deleteInterim(id);
 }

@@ -18,7 +18,7 @@ GestionSociete::~GestionSociete() = default;
 
 FieldMapList GestionSociete::readRows()
 {
-    return m_db->getSocietesActives();
+    return m_db->references().getSocietesActives();
 }
 
 ReferenceEditDialog* GestionSociete::createEditDialog()
@@ -29,7 +29,7 @@ ReferenceEditDialog* GestionSociete::createEditDialog()
 bool GestionSociete::deleteRow(int id)
 {
     // Deactivates instead when person entries refer to the company.
-    return m_db->deleteSociete(id);
+    return m_db->references().deleteSociete(id);
 }
 
 bool GestionSociete::confirmDelete()

@@ -22,10 +22,10 @@ QString nowForHistory()
 FieldMap storedValues(const FieldMap& data)
 {
     FieldMap values;
-    for (const QString& field : RegisterStore::personneFields())
+    for (const QString& field : PersonEntries::personneFields())
         values.insert(field, textValue(data, field));
-    for (const QString& field : RegisterStore::personneDateFields())
-        values[field] = RegisterStore::toStoredDate(values.value(field));
+    for (const QString& field : PersonEntries::personneDateFields())
+        values[field] = PersonEntries::toStoredDate(values.value(field));
     return values;
 }
 
@@ -34,7 +34,7 @@ const QStringList& tableFields()
 {
     static const QStringList fields = [] {
         QStringList columns;
-        for (const QString& field : RegisterStore::personneFields()) {
+        for (const QString& field : PersonEntries::personneFields()) {
             if (!PersonMentions::isMention(field))
                 columns << field;
         }
@@ -89,7 +89,7 @@ QVariantList inFieldOrder(const FieldMap& values)
 
 } // namespace
 
-const QStringList& RegisterStore::personneFields()
+const QStringList& PersonEntries::personneFields()
 {
     static const QStringList fields{
         QStringLiteral("type_contrat"),
@@ -134,7 +134,7 @@ const QStringList& RegisterStore::personneFields()
     return fields;
 }
 
-const QStringList& RegisterStore::personneDateFields()
+const QStringList& PersonEntries::personneDateFields()
 {
     static const QStringList fields{
         QStringLiteral("date_entree"),
@@ -151,7 +151,7 @@ const QStringList& RegisterStore::personneDateFields()
     return fields;
 }
 
-QString RegisterStore::toStoredDate(const QString& date)
+QString PersonEntries::toStoredDate(const QString& date)
 {
     const QStringList parts = date.split(QLatin1Char('/'));
     if (parts.size() < 3)
@@ -159,7 +159,7 @@ QString RegisterStore::toStoredDate(const QString& date)
     return parts.at(2) + QLatin1Char('-') + parts.at(1) + QLatin1Char('-') + parts.at(0);
 }
 
-QString RegisterStore::toShownDate(const QString& stored)
+QString PersonEntries::toShownDate(const QString& stored)
 {
     const QStringList parts = stored.split(QLatin1Char('-'));
     if (parts.size() != 3)
@@ -167,17 +167,17 @@ QString RegisterStore::toShownDate(const QString& stored)
     return parts.at(2) + QLatin1Char('/') + parts.at(1) + QLatin1Char('/') + parts.at(0);
 }
 
-QStringList RegisterStore::getTypesContrat() const
+QStringList PersonEntries::getTypesContrat() const
 {
     return Vocabulary::contractTypes();
 }
 
-int RegisterStore::insertPersonne(FieldMap data)
+int PersonEntries::insertPersonne(FieldMap data)
 {
     return insertPersonne(data, session().companyId());
 }
 
-int RegisterStore::insertPersonne(FieldMap data, int societeId)
+int PersonEntries::insertPersonne(FieldMap data, int societeId)
 {
     // On a server, run once more when the connection was lost before the commit.
     if (ServerSession::wrapsWrite())
@@ -209,7 +209,7 @@ int RegisterStore::insertPersonne(FieldMap data, int societeId)
     return id;
 }
 
-bool RegisterStore::updatePersonne(int id, FieldMap data)
+bool PersonEntries::updatePersonne(int id, FieldMap data)
 {
     if (ServerSession::wrapsWrite())
         return ServerSession::retried([&] { return updatePersonne(id, data); });
@@ -305,7 +305,7 @@ bool RegisterStore::updatePersonne(int id, FieldMap data)
     return transaction.commit() ? succeeded() : failed();
 }
 
-bool RegisterStore::validatePersonne(int id)
+bool PersonEntries::validatePersonne(int id)
 {
     if (ServerSession::wrapsWrite())
         return ServerSession::retried([&] { return validatePersonne(id); });
@@ -368,7 +368,7 @@ bool RegisterStore::validatePersonne(int id)
     return transaction.commit() ? succeeded() : failed();
 }
 
-bool RegisterStore::deletePersonne(int id)
+bool PersonEntries::deletePersonne(int id)
 {
     if (ServerSession::wrapsWrite())
         return ServerSession::retried([&] { return deletePersonne(id); });
@@ -406,7 +406,7 @@ bool RegisterStore::deletePersonne(int id)
     return transaction.commit() ? succeeded() : failed();
 }
 
-int RegisterStore::countBrouillonsAnterieurs(int id)
+int PersonEntries::countBrouillonsAnterieurs(int id)
 {
     const QString entree = getPersonne(id).value(QStringLiteral("date_entree"));
     if (entree.isEmpty())
@@ -420,7 +420,7 @@ int RegisterStore::countBrouillonsAnterieurs(int id)
     return query.value(0).toInt();
 }
 
-FieldMap RegisterStore::getPersonne(int id)
+FieldMap PersonEntries::getPersonne(int id)
 {
     return readMap(entryById(), {id});
 }
@@ -433,7 +433,7 @@ QString byBrouillon()
 }
 } // namespace
 
-FieldMapList RegisterStore::getPersonnesByBrouillon(int brouillon, bool* ok)
+FieldMapList PersonEntries::getPersonnesByBrouillon(int brouillon, bool* ok)
 {
     FieldMapList rows;
     const bool read = PersonReads::maps(byBrouillon(), {session().companyId(), brouillon},
@@ -445,7 +445,7 @@ FieldMapList RegisterStore::getPersonnesByBrouillon(int brouillon, bool* ok)
     return rows;
 }
 
-PersonRows RegisterStore::getPersonRowsByBrouillon(int brouillon, const QStringList& columns, bool* ok)
+PersonRows PersonEntries::getPersonRowsByBrouillon(int brouillon, const QStringList& columns, bool* ok)
 {
     PersonRows rows(columns);
     const bool read = PersonReads::rows(byBrouillon(), {session().companyId(), brouillon},
@@ -458,7 +458,7 @@ PersonRows RegisterStore::getPersonRowsByBrouillon(int brouillon, const QStringL
 }
 
 // The year of the company's first registered entry, 1980 when there is none.
-int RegisterStore::getPremiereAnneeEntree(int societeId)
+int PersonEntries::getPremiereAnneeEntree(int societeId)
 {
     QSqlQuery query;
     query.setForwardOnly(true);
@@ -475,12 +475,12 @@ int RegisterStore::getPremiereAnneeEntree(int societeId)
     return ok ? year : 1980;
 }
 
-QStringList RegisterStore::getPostes()
+QStringList PersonEntries::getPostes()
 {
     return firstColumn(readMaps(QStringLiteral("SELECT poste FROM personnes GROUP BY poste order by poste ASC")));
 }
 
-QStringList RegisterStore::getServices()
+QStringList PersonEntries::getServices()
 {
     return firstColumn(readMaps(QStringLiteral("SELECT service FROM personnes GROUP BY service order by service ASC")));
 }
