@@ -106,10 +106,10 @@ bool generateRegister(const QString& path, int megabytes)
             for (int line = 0; comment.size() < 3800; ++line)
                 comment += QStringLiteral("Entrée %1, ligne %2 du commentaire. ").arg(i).arg(line);
             if (db->persons().insertPersonne({{"nom", QStringLiteral("NOM%1").arg(i)},
-                                    {"prenom", QStringLiteral("Prénom")},
-                                    {"type_contrat", QStringLiteral("C.D.I")},
-                                    {"date_entree", QStringLiteral("01/02/2015")},
-                                    {"commentaire", comment}})
+                                              {"prenom", QStringLiteral("Prénom")},
+                                              {"type_contrat", QStringLiteral("C.D.I")},
+                                              {"date_entree", QStringLiteral("01/02/2015")},
+                                              {"commentaire", comment}})
                 <= 0)
                 return false;
         }

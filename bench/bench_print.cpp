@@ -149,7 +149,8 @@ int main(int argc, char* argv[])
     RegisterStore* db = RegisterStore::getInstance();
     if (!TestSupport::createAndOpenRegister(dir.filePath(QStringLiteral("bench.ldg"))))
         return 1;
-    db->session().setCompanyId(db->references().insertSociete({{QStringLiteral("nom"), QStringLiteral("Grande entreprise")}}));
+    db->session().setCompanyId(
+        db->references().insertSociete({{QStringLiteral("nom"), QStringLiteral("Grande entreprise")}}));
     if (!fillRegister(db, entries))
         return 1;
 

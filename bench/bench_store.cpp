@@ -88,7 +88,8 @@ private slots:
     {
         QBENCHMARK
         {
-            db->persons().validatePersonne(db->persons().insertPersonne({{"nom", "Nouveau"}, {"date_entree", "01/02/2026"}}));
+            db->persons().validatePersonne(
+                db->persons().insertPersonne({{"nom", "Nouveau"}, {"date_entree", "01/02/2026"}}));
         }
     }
 };

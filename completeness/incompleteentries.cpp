@@ -14,8 +14,8 @@ QList<Entry> forSociete(RegisterStore* db, int societeId, bool* ok)
     // database; only the few others are read and checked one by one.
     const QSet<QString> europe = LegalMentions::europeanLabels(db->references().nationalitesUE());
     bool read = false;
-    const FieldMapList candidates
-        = db->persons().mentionCandidates(societeId, LegalMentions::requirements(), LegalMentions::scopes(europe), &read);
+    const FieldMapList candidates = db->persons().mentionCandidates(societeId, LegalMentions::requirements(),
+                                                                    LegalMentions::scopes(europe), &read);
     if (ok)
         *ok = read;
     QList<Entry> entries;

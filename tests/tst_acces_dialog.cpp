@@ -120,7 +120,8 @@ private slots:
 
         adminId = db->accounts().getAccesList(-1).value(0).value("id").toInt();
         QVERIFY(adminId > 0);
-        bernardId = db->accounts().insertAcces(account(QStringLiteral("bernard"), bernardPassword, QStringLiteral("1")));
+        bernardId
+            = db->accounts().insertAcces(account(QStringLiteral("bernard"), bernardPassword, QStringLiteral("1")));
         zoeId = db->accounts().insertAcces(account(QStringLiteral("zoé"), QStringLiteral("zzz"), QStringLiteral("0")));
         QVERIFY(bernardId > 0 && zoeId > 0);
         societeIds.clear();

@@ -102,10 +102,10 @@ private:
     void addPersonne(const QString& nom, const QString& type, const QString& entree)
     {
         const int id = db->persons().insertPersonne({{QStringLiteral("nom"), nom},
-                                           {QStringLiteral("prenom"), QStringLiteral("Léa")},
-                                           {QStringLiteral("type_contrat"), type},
-                                           {QStringLiteral("poste"), QStringLiteral("Préparatrice")},
-                                           {QStringLiteral("date_entree"), entree}});
+                                                     {QStringLiteral("prenom"), QStringLiteral("Léa")},
+                                                     {QStringLiteral("type_contrat"), type},
+                                                     {QStringLiteral("poste"), QStringLiteral("Préparatrice")},
+                                                     {QStringLiteral("date_entree"), entree}});
         QVERIFY(db->persons().validatePersonne(id));
     }
 
@@ -140,8 +140,8 @@ private slots:
         db = RegisterStore::getInstance();
         QVERIFY(m_registers.openNew());
         m_file = m_registers.filePath(QStringLiteral("r1.ldg"));
-        db->session().setCompanyId(m_societe
-                                   = db->references().insertSociete({{QStringLiteral("nom"), QStringLiteral("Fournil & Cie")}}));
+        db->session().setCompanyId(
+            m_societe = db->references().insertSociete({{QStringLiteral("nom"), QStringLiteral("Fournil & Cie")}}));
         for (int i = 1; i <= 60; ++i)
             addPersonne(QStringLiteral("Salarié%1").arg(i), QStringLiteral("C.D.I"),
                         QStringLiteral("%1/03/2016").arg(1 + i % 28, 2, 10, QLatin1Char('0')));
@@ -214,17 +214,19 @@ private slots:
     // the machine. The footer names the program's one version.
     void exactLettersAndVersion()
     {
-        const int societe = db->references().insertSociete({{QStringLiteral("nom"), QStringLiteral("Affinerie du Soufflet")}});
+        const int societe
+            = db->references().insertSociete({{QStringLiteral("nom"), QStringLiteral("Affinerie du Soufflet")}});
         const int previous = db->session().companyId();
         db->session().setCompanyId(societe);
         const QStringList words{QStringLiteral("Griffon"),  QStringLiteral("Sofiane"),  QStringLiteral("Chauffeur"),
                                 QStringLiteral("Officier"), QStringLiteral("Soufflet"), QStringLiteral("Réflexologue")};
         for (int i = 0; i + 1 < words.size(); i += 2) {
-            const int id = db->persons().insertPersonne({{QStringLiteral("nom"), words.at(i)},
-                                               {QStringLiteral("prenom"), QStringLiteral("Effie")},
-                                               {QStringLiteral("type_contrat"), QStringLiteral("C.D.I")},
-                                               {QStringLiteral("poste"), words.at(i + 1)},
-                                               {QStringLiteral("date_entree"), QStringLiteral("02/05/2019")}});
+            const int id
+                = db->persons().insertPersonne({{QStringLiteral("nom"), words.at(i)},
+                                                {QStringLiteral("prenom"), QStringLiteral("Effie")},
+                                                {QStringLiteral("type_contrat"), QStringLiteral("C.D.I")},
+                                                {QStringLiteral("poste"), words.at(i + 1)},
+                                                {QStringLiteral("date_entree"), QStringLiteral("02/05/2019")}});
             QVERIFY(db->persons().validatePersonne(id));
         }
         db->session().setCompanyId(previous);
@@ -462,18 +464,19 @@ private slots:
     void reportedPagesOfLongValues()
     {
         QFETCH(int, length);
-        const int societe
-            = db->references().insertSociete({{QStringLiteral("nom"), QStringLiteral("Longue Mission %1").arg(length)}});
+        const int societe = db->references().insertSociete(
+            {{QStringLiteral("nom"), QStringLiteral("Longue Mission %1").arg(length)}});
         const int previous = db->session().companyId();
         db->session().setCompanyId(societe);
         for (int i = 0; i < 8; ++i) {
             const QString mission = i == 3
                 ? QStringLiteral("Accueil, vente et conseil en magasin. ").repeated(length / 38 + 1).left(length)
                 : QStringLiteral("Vente");
-            const int id = db->persons().insertPersonne({{QStringLiteral("nom"), QStringLiteral("Stagiaire%1").arg(i)},
-                                               {QStringLiteral("type_contrat"), QStringLiteral("STAGIAIRE")},
-                                               {QStringLiteral("stage_mission"), mission},
-                                               {QStringLiteral("date_entree"), QStringLiteral("02/05/2019")}});
+            const int id
+                = db->persons().insertPersonne({{QStringLiteral("nom"), QStringLiteral("Stagiaire%1").arg(i)},
+                                                {QStringLiteral("type_contrat"), QStringLiteral("STAGIAIRE")},
+                                                {QStringLiteral("stage_mission"), mission},
+                                                {QStringLiteral("date_entree"), QStringLiteral("02/05/2019")}});
             QVERIFY(db->persons().validatePersonne(id));
         }
         db->session().setCompanyId(previous);
@@ -496,8 +499,8 @@ private slots:
         const int previous = db->session().companyId();
         db->session().setCompanyId(societe);
         const int id = db->persons().insertPersonne({{QStringLiteral("nom"), QStringLiteral("Ancien")},
-                                           {QStringLiteral("type_contrat"), QStringLiteral("C.D.I")},
-                                           {QStringLiteral("date_entree"), QStringLiteral("02/05/2019")}});
+                                                     {QStringLiteral("type_contrat"), QStringLiteral("C.D.I")},
+                                                     {QStringLiteral("date_entree"), QStringLiteral("02/05/2019")}});
         QVERIFY(db->persons().validatePersonne(id));
         FieldMap changed = db->persons().getPersonne(id);
         changed.insert(QStringLiteral("nom"), QStringLiteral("Nouveau"));

@@ -93,7 +93,8 @@ private slots:
         db = RegisterStore::getInstance();
         QVERIFY(m_registers.openNew());
         m_file = QSqlDatabase::database().databaseName();
-        m_societe = db->references().insertSociete({{"nom", "Boulangerie des Alpes"}, {"adresse", ""}, {"telephone", ""}});
+        m_societe
+            = db->references().insertSociete({{"nom", "Boulangerie des Alpes"}, {"adresse", ""}, {"telephone", ""}});
         m_other = db->references().insertSociete({{"nom", "Hôtel du Lac"}, {"adresse", ""}, {"telephone", ""}});
         QVERIFY(m_societe > 0 && m_other > 0);
         QSqlDatabase::database().close();
@@ -131,10 +132,10 @@ private slots:
         QFETCH(QString, reason);
         reopen();
         QVERIFY(db->accounts().insertAcces({{"pseudo", "lecteur"},
-                                 {"password", "Mot de passe lecteur"},
-                                 {"actif", "1"},
-                                 {"role", "Lecture"},
-                                 {"societe_acces", QString::number(m_societe)}})
+                                            {"password", "Mot de passe lecteur"},
+                                            {"actif", "1"},
+                                            {"role", "Lecture"},
+                                            {"societe_acces", QString::number(m_societe)}})
                 > 0);
         const int journalBefore = count("SELECT count(*) FROM journal WHERE acte <> 'Refus'");
         QSqlDatabase::database().close();

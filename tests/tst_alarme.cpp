@@ -109,8 +109,8 @@ private:
     int addSociete(const QString& nom)
     {
         return db->references().insertSociete({{QStringLiteral("nom"), nom},
-                                  {QStringLiteral("adresse"), QString()},
-                                  {QStringLiteral("telephone"), QString()}});
+                                               {QStringLiteral("adresse"), QString()},
+                                               {QStringLiteral("telephone"), QString()}});
     }
 
     // A validated foreign worker (unless `validated` is false) of `societeId`.
@@ -209,9 +209,10 @@ private slots:
     {
         QVERIFY(m_registers.openNew());
         setHorizon(QString());
-        db->references().setNationalites(db->references().nationalites(),
-                            {{{QStringLiteral("label"), QStringLiteral("Française")}, {QStringLiteral("is_eu"), "1"}},
-                             {{QStringLiteral("label"), QStringLiteral("Italienne")}, {QStringLiteral("is_eu"), "1"}}});
+        db->references().setNationalites(
+            db->references().nationalites(),
+            {{{QStringLiteral("label"), QStringLiteral("Française")}, {QStringLiteral("is_eu"), "1"}},
+             {{QStringLiteral("label"), QStringLiteral("Italienne")}, {QStringLiteral("is_eu"), "1"}}});
         loginAs(true);
         UserPrompt::reset();
         PermitAlertsDialog::setPrintDialogAnswer({});
@@ -826,8 +827,9 @@ private slots:
         auto* pages = window.findChild<QStackedWidget*>(QStringLiteral("mainStackedWidget"));
         QTRY_COMPARE(pages->currentIndex(), 1);
         // No nationality list beside the test program: the EU labels are set here.
-        db->references().setNationalites(db->references().nationalites(),
-                            {{{QStringLiteral("label"), QStringLiteral("Italienne")}, {QStringLiteral("is_eu"), "1"}}});
+        db->references().setNationalites(
+            db->references().nationalites(),
+            {{{QStringLiteral("label"), QStringLiteral("Italienne")}, {QStringLiteral("is_eu"), "1"}}});
         logIn(window);
         QCOMPARE(pages->currentIndex(), 2);
     }
@@ -943,7 +945,8 @@ private slots:
         });
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(edited);
-        QCOMPARE(db->persons().getPersonne(workers.first()).value(QStringLiteral("etr_date_fin")), later.toString(Qt::ISODate));
+        QCOMPARE(db->persons().getPersonne(workers.first()).value(QStringLiteral("etr_date_fin")),
+                 later.toString(Qt::ISODate));
         QCOMPARE(button->text(), QString::fromUtf8("Carte étrangère à vérifier (1)"));
         QVERIFY(!button->isHidden());
 

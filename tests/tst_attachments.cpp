@@ -268,7 +268,8 @@ private slots:
         RegisterStore* db = RegisterStore::getInstance();
         const int societe = db->references().insertSociete({{"nom", "Ancienne"}, {"adresse", ""}, {"telephone", ""}});
         db->session().setCompanyId(societe);
-        const int id = db->persons().insertPersonne({{"nom", "ANCIEN"}, {"prenom", "a"}, {"date_entree", "01/02/2015"}});
+        const int id
+            = db->persons().insertPersonne({{"nom", "ANCIEN"}, {"prenom", "a"}, {"date_entree", "01/02/2015"}});
         QVERIFY(id > 0);
         const AttachmentFolder folder(root());
         QVERIFY(QDir().mkpath(folder.personFolder(id)));
@@ -333,7 +334,8 @@ private slots:
         SmallDisk disk(1024 * 1024);
         SMALLDISK_OR_SKIP(disk);
         RegisterStore* db = RegisterStore::getInstance();
-        const int societe = db->references().insertSociete({{"nom", "Disque plein"}, {"adresse", ""}, {"telephone", ""}});
+        const int societe
+            = db->references().insertSociete({{"nom", "Disque plein"}, {"adresse", ""}, {"telephone", ""}});
         db->session().setCompanyId(societe);
         const int id = db->persons().insertPersonne({{"nom", "PLEIN"}, {"prenom", "p"}, {"date_entree", "01/02/2015"}});
         QVERIFY(id > 0);

@@ -89,7 +89,8 @@ private:
     void addEntries(int n)
     {
         for (int i = 0; i < n; ++i)
-            QVERIFY(db->persons().insertPersonne({{"nom", QStringLiteral("PERSONNE%1").arg(count())}, {"prenom", "x"}}) > 0);
+            QVERIFY(db->persons().insertPersonne({{"nom", QStringLiteral("PERSONNE%1").arg(count())}, {"prenom", "x"}})
+                    > 0);
     }
 
     // Entries that enter the register, one of them changed afterwards: the
@@ -99,9 +100,9 @@ private:
         int last = 0;
         for (int i = 0; i < n; ++i) {
             last = db->persons().insertPersonne({{"nom", QStringLiteral("INSCRIT%1").arg(count())},
-                                       {"prenom", "x"},
-                                       {"type_contrat", "C.D.I"},
-                                       {"date_entree", "02/01/2024"}});
+                                                 {"prenom", "x"},
+                                                 {"type_contrat", "C.D.I"},
+                                                 {"date_entree", "02/01/2024"}});
             QVERIFY(last > 0 && db->persons().validatePersonne(last));
         }
         FieldMap changed = db->persons().getPersonne(last);
@@ -366,10 +367,10 @@ private slots:
         const QString copy = copyNamed("20240305101112");
         addEntries(2);
         QVERIFY(db->accounts().insertAcces({{"pseudo", "marie"},
-                                 {"password", "secret"},
-                                 {"actif", "1"},
-                                 {"role", "Validation"},
-                                 {"societe_acces", QString::number(m_societe)}})
+                                            {"password", "secret"},
+                                            {"actif", "1"},
+                                            {"role", "Validation"},
+                                            {"societe_acces", QString::number(m_societe)}})
                 > 0);
         const auto refused = [&](const QString& reason) {
             QVERIFY(!db->accounts().mayDo(Roles::Act::Restore));

@@ -513,10 +513,10 @@ private slots:
         QVERIFY(db->openDataFile(file));
         QVERIFY(!db->accounts().login(QStringLiteral("admin"), QStringLiteral("Mot-de-passe 2")).isEmpty());
         QVERIFY(db->accounts().insertAcces({{"pseudo", "saisie"},
-                                 {"password", "secret"},
-                                 {"actif", "1"},
-                                 {"role", "Saisie"},
-                                 {"societe_acces", "0"}})
+                                            {"password", "secret"},
+                                            {"actif", "1"},
+                                            {"role", "Saisie"},
+                                            {"societe_acces", "0"}})
                 > 0);
         db->session().logOut();
         const QString sheet = path("fiche.pdf");

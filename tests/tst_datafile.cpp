@@ -149,7 +149,8 @@ private slots:
     void emptyAdminPasswordTakesInstallationDefault()
     {
         QVERIFY(db->createDataFile(path(QStringLiteral("default.ldg")), QString()));
-        QVERIFY(db->accounts().login(QStringLiteral("admin"), Installation::defaultAdminPassword()).value("pseudo") == "admin");
+        QVERIFY(db->accounts().login(QStringLiteral("admin"), Installation::defaultAdminPassword()).value("pseudo")
+                == "admin");
     }
 
     void version100ReachesVersion130()

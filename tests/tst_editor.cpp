@@ -777,7 +777,8 @@ void TestEditor::referenceLists()
     delete d;
 
     // Active rows: no current entry, and nothing chosen sends empty texts.
-    const int a = db->references().insertEcole({{"nom", "Lycée A"}, {"adresse", "1 rue"}, {"telephone", "01"}, {"active", "1"}});
+    const int a = db->references().insertEcole(
+        {{"nom", "Lycée A"}, {"adresse", "1 rue"}, {"telephone", "01"}, {"active", "1"}});
     db->references().insertEcole({{"nom", "Lycée Caché"}, {"adresse", ""}, {"telephone", ""}, {"active", "0"}});
     d = openEditor();
     QComboBox* ecole = combo(d, "cEtablissementScolaire");
@@ -835,10 +836,10 @@ void TestEditor::referenceManageReturn()
     QList<int> ids;
     for (int i = 0; i < rows; ++i)
         ids << db->references().insertInterim({{"nom", QStringLiteral("Interim %1").arg(i)},
-                                  {"adresse", "rue"},
-                                  {"telephone", "02"},
-                                  {"commentaire", ""},
-                                  {"active", "1"}});
+                                               {"adresse", "rue"},
+                                               {"telephone", "02"},
+                                               {"commentaire", ""},
+                                               {"active", "1"}});
     AddDialog* d = openEditor();
     QComboBox* interim = combo(d, "cInterim");
     auto* references = d->findChild<ReferenceChoices*>();

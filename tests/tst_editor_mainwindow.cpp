@@ -248,7 +248,8 @@ private slots:
         UserPrompt::queueAnswer(QStringLiteral("Oui"));
         QTest::mouseClick(pendingButton(0, QStringLiteral("Valider")), Qt::LeftButton);
         QCOMPARE(registered()->rowCount(), 1);
-        const FieldMap stored = db->persons().getPersonne(cell(registered(), 0, 0).data(PersonListModel::idRole).toInt());
+        const FieldMap stored
+            = db->persons().getPersonne(cell(registered(), 0, 0).data(PersonListModel::idRole).toInt());
         QCOMPARE(stored.value("brouillon"), QStringLiteral("0"));
         QCOMPARE(stored.value("nationalite"), QStringLiteral("Marocaine"));
         for (const char* empty : {"etr_type_doc", "etr_num_doc", "etr_date_debut", "etr_date_fin"})
@@ -265,7 +266,8 @@ private slots:
         db->session().setCompanyId(m_societe);
         QList<int> ids;
         for (const char* nom : {"ZOLA", "ARAGON", "MAURIAC"}) {
-            ids << db->persons().insertPersonne({{"nom", nom}, {"type_contrat", "C.D.I"}, {"date_entree", "01/09/2020"}});
+            ids << db->persons().insertPersonne(
+                {{"nom", nom}, {"type_contrat", "C.D.I"}, {"date_entree", "01/09/2020"}});
             QVERIFY(db->persons().validatePersonne(ids.last()));
         }
         loginAdmin();

@@ -241,7 +241,8 @@ private slots:
     void realChangesAreListedAndBoundValuesWork()
     {
         const int id = registered(QStringLiteral("Leroy"));
-        QVERIFY(db->persons().updatePersonne(id, {{"nom", "Leroy-Martin"}, {"poste", "Chef"}, {"type_contrat", "C.D.I"}}));
+        QVERIFY(
+            db->persons().updatePersonne(id, {{"nom", "Leroy-Martin"}, {"poste", "Chef"}, {"type_contrat", "C.D.I"}}));
         registered(QStringLiteral("Leroux"));
         PersonFilter byName;
         byName.societeId = db->session().companyId();

@@ -120,7 +120,8 @@ private slots:
     {
         db = RegisterStore::getInstance();
         QVERIFY(m_registers.openNew());
-        m_alpes = db->references().insertSociete({{"nom", "Boulangerie des Alpes"}, {"adresse", ""}, {"telephone", ""}});
+        m_alpes
+            = db->references().insertSociete({{"nom", "Boulangerie des Alpes"}, {"adresse", ""}, {"telephone", ""}});
         m_autre = db->references().insertSociete({{"nom", "Autre"}, {"adresse", ""}, {"telephone", ""}});
         // Same NIR and contract, a former job title.
         m_lefevre = validated({{"nom", "Lefèvre"},
@@ -233,7 +234,8 @@ private slots:
                 QStringLiteral("SELECT count(*) FROM personnes WHERE brouillon = 1 AND societe_id = %1").arg(m_alpes)),
             6);
         QCOMPARE(count("SELECT count(*) FROM personnes WHERE nom = 'NGUYEN'"), 0);
-        QCOMPARE(db->references().getEtablissementsDsn(), (QMap<QString, int>{{siretLyon, m_alpes}, {siretAnnecy, m_alpes}}));
+        QCOMPARE(db->references().getEtablissementsDsn(),
+                 (QMap<QString, int>{{siretLyon, m_alpes}, {siretAnnecy, m_alpes}}));
 
         QSqlQuery draft;
         QVERIFY(draft.exec("SELECT * FROM personnes WHERE nom = 'FAURE'") && draft.next());
@@ -350,14 +352,14 @@ private slots:
     void draftsStayDrafts()
     {
         const int draft = db->persons().insertPersonne(person({{"nom", "FAURE"},
-                                                     {"prenom", "Théo"},
-                                                     {"numero_ss", "198072A00401247"},
-                                                     {"type_contrat", "C.D.D"},
-                                                     {"poste", "Serveur"},
-                                                     {"cadre", "0"},
-                                                     {"temps_partiel", "0"},
-                                                     {"date_entree", "01/06/2024"}}),
-                                             m_alpes);
+                                                               {"prenom", "Théo"},
+                                                               {"numero_ss", "198072A00401247"},
+                                                               {"type_contrat", "C.D.D"},
+                                                               {"poste", "Serveur"},
+                                                               {"cadre", "0"},
+                                                               {"temps_partiel", "0"},
+                                                               {"date_entree", "01/06/2024"}}),
+                                                       m_alpes);
         QVERIFY(draft > 0);
         const QList<Proposal> proposals = preview(fixtureEntries(QStringLiteral("fin-de-contrat.dsn")), m_alpes);
         QCOMPARE(proposals.size(), 2);

@@ -84,16 +84,16 @@ private slots:
         changed.insert(QStringLiteral("commentaire"), QStringLiteral("promue"));
         QVERIFY(db->persons().updatePersonne(draft, changed));
         const int account = db->accounts().insertAcces({{"pseudo", "paul"},
-                                             {"password", "x"},
-                                             {"actif", "1"},
-                                             {"role", "Saisie"},
-                                             {"societe_acces", QString::number(societe)}});
+                                                        {"password", "x"},
+                                                        {"actif", "1"},
+                                                        {"role", "Saisie"},
+                                                        {"societe_acces", QString::number(societe)}});
         QVERIFY(db->accounts().updateAcces(account,
-                                {{"pseudo", "paul"},
-                                 {"password", "y"},
-                                 {"actif", "0"},
-                                 {"role", "Saisie"},
-                                 {"societe_acces", QString::number(societe)}}));
+                                           {{"pseudo", "paul"},
+                                            {"password", "y"},
+                                            {"actif", "0"},
+                                            {"role", "Saisie"},
+                                            {"societe_acces", QString::number(societe)}}));
         QVERIFY(db->accounts().deleteAcces(account));
         QVERIFY(db->accounts().deleteSession());
 
@@ -200,10 +200,10 @@ private slots:
         QVERIFY(registers.openNew());
         // The drafts are typed by another account than the one filtered on.
         QVERIFY(db->accounts().insertAcces({{"pseudo", "paul"},
-                                 {"password", "mot de passe de paul"},
-                                 {"actif", "1"},
-                                 {"role", "Saisie"},
-                                 {"societe_acces", ""}})
+                                            {"password", "mot de passe de paul"},
+                                            {"actif", "1"},
+                                            {"role", "Saisie"},
+                                            {"societe_acces", ""}})
                 > 0);
         const qint64 start = readJournal().last().id;
         db->session().setCompanyId(db->references().insertSociete({{"nom", "Atelier"}}));

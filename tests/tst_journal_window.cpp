@@ -84,26 +84,27 @@ private:
         Settings::setValue(Settings::lastSocieteId, m_societe);
         db->session().setCompanyId(m_societe);
         for (const char* nom : {"DUPONT", "LEROY", "BROUILLON"}) {
-            const int id = db->persons().insertPersonne({{QStringLiteral("nom"), QString::fromUtf8(nom)},
-                                               {QStringLiteral("prenom"), QStringLiteral("Anne")},
-                                               {QStringLiteral("type_contrat"), QStringLiteral("C.D.I")},
-                                               {QStringLiteral("date_entree"), QStringLiteral("01/02/2020")}});
+            const int id
+                = db->persons().insertPersonne({{QStringLiteral("nom"), QString::fromUtf8(nom)},
+                                                {QStringLiteral("prenom"), QStringLiteral("Anne")},
+                                                {QStringLiteral("type_contrat"), QStringLiteral("C.D.I")},
+                                                {QStringLiteral("date_entree"), QStringLiteral("01/02/2020")}});
             if (qstrcmp(nom, "BROUILLON") != 0)
                 QVERIFY(db->persons().validatePersonne(id));
         }
         // A person who left long ago, whose entry may be anonymised.
         const int parti = db->persons().insertPersonne({{QStringLiteral("nom"), QStringLiteral("PARTI")},
-                                              {QStringLiteral("prenom"), QStringLiteral("Paul")},
-                                              {QStringLiteral("type_contrat"), QStringLiteral("C.D.D")},
-                                              {QStringLiteral("date_entree"), QStringLiteral("01/02/2008")},
-                                              {QStringLiteral("date_sortie"), QStringLiteral("31/12/2010")}});
+                                                        {QStringLiteral("prenom"), QStringLiteral("Paul")},
+                                                        {QStringLiteral("type_contrat"), QStringLiteral("C.D.D")},
+                                                        {QStringLiteral("date_entree"), QStringLiteral("01/02/2008")},
+                                                        {QStringLiteral("date_sortie"), QStringLiteral("31/12/2010")}});
         QVERIFY(db->persons().validatePersonne(parti));
         for (const char* role : {"Validation", "Saisie", "Lecture"})
             QVERIFY(db->accounts().insertAcces({{"pseudo", QString::fromUtf8(role).toLower()},
-                                     {"password", "secret"},
-                                     {"actif", "1"},
-                                     {"role", QString::fromUtf8(role)},
-                                     {"societe_acces", QString::number(m_societe)}})
+                                                {"password", "secret"},
+                                                {"actif", "1"},
+                                                {"role", QString::fromUtf8(role)},
+                                                {"societe_acces", QString::number(m_societe)}})
                     > 0);
     }
 

@@ -156,8 +156,8 @@ private:
     int addSociete(const QString& nom)
     {
         return db->references().insertSociete({{QStringLiteral("nom"), nom},
-                                  {QStringLiteral("adresse"), QString()},
-                                  {QStringLiteral("telephone"), QString()}});
+                                               {QStringLiteral("adresse"), QString()},
+                                               {QStringLiteral("telephone"), QString()}});
     }
 
     int addAccount(const QString& pseudo, const QString& password, bool administrator, const QString& access,
@@ -425,9 +425,9 @@ private slots:
         whenDialog<GestionSociete>([&](GestionSociete* dialog) {
             nouvelle = addSociete(QStringLiteral("Nouvelle"));
             db->references().updateSociete(atelier,
-                              {{QStringLiteral("nom"), QStringLiteral("Atelier Martin")},
-                               {QStringLiteral("adresse"), QString()},
-                               {QStringLiteral("telephone"), QString()}});
+                                           {{QStringLiteral("nom"), QStringLiteral("Atelier Martin")},
+                                            {QStringLiteral("adresse"), QString()},
+                                            {QStringLiteral("telephone"), QString()}});
             db->references().deleteSociete(ancienne);
             addAccount(QStringLiteral("limite"), QStringLiteral("secret"), false, QString::number(nouvelle));
             ran = true;
@@ -1225,8 +1225,9 @@ private slots:
         }
         QVERIFY(db->references().deleteSociete(societes.value(QStringLiteral("Fermée"))));
         startWindow();
-        db->references().setNationalites(db->references().nationalites(),
-                            {{{QStringLiteral("label"), QStringLiteral("Française")}, {QStringLiteral("is_eu"), "1"}}});
+        db->references().setNationalites(
+            db->references().nationalites(),
+            {{{QStringLiteral("label"), QStringLiteral("Française")}, {QStringLiteral("is_eu"), "1"}}});
 
         loginAdmin(QStringLiteral("Atelier"));
         QCOMPARE(page(), 2);

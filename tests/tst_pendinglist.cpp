@@ -284,7 +284,8 @@ private slots:
         QCOMPARE(shown.first().defaultButton, QStringLiteral("Annuler"));
         if (questions > 1)
             QCOMPARE(shown.at(1).text, attention);
-        QCOMPARE(db->persons().getPersonne(id).value("brouillon"), validated ? QStringLiteral("0") : QStringLiteral("1"));
+        QCOMPARE(db->persons().getPersonne(id).value("brouillon"),
+                 validated ? QStringLiteral("0") : QStringLiteral("1"));
     }
 
     void validatingLastDraftShowsRegister()

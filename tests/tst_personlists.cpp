@@ -450,10 +450,13 @@ private slots:
         add(m_atelier, person("dupont", "C.D.I", {{"date_entree", "10/03/2018"}}));
         add(m_atelier, person("Bernard", "C.D.I", {{"date_entree", "20/07/2020"}}));
         // Martin changed on two days, Émond on one.
-        QVERIFY(db->persons().updatePersonne(martin, person("Martin", "C.D.I", {{"date_entree", "01/05/2019"}, {"poste", "B"}})));
+        QVERIFY(db->persons().updatePersonne(
+            martin, person("Martin", "C.D.I", {{"date_entree", "01/05/2019"}, {"poste", "B"}})));
         QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE personnes_updates SET date = '2023-01-10 09:00:00'")));
-        QVERIFY(db->persons().updatePersonne(martin, person("Martin", "C.D.I", {{"date_entree", "01/05/2019"}, {"poste", "C"}})));
-        QVERIFY(db->persons().updatePersonne(emond, person("Émond", "C.D.I", {{"date_entree", "15/01/2021"}, {"poste", "Y"}})));
+        QVERIFY(db->persons().updatePersonne(
+            martin, person("Martin", "C.D.I", {{"date_entree", "01/05/2019"}, {"poste", "C"}})));
+        QVERIFY(db->persons().updatePersonne(
+            emond, person("Émond", "C.D.I", {{"date_entree", "15/01/2021"}, {"poste", "Y"}})));
         loginAs(m_atelier);
         MyTableView* table = registered();
         QCOMPARE(table->rowCount(), 7);
@@ -579,13 +582,13 @@ private slots:
                                    {"service", "VENTE"},
                                    {"date_naissance", "12/04/1990"}}));
         QVERIFY(db->persons().updatePersonne(id,
-                                   person("Moreau", "C.D.I",
-                                          {{"prenom", "Camille"},
-                                           {"sexe", "Femme"},
-                                           {"poste", "Responsable"},
-                                           {"service", "VENTE"},
-                                           {"nom_naissance", "Lefebvre"},
-                                           {"date_naissance", "12/04/1990"}})));
+                                             person("Moreau", "C.D.I",
+                                                    {{"prenom", "Camille"},
+                                                     {"sexe", "Femme"},
+                                                     {"poste", "Responsable"},
+                                                     {"service", "VENTE"},
+                                                     {"nom_naissance", "Lefebvre"},
+                                                     {"date_naissance", "12/04/1990"}})));
         add(m_atelier,
             person("Diop", "STAGIAIRE",
                    {{"prenom", "Moussa"},

@@ -348,7 +348,8 @@ private slots:
         QSqlQuery().exec(QStringLiteral("INSERT INTO personnes_updates (personne_id, field_name, field_value)"
                                         " VALUES (%1, 'nom', 'x')")
                              .arg(id));
-        QVERIFY(db->attachments().insertAttachement(QString::number(id), QStringLiteral("Contrat"), QStringLiteral("contrat.pdf"))
+        QVERIFY(db->attachments().insertAttachement(QString::number(id), QStringLiteral("Contrat"),
+                                                    QStringLiteral("contrat.pdf"))
                 > 0);
 
         QVERIFY(db->persons().deletePersonne(id));

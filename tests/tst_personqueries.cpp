@@ -134,7 +134,8 @@ private:
         const int former
             = validated(m_cabinet, person("Ancienne stagiaire", "STAGIAIRE", {{"date_entree", "01/09/2023"}}));
         if (!former
-            || !db->persons().updatePersonne(former, person("Ancienne stagiaire", "C.D.D", {{"date_entree", "01/09/2023"}})))
+            || !db->persons().updatePersonne(former,
+                                             person("Ancienne stagiaire", "C.D.D", {{"date_entree", "01/09/2023"}})))
             return false;
         for (const FieldMap& map :
              {person("Salarié sans date", "C.D.I"), person("Salarié", "C.D.I", {{"date_entree", "20/11/2023"}}),

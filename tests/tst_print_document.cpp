@@ -357,7 +357,8 @@ private slots:
     {
         QFETCH(int, kind);
         addPersonne(QStringLiteral("Draft")); // another company's entry
-        db->session().setCompanyId(m_societe = db->references().insertSociete({{QStringLiteral("nom"), QStringLiteral("Vide")}}));
+        db->session().setCompanyId(m_societe
+                                   = db->references().insertSociete({{QStringLiteral("nom"), QStringLiteral("Vide")}}));
         const QString html = registerHtml(RegisterKind(kind));
         QCOMPARE(sourceTable(html).entries.size(), 0);
         QCOMPARE(periodLine(html), QString());
@@ -705,7 +706,7 @@ private slots:
         addPersonne(QStringLiteral("A"), QStringLiteral("C.D.I"), QStringLiteral("01/02/2015"));
         addPersonne(QStringLiteral("B"), QStringLiteral("STAGIAIRE"), QStringLiteral("31/12/2009"));
         db->persons().insertPersonne({{QStringLiteral("nom"), QStringLiteral("Brouillon")},
-                            {QStringLiteral("date_entree"), QStringLiteral("01/01/2001")}});
+                                      {QStringLiteral("date_entree"), QStringLiteral("01/01/2001")}});
         QCOMPARE(db->persons().getPremiereAnneeEntree(m_societe), 2009);
         QCOMPARE(db->persons().getPremiereAnneeEntree(m_societe + 1), 1980);
     }

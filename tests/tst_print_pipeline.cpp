@@ -72,9 +72,9 @@ private:
         const int saved = db->session().companyId();
         db->session().setCompanyId(m_societe);
         const int id = db->persons().insertPersonne({{QStringLiteral("nom"), nom},
-                                           {QStringLiteral("prenom"), QStringLiteral("Anna")},
-                                           {QStringLiteral("type_contrat"), type},
-                                           {QStringLiteral("date_entree"), entree}});
+                                                     {QStringLiteral("prenom"), QStringLiteral("Anna")},
+                                                     {QStringLiteral("type_contrat"), type},
+                                                     {QStringLiteral("date_entree"), entree}});
         db->session().setCompanyId(saved);
         if (validated)
             QVERIFY(db->persons().validatePersonne(id));
@@ -421,9 +421,9 @@ private slots:
         const int saved = db->session().companyId();
         db->session().setCompanyId(m_societe);
         const int id = db->persons().insertPersonne({{QStringLiteral("nom"), QStringLiteral("Salarie25")},
-                                           {QStringLiteral("type_contrat"), QStringLiteral("C.D.D")},
-                                           {QStringLiteral("poste"), QStringLiteral("Poste d'avant")},
-                                           {QStringLiteral("date_entree"), QStringLiteral("01/03/2016")}});
+                                                     {QStringLiteral("type_contrat"), QStringLiteral("C.D.D")},
+                                                     {QStringLiteral("poste"), QStringLiteral("Poste d'avant")},
+                                                     {QStringLiteral("date_entree"), QStringLiteral("01/03/2016")}});
         db->session().setCompanyId(saved);
         QVERIFY(db->persons().validatePersonne(id));
         FieldMap changed = db->persons().getPersonne(id);

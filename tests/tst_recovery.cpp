@@ -121,7 +121,8 @@ private slots:
         Installation::setFilePath(ini);
         const QString file = folder + "/Registre Durand.ldg";
         QVERIFY(TestSupport::createAndOpenRegister(file));
-        QVERIFY(RegisterStore::getInstance()->references().insertSociete({{"nom", "Durand"}, {"adresse", ""}, {"telephone", ""}})
+        QVERIFY(RegisterStore::getInstance()->references().insertSociete(
+                    {{"nom", "Durand"}, {"adresse", ""}, {"telephone", ""}})
                 > 0);
 
         const QString pdf = folder + "/fiche.pdf";
@@ -179,10 +180,10 @@ private slots:
         const QByteArray admin = TestSupport::testAdminPassword().toUtf8() + "\n";
         // Only for an administrator of the register, with the password.
         QVERIFY(RegisterStore::getInstance()->accounts().insertAcces({{"pseudo", "saisie"},
-                                                           {"password", "secret"},
-                                                           {"actif", "1"},
-                                                           {"role", "Saisie"},
-                                                           {"societe_acces", "0"}})
+                                                                      {"password", "secret"},
+                                                                      {"actif", "1"},
+                                                                      {"role", "Saisie"},
+                                                                      {"societe_acces", "0"}})
                 > 0);
         const QList<QPair<QStringList, QByteArray>> refusals{
             {{"recovery-sheet", file, "--pdf", pdf}, admin},

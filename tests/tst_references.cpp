@@ -56,15 +56,14 @@ private slots:
         };
         const QHash<QString, Ops> ops{
             {"ecoles",
-             {&References::insertEcole, &References::updateEcole, &References::getEcoles,
-              &References::getEcole, &References::deleteEcole}},
+             {&References::insertEcole, &References::updateEcole, &References::getEcoles, &References::getEcole,
+              &References::deleteEcole}},
             {"group_employeur",
-             {&References::insertGroupEmployeur, &References::updateGroupEmployeur,
-              &References::getGroupEmployeurs, &References::getGroupEmployeur,
-              &References::deleteGroupEmployeur}},
+             {&References::insertGroupEmployeur, &References::updateGroupEmployeur, &References::getGroupEmployeurs,
+              &References::getGroupEmployeur, &References::deleteGroupEmployeur}},
             {"interim",
-             {&References::insertInterim, &References::updateInterim, &References::getInterims,
-              &References::getInterim, &References::deleteInterim}},
+             {&References::insertInterim, &References::updateInterim, &References::getInterims, &References::getInterim,
+              &References::deleteInterim}},
         };
         const Ops op = ops.value(table);
 
@@ -127,10 +126,10 @@ private slots:
     void accountsStoreHashedPasswords()
     {
         const int id = db->accounts().insertAcces({{"pseudo", "o'brien"},
-                                        {"password", "pa'ss"},
-                                        {"actif", "1"},
-                                        {"administrator", "0"},
-                                        {"societe_acces", "3|7"}});
+                                                   {"password", "pa'ss"},
+                                                   {"actif", "1"},
+                                                   {"administrator", "0"},
+                                                   {"societe_acces", "3|7"}});
         QVERIFY(id > 0);
         QVERIFY(Password::isHashed(storedPassword(id)));
         QCOMPARE(db->accounts().getAcces(id).value("societe_acces"), QStringLiteral("3|7"));
@@ -141,7 +140,8 @@ private slots:
         QVERIFY(TestSupport::logInAsAdmin());
 
         // An empty password on update keeps the old one.
-        db->accounts().updateAcces(id, {{"pseudo", "o'brien"}, {"password", ""}, {"actif", "1"}, {"administrator", "1"}});
+        db->accounts().updateAcces(id,
+                                   {{"pseudo", "o'brien"}, {"password", ""}, {"actif", "1"}, {"administrator", "1"}});
         QCOMPARE(db->accounts().login(QStringLiteral("o'brien"), QStringLiteral("pa'ss")).value("administrator"),
                  QStringLiteral("1"));
         // An administrator's password has at least 12 characters.
@@ -185,8 +185,10 @@ private slots:
     {
         QFETCH(QString, pseudo);
         QFETCH(QString, password);
-        db->accounts().insertAcces({{"pseudo", "inactif"}, {"password", "secret"}, {"actif", "0"}, {"administrator", "0"}});
-        db->accounts().insertAcces({{"pseudo", "actif"}, {"password", "secret"}, {"actif", "1"}, {"administrator", "0"}});
+        db->accounts().insertAcces(
+            {{"pseudo", "inactif"}, {"password", "secret"}, {"actif", "0"}, {"administrator", "0"}});
+        db->accounts().insertAcces(
+            {{"pseudo", "actif"}, {"password", "secret"}, {"actif", "1"}, {"administrator", "0"}});
         QVERIFY(QSqlQuery().exec(QStringLiteral("INSERT INTO acces (pseudo, password, actif, administrator)"
                                                 " VALUES ('ancien', 'en clair', 1, 0)")));
         QVERIFY(!db->accounts().login(QStringLiteral("actif"), QStringLiteral("secret")).isEmpty());
@@ -246,16 +248,23 @@ private slots:
     void attachmentRecords()
     {
         const QString personne = QStringLiteral("12");
-        const int b = db->attachments().insertAttachement(personne, QStringLiteral("Bulletin"), QStringLiteral("bulletin.pdf"));
-        const int a = db->attachments().insertAttachement(personne, QStringLiteral("Avenant"), QStringLiteral("avenant.pdf"));
+        const int b
+            = db->attachments().insertAttachement(personne, QStringLiteral("Bulletin"), QStringLiteral("bulletin.pdf"));
+        const int a
+            = db->attachments().insertAttachement(personne, QStringLiteral("Avenant"), QStringLiteral("avenant.pdf"));
         QVERIFY(a > 0 && b > 0);
-        QCOMPARE(db->attachments().insertAttachement(personne, QStringLiteral("Autre nom"), QStringLiteral("bulletin.pdf")), -1);
-        QVERIFY(db->attachments().insertAttachement(QStringLiteral("13"), QStringLiteral("B"), QStringLiteral("bulletin.pdf")) > 0);
+        QCOMPARE(
+            db->attachments().insertAttachement(personne, QStringLiteral("Autre nom"), QStringLiteral("bulletin.pdf")),
+            -1);
+        QVERIFY(db->attachments().insertAttachement(QStringLiteral("13"), QStringLiteral("B"),
+                                                    QStringLiteral("bulletin.pdf"))
+                > 0);
 
         const FieldMapList list = db->attachments().getAttachements(personne);
         QCOMPARE(list.size(), 2);
         QCOMPARE(list.first().value("name"), QStringLiteral("Avenant"));
-        QCOMPARE(db->attachments().getAttachement(QString::number(b)).value("filepath"), QStringLiteral("bulletin.pdf"));
+        QCOMPARE(db->attachments().getAttachement(QString::number(b)).value("filepath"),
+                 QStringLiteral("bulletin.pdf"));
         QVERIFY(db->attachments().deleteAttachement(QString::number(b)));
         QVERIFY(db->attachments().getAttachement(QString::number(b)).isEmpty());
     }

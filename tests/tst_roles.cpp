@@ -66,7 +66,9 @@ const QList<Act>& acts()
          },
          "SELECT count(*) FROM personnes WHERE nom = 'CHANGE'"},
         {"valider une fiche",
-         [](RegisterStore* db, const QVariantMap& t) { return db->persons().validatePersonne(t.value("draft").toInt()); },
+         [](RegisterStore* db, const QVariantMap& t) {
+             return db->persons().validatePersonne(t.value("draft").toInt());
+         },
          "SELECT count(*) FROM personnes WHERE brouillon = 0"},
         {"supprimer une fiche en attente",
          [](RegisterStore* db, const QVariantMap& t) { return db->persons().deletePersonne(t.value("draft").toInt()); },
@@ -82,7 +84,7 @@ const QList<Act>& acts()
         {"joindre un fichier",
          [](RegisterStore* db, const QVariantMap& t) {
              return db->attachments().insertAttachement(t.value("draft").toString(), QStringLiteral("contrat"),
-                                          QStringLiteral("contrat.pdf"))
+                                                        QStringLiteral("contrat.pdf"))
                  > 0;
          },
          "SELECT count(*) FROM attachement"},
@@ -113,7 +115,8 @@ const QList<Act>& acts()
          "SELECT count(*) FROM personnes WHERE nom = 'ANONYME'"},
         {"créer un compte",
          [](RegisterStore* db, const QVariantMap&) {
-             return db->accounts().insertAcces({{"pseudo", "nouveau"}, {"password", "x"}, {"actif", "1"}, {"administrator", "0"}})
+             return db->accounts().insertAcces(
+                        {{"pseudo", "nouveau"}, {"password", "x"}, {"actif", "1"}, {"administrator", "0"}})
                  > 0;
          },
          "SELECT count(*) FROM acces"},
@@ -140,10 +143,10 @@ private:
     {
         TestSupport::logInAsAdmin();
         return db->accounts().insertAcces({{"pseudo", pseudo},
-                                {"password", motDePasse},
-                                {"actif", "1"},
-                                {"role", role},
-                                {"societe_acces", QString::number(m_societe)}});
+                                           {"password", motDePasse},
+                                           {"actif", "1"},
+                                           {"role", role},
+                                           {"societe_acces", QString::number(m_societe)}});
     }
 
     // Made by the administrator: a draft, a registered entry, a school.
@@ -330,8 +333,8 @@ private slots:
         const FieldMap demoted{{"pseudo", "admin"}, {"password", ""}, {"actif", "1"}, {"role", "Lecture"}};
         QVERIFY(!db->accounts().updateAcces(adminId, demoted));
         QVERIFY2(db->lastError().contains(QStringLiteral("« admin » reste")), qPrintable(db->lastError()));
-        QVERIFY(
-            !db->accounts().updateAcces(adminId, {{"pseudo", "admin"}, {"password", ""}, {"actif", "0"}, {"administrator", "1"}}));
+        QVERIFY(!db->accounts().updateAcces(
+            adminId, {{"pseudo", "admin"}, {"password", ""}, {"actif", "0"}, {"administrator", "1"}}));
         QVERIFY(!db->accounts().deleteAcces(adminId));
         QCOMPARE(scalar(QStringLiteral(
                      "SELECT CAST(actif AS text) || CAST(administrator AS text) FROM acces WHERE pseudo = 'admin'")),
@@ -342,10 +345,10 @@ private slots:
             {{"pseudo", "admin"}, {"password", "nouveau-mot-de-passe"}, {"actif", "1"}, {"administrator", "1"}}));
         QVERIFY(!db->accounts().login(QStringLiteral("admin"), QStringLiteral("nouveau-mot-de-passe")).isEmpty());
         QVERIFY(db->accounts().updateAcces(adminId,
-                                {{"pseudo", "admin"},
-                                 {"password", TestSupport::testAdminPassword()},
-                                 {"actif", "1"},
-                                 {"administrator", "1"}}));
+                                           {{"pseudo", "admin"},
+                                            {"password", TestSupport::testAdminPassword()},
+                                            {"actif", "1"},
+                                            {"administrator", "1"}}));
     }
 
     // The role and the administrator flag go together; a caller that knows
@@ -361,7 +364,8 @@ private slots:
             id,
             {{"pseudo", "marie"}, {"password", ""}, {"actif", "1"}, {"administrator", "0"}, {"societe_acces", "1"}}));
         QCOMPARE(db->accounts().getAcces(id).value("role"), QStringLiteral("Saisie"));
-        QVERIFY(db->accounts().updateAcces(id, {{"pseudo", "marie"}, {"password", ""}, {"actif", "1"}, {"administrator", "1"}}));
+        QVERIFY(db->accounts().updateAcces(
+            id, {{"pseudo", "marie"}, {"password", ""}, {"actif", "1"}, {"administrator", "1"}}));
         QCOMPARE(db->accounts().getAcces(id).value("role"), QStringLiteral("Administrateur"));
         Journal::Filter filter;
         filter.compte = Journal::currentAccount();
@@ -379,7 +383,8 @@ private slots:
         QVERIFY(db->accounts().updateAcces(
             id, {{"pseudo", "marie"}, {"password", ""}, {"actif", "1"}, {"role", "Lecture"}, {"societe_acces", "1"}}));
         QCOMPARE(db->accounts().getAcces(id).value("administrator"), QStringLiteral("0"));
-        QVERIFY(!db->accounts().updateAcces(id, {{"pseudo", "marie"}, {"password", ""}, {"actif", "1"}, {"role", "Chef"}}));
+        QVERIFY(
+            !db->accounts().updateAcces(id, {{"pseudo", "marie"}, {"password", ""}, {"actif", "1"}, {"role", "Chef"}}));
         QCOMPARE(db->accounts().getAcces(id).value("role"), QStringLiteral("Lecture"));
 
         // A role written by a later program, unknown here, gives no right.

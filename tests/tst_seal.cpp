@@ -489,10 +489,10 @@ private slots:
         QVERIFY(db->openDataFile(file));
         QVERIFY(!db->accounts().login(QStringLiteral("admin"), QStringLiteral("Mot de passe")).isEmpty());
         const int marie = db->accounts().insertAcces({{"pseudo", "marie"},
-                                           {"password", "secret"},
-                                           {"actif", "1"},
-                                           {"role", "Validation"},
-                                           {"societe_acces", "1"}});
+                                                      {"password", "secret"},
+                                                      {"actif", "1"},
+                                                      {"role", "Validation"},
+                                                      {"societe_acces", "1"}});
         QVERIFY2(marie > 0, qPrintable(db->lastError()));
         const QString certifiedKeys
             = QStringLiteral("SELECT count(*) FROM cles_comptes WHERE pseudo = 'marie' AND certificat IS NOT NULL");

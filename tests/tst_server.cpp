@@ -241,7 +241,8 @@ private slots:
         const int id = db->persons().insertPersonne(employee(QStringLiteral("Martin")));
         QVERIFY2(id > 0, qPrintable(db->lastError()));
         QVERIFY2(db->persons().validatePersonne(id), qPrintable(db->lastError()));
-        QVERIFY2(db->persons().updatePersonne(id, employee(QStringLiteral("Martin-Blanc"))), qPrintable(db->lastError()));
+        QVERIFY2(db->persons().updatePersonne(id, employee(QStringLiteral("Martin-Blanc"))),
+                 qPrintable(db->lastError()));
 
         // Its own statements on the journal, the seal and the accounts are refused.
         QSqlQuery query;

@@ -40,9 +40,9 @@ int runWriter(const QString& url, const QString& stopFile)
     db->session().setCompanyId(1);
     for (int n = 1; !QFile::exists(stopFile); ++n) {
         const int id = db->persons().insertPersonne({{"type_contrat", "C.D.I"},
-                                           {"nom", QStringLiteral("NOM%1").arg(n)},
-                                           {"prenom", "Anne"},
-                                           {"date_entree", "2024-03-01"}});
+                                                     {"nom", QStringLiteral("NOM%1").arg(n)},
+                                                     {"prenom", "Anne"},
+                                                     {"date_entree", "2024-03-01"}});
         if (id > 0 && db->persons().validatePersonne(id)) {
             std::cout << "ok " << id << std::endl;
             continue;

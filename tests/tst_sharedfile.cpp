@@ -140,9 +140,10 @@ private slots:
         interim = db->references().insertInterim({{"nom", "Agence"}, {"active", "1"}});
         group = db->references().insertGroupEmployeur({{"nom", "Groupe"}, {"active", "1"}});
         ecole = db->references().insertEcole({{"nom", "École"}, {"active", "1"}});
-        acces = db->accounts().insertAcces({{"pseudo", "marie"}, {"password", "x"}, {"actif", "1"}, {"administrator", "0"}});
-        attachement
-            = db->attachments().insertAttachement(QString::number(draft), QStringLiteral("Contrat"), QStringLiteral("contrat.pdf"));
+        acces = db->accounts().insertAcces(
+            {{"pseudo", "marie"}, {"password", "x"}, {"actif", "1"}, {"administrator", "0"}});
+        attachement = db->attachments().insertAttachement(QString::number(draft), QStringLiteral("Contrat"),
+                                                          QStringLiteral("contrat.pdf"));
         QVERIFY(attachement > 0);
         QVERIFY(db->accounts().insertSession(QStringLiteral("admin"), QStringLiteral("Alpha")));
         QVERIFY(db->persons().updatePersonne(registered, {{"nom", "Inscrite"}, {"poste", "Serveur"}}));
@@ -219,13 +220,14 @@ private slots:
             {"insertAcces", [&] { return db->accounts().insertAcces(changed) == -1; }},
             {"updateAcces", [&] { return !db->accounts().updateAcces(acces, changed); }},
             {"deleteAcces", [&] { return !db->accounts().deleteAcces(acces); }},
-            {"insertSession", [&] { return !db->accounts().insertSession(QStringLiteral("admin"), QStringLiteral("Alpha")); }},
+            {"insertSession",
+             [&] { return !db->accounts().insertSession(QStringLiteral("admin"), QStringLiteral("Alpha")); }},
             {"updateSession", [&] { return !db->accounts().updateSession(QStringLiteral("Beta")); }},
             {"deleteSession", [&] { return !db->accounts().deleteSession(); }},
             {"insertAttachement",
              [&] {
                  return db->attachments().insertAttachement(QString::number(draft), QStringLiteral("Avenant"),
-                                              QStringLiteral("avenant.pdf"))
+                                                            QStringLiteral("avenant.pdf"))
                      == -1;
              }},
             {"deleteAttachement", [&] { return !db->attachments().deleteAttachement(QString::number(attachement)); }},

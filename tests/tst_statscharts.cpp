@@ -58,11 +58,11 @@ private:
     void add(const QString& sexe, const QString& type, const QString& service)
     {
         const int id = db->persons().insertPersonne({{"nom", "Martin"},
-                                           {"sexe", sexe},
-                                           {"type_contrat", type},
-                                           {"service", service},
-                                           {"date_naissance", "01/01/1980"},
-                                           {"date_entree", "01/02/2018"}});
+                                                     {"sexe", sexe},
+                                                     {"type_contrat", type},
+                                                     {"service", service},
+                                                     {"date_naissance", "01/01/1980"},
+                                                     {"date_entree", "01/02/2018"}});
         QVERIFY(db->persons().validatePersonne(id));
     }
 
@@ -286,7 +286,8 @@ private slots:
     // Seniority of 50 years or more is in no band.
     void seniorityOutsideBands()
     {
-        const int id = db->persons().insertPersonne({{"nom", "Ancien"}, {"sexe", "Homme"}, {"date_entree", "01/01/1966"}});
+        const int id
+            = db->persons().insertPersonne({{"nom", "Ancien"}, {"sexe", "Homme"}, {"date_entree", "01/01/1966"}});
         QVERIFY(db->persons().validatePersonne(id));
         add("Homme", "C.D.I", "Atelier");
         const QJsonObject data = chartData(StatsCharts::drawAnciennete(on(QDate(2018, 3, 15))).at(2));

@@ -61,13 +61,13 @@ private:
              const QString& entree)
     {
         const int id = db->persons().insertPersonne({{"nom", "Martin"},
-                                           {"prenom", "Léa"},
-                                           {"sexe", sexe},
-                                           {"date_naissance", naissance},
-                                           {"type_contrat", type},
-                                           {"service", service},
-                                           {"date_entree", entree},
-                                           {"cadre", "0"}});
+                                                     {"prenom", "Léa"},
+                                                     {"sexe", sexe},
+                                                     {"date_naissance", naissance},
+                                                     {"type_contrat", type},
+                                                     {"service", service},
+                                                     {"date_entree", entree},
+                                                     {"cadre", "0"}});
         QVERIFY(db->persons().validatePersonne(id));
     }
 

@@ -87,18 +87,18 @@ private slots:
         const int societe = db->references().insertSociete({{QStringLiteral("nom"), QStringLiteral("Atelier")}});
         db->session().setCompanyId(societe);
         for (const QString& nom : {QStringLiteral("Martin"), QStringLiteral("Bernard")}) {
-            const int id
-                = db->persons().insertPersonne({{QStringLiteral("nom"), nom},
-                                      {QStringLiteral("prenom"), QStringLiteral("Léa")},
-                                      {QStringLiteral("type_contrat"), QStringLiteral("C.D.I")},
-                                      {QStringLiteral("date_entree"), QStringLiteral("01/02/2020")},
-                                      {QStringLiteral("nationalite"), QStringLiteral("Marocaine")},
-                                      {QStringLiteral("etr_date_fin"),
-                                       QDate::currentDate().addDays(10).toString(QStringLiteral("dd/MM/yyyy"))}});
+            const int id = db->persons().insertPersonne(
+                {{QStringLiteral("nom"), nom},
+                 {QStringLiteral("prenom"), QStringLiteral("Léa")},
+                 {QStringLiteral("type_contrat"), QStringLiteral("C.D.I")},
+                 {QStringLiteral("date_entree"), QStringLiteral("01/02/2020")},
+                 {QStringLiteral("nationalite"), QStringLiteral("Marocaine")},
+                 {QStringLiteral("etr_date_fin"),
+                  QDate::currentDate().addDays(10).toString(QStringLiteral("dd/MM/yyyy"))}});
             QVERIFY(db->persons().validatePersonne(id));
         }
         db->persons().insertPersonne({{QStringLiteral("nom"), QStringLiteral("Brouillon")},
-                            {QStringLiteral("type_contrat"), QStringLiteral("C.D.D")}});
+                                      {QStringLiteral("type_contrat"), QStringLiteral("C.D.D")}});
         Settings::setValue(Settings::filePath, m_registers.filePath(QStringLiteral("r1.ldg")));
         Settings::setValue(Settings::lastSocieteId, societe);
         QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "ignoreUrl");

@@ -325,29 +325,29 @@ private slots:
         Settings::setValue(Settings::attachmentDirPath, m_dir.filePath(QStringLiteral("pj")));
         // Long names, as real companies and persons have.
         m_societe = db->references().insertSociete({{"nom", "Boulangerie Pâtisserie Lefèvre et Fils du Vieux-Lyon"},
-                                       {"adresse", "12 rue Saint-Jean\n69005 Lyon"}});
+                                                    {"adresse", "12 rue Saint-Jean\n69005 Lyon"}});
         db->session().setCompanyId(m_societe);
         const int trainee = db->persons().insertPersonne({{"nom", "Martin"},
-                                                {"prenom", "Lucas"},
-                                                {"sexe", "Homme"},
-                                                {"date_naissance", "03/09/2003"},
-                                                {"type_contrat", "STAGIAIRE"},
-                                                {"service", "Administration et comptabilité"},
-                                                {"poste", "Assistant comptable"},
-                                                {"stage_mission", "Préparation des déclarations sociales"},
-                                                {"stage_nom_tuteur", "Marie-Hélène Lefèvre-Delacroix"},
-                                                {"date_entree", "01/03/2024"}});
+                                                          {"prenom", "Lucas"},
+                                                          {"sexe", "Homme"},
+                                                          {"date_naissance", "03/09/2003"},
+                                                          {"type_contrat", "STAGIAIRE"},
+                                                          {"service", "Administration et comptabilité"},
+                                                          {"poste", "Assistant comptable"},
+                                                          {"stage_mission", "Préparation des déclarations sociales"},
+                                                          {"stage_nom_tuteur", "Marie-Hélène Lefèvre-Delacroix"},
+                                                          {"date_entree", "01/03/2024"}});
         QVERIFY(db->persons().validatePersonne(trainee));
         for (int i = 0; i < 2; ++i) {
             const int id = db->persons().insertPersonne({{"nom", "Lefèvre-Delacroix"},
-                                               {"prenom", "Marie-Hélène"},
-                                               {"nom_naissance", "Dupont-Montgolfier"},
-                                               {"sexe", "Femme"},
-                                               {"date_naissance", "12/04/1985"},
-                                               {"type_contrat", "C.D.I"},
-                                               {"service", "Administration et comptabilité"},
-                                               {"poste", "Responsable administrative et financière"},
-                                               {"date_entree", "01/02/2015"}});
+                                                         {"prenom", "Marie-Hélène"},
+                                                         {"nom_naissance", "Dupont-Montgolfier"},
+                                                         {"sexe", "Femme"},
+                                                         {"date_naissance", "12/04/1985"},
+                                                         {"type_contrat", "C.D.I"},
+                                                         {"service", "Administration et comptabilité"},
+                                                         {"poste", "Responsable administrative et financière"},
+                                                         {"date_entree", "01/02/2015"}});
             if (i == 0)
                 QVERIFY(db->persons().validatePersonne(id));
         }

@@ -36,7 +36,8 @@ MentionsDialog::MentionsDialog(QWidget* parent, PersonOpener openPerson)
     , openPerson(std::move(openPerson))
 {
     ui->setupUi(this);
-    ui->lSociete->setText(QStringLiteral("Société : ") + db->references().getSociete(db->session().companyId()).value("nom"));
+    ui->lSociete->setText(QStringLiteral("Société : ")
+                          + db->references().getSociete(db->session().companyId()).value("nom"));
     // The opener stores what the editor saves (the main window's slot).
     if (parent && parent->metaObject()->indexOfSlot("updatePersonneIntoDb(int,QMap<QString,QString>)") >= 0)
         connect(this, SIGNAL(updatePersonneIntoDb2(int, QMap<QString, QString>)), parent,
@@ -167,7 +168,8 @@ void MentionsDialog::on_printButton_clicked()
     printer = std::move(chosen);
     printing = true;
     ui->printButton->setEnabled(false);
-    reportPage->setHtml(MentionsReport::build(db->references().getSociete(db->session().companyId()).value("nom"), displayedRows()));
+    reportPage->setHtml(
+        MentionsReport::build(db->references().getSociete(db->session().companyId()).value("nom"), displayedRows()));
 }
 
 void MentionsDialog::printLoaded(bool ok)

@@ -13,7 +13,8 @@ bool confirm(QWidget* parent, int personneId)
     // Validated or deleted meanwhile by another program: the store says so.
     if (personne.value(QStringLiteral("brouillon")) != QLatin1String("1"))
         return true;
-    const QStringList missing = LegalMentions::missing(personne, LegalMentions::europeanLabels(db->references().nationalitesUE()));
+    const QStringList missing
+        = LegalMentions::missing(personne, LegalMentions::europeanLabels(db->references().nationalitesUE()));
     if (missing.isEmpty())
         return true;
     const QString text = QStringLiteral("Mentions obligatoires manquantes : ") + missing.join(QStringLiteral(", "))

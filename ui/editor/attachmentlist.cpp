@@ -84,7 +84,9 @@ void AttachmentList::addFile()
         reportError(error);
         return;
     }
-    if (m_db->attachments().insertAttachement(QString::number(m_personId), AttachmentFolder::baseName(fileName), fileName) < 0) {
+    if (m_db->attachments().insertAttachement(QString::number(m_personId), AttachmentFolder::baseName(fileName),
+                                              fileName)
+        < 0) {
         folder.remove(m_personId, fileName, &error);
         reportError(QStringLiteral("Le fichier %1 n'a pas pu être enregistré dans le registre.").arg(fileName));
     }

@@ -565,7 +565,8 @@ void MainWindow::reloadSocietes()
     addFixedMenuEntries(true);
 
     // The store refuses what the role does not allow; the buttons say it first.
-    ui->tabAccueil->allow(administrator, db->accounts().mayDo(Roles::Act::CreateDraft), db->accounts().mayDo(Roles::Act::Import));
+    ui->tabAccueil->allow(administrator, db->accounts().mayDo(Roles::Act::CreateDraft),
+                          db->accounts().mayDo(Roles::Act::Import));
 
     refreshRegisterChecks();
     refreshStatServices();

@@ -231,7 +231,8 @@ void AccountsDialog::on_bModifier_clicked()
     data.insert(QStringLiteral("societe_acces"), administrator ? QString() : selectedSocietes());
     data.insert(QStringLiteral("role"), ui->cRole->currentText());
 
-    const bool saved = m_selectedId > 0 ? m_db->accounts().updateAcces(m_selectedId, data) : m_db->accounts().insertAcces(data) > 0;
+    const bool saved
+        = m_selectedId > 0 ? m_db->accounts().updateAcces(m_selectedId, data) : m_db->accounts().insertAcces(data) > 0;
     if (!saved) {
         // The details keep what was typed, password included, for another try.
         showError(m_db->lastError());
