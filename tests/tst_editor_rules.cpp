@@ -2,27 +2,27 @@
 // and nationality, the field map built from the form, the date checks, the
 // NIR key, the person search and the attachment file names.
 
+#include "adddialogsections.h"
 #include "attachmentfolder.h"
 #include "nirkey.h"
 #include "personform.h"
 #include "personsearch.h"
 #include "personstatements.h"
-#include "sections.h"
 
 #include <QtTest>
 
 #include <functional>
 
-Q_DECLARE_METATYPE(EditorSections)
+Q_DECLARE_METATYPE(AddDialogSections)
 Q_DECLARE_METATYPE(NirKey)
 using FormChange = std::function<void(PersonForm&)>;
 Q_DECLARE_METATYPE(FormChange)
 
 namespace {
 
-EditorSections sections(bool autorisation, bool stage, bool stage2, bool groupement, bool interim)
+AddDialogSections sections(bool autorisation, bool stage, bool stage2, bool groupement, bool interim)
 {
-    EditorSections s;
+    AddDialogSections s;
     s.autorisation = autorisation;
     s.stage = stage;
     s.stage2 = stage2;
@@ -112,9 +112,9 @@ private slots:
 void TestEditorRules::sectionsByType_data()
 {
     QTest::addColumn<QString>("type");
-    QTest::addColumn<EditorSections>("shown");
-    const EditorSections apprentice = sections(true, false, true, false, false);
-    const EditorSections plain = sections(true, false, false, false, false);
+    QTest::addColumn<AddDialogSections>("shown");
+    const AddDialogSections apprentice = sections(true, false, true, false, false);
+    const AddDialogSections plain = sections(true, false, false, false, false);
     QTest::newRow("apprenti") << "APPRENTI" << apprentice;
     QTest::newRow("contrat pro") << "CONTRAT PRO." << apprentice;
     QTest::newRow("adaptation") << "CONTRAT D'ADAPTATION" << apprentice;
@@ -133,7 +133,7 @@ void TestEditorRules::sectionsByType_data()
 void TestEditorRules::sectionsByType()
 {
     QFETCH(QString, type);
-    QFETCH(EditorSections, shown);
+    QFETCH(AddDialogSections, shown);
     QVERIFY(sectionsForType(type) == shown);
 }
 

@@ -140,7 +140,7 @@ void AddDialog::fillLists()
 
 void AddDialog::showSections()
 {
-    const EditorSections shown = sectionsForType(ui->cType->currentText());
+    const AddDialogSections shown = sectionsForType(ui->cType->currentText());
     ui->gDateAutorisation->setVisible(shown.autorisation);
     ui->gStage->setVisible(shown.stage);
     ui->gStage2->setVisible(shown.stage2);

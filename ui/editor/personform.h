@@ -1,7 +1,7 @@
 #pragma once
 
+#include "adddialogsections.h"
 #include "registerstore.h"
-#include "sections.h"
 #include "typeddate.h"
 
 #include <QString>
@@ -49,7 +49,7 @@ struct PersonForm
     TypedDate etrDateDebut;
     TypedDate etrDateFin;
 
-    EditorSections sections;
+    AddDialogSections sections;
     ReferenceChoice groupement;
     ReferenceChoice interim;
     ReferenceChoice ecole; // internship box

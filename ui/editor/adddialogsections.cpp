@@ -1,12 +1,12 @@
-#include "sections.h"
+#include "adddialogsections.h"
 
 #include "vocabulary.h"
 
 using namespace Vocabulary::Contract;
 
-EditorSections sectionsForType(const QString& typeContrat)
+AddDialogSections sectionsForType(const QString& typeContrat)
 {
-    EditorSections shown;
+    AddDialogSections shown;
     if (typeContrat == QLatin1String(stagiaire) || typeContrat == QLatin1String(serviceCivique)) {
         shown.stage = true;
     } else if (typeContrat == QLatin1String(apprenti) || typeContrat == QLatin1String(contratPro)

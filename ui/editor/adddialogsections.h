@@ -6,7 +6,7 @@
 
 // Which of the optional boxes of the person form a contract type shows. The
 // contract, job, identity and comment boxes are always shown.
-struct EditorSections
+struct AddDialogSections
 {
     bool autorisation = false; // gDateAutorisation
     bool stage = false; // gStage, interns
@@ -14,14 +14,14 @@ struct EditorSections
     bool groupement = false; // gGroupementEmployeur
     bool interim = false; // gInterim
 
-    bool operator==(const EditorSections& other) const
+    bool operator==(const AddDialogSections& other) const
     {
         return autorisation == other.autorisation && stage == other.stage && stage2 == other.stage2
             && groupement == other.groupement && interim == other.interim;
     }
 };
 
-EditorSections sectionsForType(const QString& typeContrat);
+AddDialogSections sectionsForType(const QString& typeContrat);
 
 // The foreign worker's permit box is for nationalities outside the European
 // Union: hidden only for a label of the EU list.
