@@ -78,15 +78,15 @@ FieldMapList entries(int count)
     return rows;
 }
 
-// Entries of one to three lines; former values only in the second half, so
-// that pages with and without a change date get columns of different widths.
+// Jobs of every length from one to three lines; former values only in the
+// second half: pages with and without a change date, whose first column is
+// not as wide.
 FieldMapList mixedEntries(int count)
 {
+    const QString words = QStringLiteral("Préparateur de commandes et cariste en entrepôt frigorifique ").repeated(2);
     FieldMapList rows;
     for (int i = 1; i <= count; ++i) {
-        const QString poste = i % 5 == 0 ? QStringLiteral("Préparateur de commandes et cariste ").repeated(i % 3 + 1)
-                                         : QStringLiteral("Vendeur");
-        rows << entry(i, QStringLiteral("Nom%1").arg(i), poste);
+        rows << entry(i, QStringLiteral("Nom%1").arg(i), words.left(8 + (i * 7) % 90));
         if (i > count / 2 && i % 4 == 0) {
             FieldMap former = entry(i, QStringLiteral("Ancien%1").arg(i), QStringLiteral("Apprenti"));
             former.insert(QStringLiteral("type"), QStringLiteral("update"));
