@@ -3,6 +3,9 @@
 // entries) and one page template (.page); the pages go into #root. Each page
 // takes as many whole entries as fit within the page height; an entry taller
 // than a page is cut into parts, one page each, every page with its header.
+// Entries are measured all at once on one page, the pages made from those
+// heights, then laid out once to confirm them: the work grows with the
+// number of entries, not with entries times the entries of a page.
 (function () {
     'use strict';
     var PAGE_HEIGHT_LIMIT = 740; // CSS pixels of an A4 landscape page, header and foot included
@@ -25,33 +28,60 @@
     var probe = null;
 
     var rows = Array.prototype.slice.call(document.getElementById('datasource').rows);
+    // An entry: its two rows, and the separator that follows all but the last.
+    var groups = [];
+    for (var i = 0; i < rows.length; i += 3)
+        groups.push(rows.slice(i, i + 3));
+
     var pages = [];
+    var pageGroups = []; // the row groups of each page, in order
     var currentBody = null;
     var currentHasRows = false;
 
     // Pages go before the measuring page: its growth then moves nothing else
     // on the page, and each measure lays out only the page under test.
     function addPage() {
-        measureBody.innerHTML = templateBody;
         var page = template.cloneNode(true);
         root.insertBefore(page, measure);
         pages.push(page);
+        pageGroups.push([]);
         currentBody = page.querySelector('tbody');
         currentHasRows = false;
-    }
-
-    function fits(group) {
-        group.forEach(function (row) {
-            measureBody.appendChild(row.cloneNode(true));
-        });
-        return measure.getBoundingClientRect().height <= PAGE_HEIGHT_LIMIT;
     }
 
     function place(group) {
         group.forEach(function (row) {
             currentBody.appendChild(row);
         });
+        pageGroups[pageGroups.length - 1].push(group);
         currentHasRows = true;
+    }
+
+    // Every entry laid out once, all on the measuring page: the height of a
+    // page holding a run of entries is the page without them plus the run's
+    // extent there. One layout, then only reads. The rows leave the
+    // measuring page, which is empty again for the entries taller than a page.
+    function measureEntries() {
+        var all = document.createDocumentFragment();
+        rows.forEach(function (row) {
+            all.appendChild(row);
+        });
+        measureBody.appendChild(all);
+        var spans = groups.map(function (group) {
+            return {
+                top: group[0].getBoundingClientRect().top,
+                bottom: group[group.length - 1].getBoundingClientRect().bottom
+            };
+        });
+        var base = measure.getBoundingClientRect().height;
+        var widths = headWidths(measure);
+        if (spans.length > 0)
+            base -= spans[spans.length - 1].bottom - spans[0].top;
+        var emptyBody = document.createElement('tbody');
+        emptyBody.innerHTML = templateBody;
+        measureBody.parentNode.replaceChild(emptyBody, measureBody);
+        measureBody = emptyBody;
+        return {base: base, spans: spans, widths: widths};
     }
 
     function isSeparator(row) {
@@ -141,7 +171,7 @@
             var height = heightWith(trial);
             if (height <= PAGE_HEIGHT_LIMIT) {
                 if (whole)
-                    return {rows: trial, rest: null};
+                    return {rows: trial, rest: null, height: height};
                 continue; // more than was laid out fits
             }
 
@@ -180,14 +210,14 @@
                 if (height <= PAGE_HEIGHT_LIMIT || !progress || attempt === 19) {
                     if (!progress) { // not one line fits: the rest goes whole, over the page
                         var all = makePart(entry, texts, separator);
-                        heightWith(all);
-                        return {rows: all, rest: null};
+                        return {rows: all, rest: null, height: heightWith(all)};
                     }
                     return {
                         rows: part,
                         rest: texts.map(function (text, index) {
                             return text.slice(lengths[index]);
-                        })
+                        }),
+                        height: height
                     };
                 }
                 limit -= Math.max(1, height - PAGE_HEIGHT_LIMIT);
@@ -196,6 +226,7 @@
     }
 
     // An entry taller than an empty page, from the current empty page on.
+    // Returns the height of its last page, which may take further entries.
     function placeAcrossPages(group) {
         var separator = group.filter(isSeparator)[0] || null;
         var entry = group.filter(function (row) {
@@ -207,32 +238,130 @@
         for (;;) {
             var part = cutPart(entry, texts, separator);
             // The measuring page holds the part: the page is copied from it.
-            place(part.rows.map(function (row) {
+            var copies = part.rows.map(function (row) {
                 return row.cloneNode(true);
-            }));
+            });
+            copies.part = true;
+            place(copies);
             if (part.rest === null)
-                return;
+                return part.height;
             texts = part.rest;
             addPage();
         }
     }
 
-    addPage();
-    for (var i = 0; i < rows.length; i += 3) {
-        var group = rows.slice(i, i + 3);
-        if (fits(group)) {
-            place(group);
-            continue;
-        }
-        if (currentHasRows) {
-            addPage();
-            if (fits(group)) {
+    // Whole entries in order, each page taking as many as fit.
+    function paginate() {
+        var layout = measureEntries();
+        var base = layout.base; // the current page without its run of measured entries
+        var runTop = null; // where that run starts on the measuring page
+        addPage();
+        groups.forEach(function (group, index) {
+            var span = layout.spans[index];
+            var top = runTop === null ? span.top : runTop;
+            if (base + span.bottom - top <= PAGE_HEIGHT_LIMIT) {
                 place(group);
-                continue;
+                runTop = top;
+                return;
+            }
+            if (currentHasRows) {
+                addPage();
+                base = layout.base;
+                runTop = null;
+                if (base + span.bottom - span.top <= PAGE_HEIGHT_LIMIT) {
+                    place(group);
+                    runTop = span.top;
+                    return;
+                }
+            }
+            base = placeAcrossPages(group);
+        });
+        return layout.widths;
+    }
+
+    function headWidths(page) {
+        return Array.prototype.map.call(page.querySelectorAll('thead th'), function (cell) {
+            return cell.getBoundingClientRect().width;
+        });
+    }
+
+    function sameWidths(a, b) {
+        return a.length === b.length && a.every(function (width, index) {
+            return Math.abs(width - b[index]) < 0.01;
+        });
+    }
+
+    function moveToStart(page, group) {
+        var body = page.querySelector('tbody');
+        var after = body.rows[0].nextSibling; // after the rule under the table head
+        group.forEach(function (row) {
+            body.insertBefore(row, after);
+        });
+    }
+
+    // Page `p` filled by the rule itself, each entry laid out on the page: its
+    // last entries move on while it is too high, the next page's first
+    // entries come back while they fit. The parts of an entry taller than a
+    // page stay where they are. True when the next page starts elsewhere.
+    function fillByLayout(p) {
+        var pushed = false;
+        var pulled = false;
+        var height = pages[p].getBoundingClientRect().height;
+        while (height > PAGE_HEIGHT_LIMIT && pageGroups[p].length > 1
+               && !pageGroups[p][pageGroups[p].length - 1].part) {
+            if (p + 1 === pages.length)
+                addPage();
+            var last = pageGroups[p].pop();
+            moveToStart(pages[p + 1], last);
+            pageGroups[p + 1].unshift(last);
+            pushed = true;
+            height = pages[p].getBoundingClientRect().height;
+        }
+        while (!pushed && p + 1 < pages.length && pageGroups[p + 1].length > 0 && !pageGroups[p + 1][0].part) {
+            var next = pageGroups[p + 1][0];
+            var body = pages[p].querySelector('tbody');
+            next.forEach(function (row) {
+                body.appendChild(row);
+            });
+            if (pages[p].getBoundingClientRect().height > PAGE_HEIGHT_LIMIT) {
+                moveToStart(pages[p + 1], next);
+                break;
+            }
+            pageGroups[p].push(pageGroups[p + 1].shift());
+            pulled = true;
+            if (pageGroups[p + 1].length === 0) {
+                root.removeChild(pages[p + 1]);
+                pages.splice(p + 1, 1);
+                pageGroups.splice(p + 1, 1);
             }
         }
-        placeAcrossPages(group);
+        return pushed || pulled;
     }
+
+    // The pages as laid out on their own, all read in one layout. A page
+    // whose columns came out as on the measuring page is as measured; another
+    // one (its own values can make its columns wider or narrower) is filled
+    // by laying it out, and so is the page after one that changed.
+    function settlePages(measuredWidths) {
+        var layouts = pages.map(function (page) {
+            return {height: page.getBoundingClientRect().height, widths: headWidths(page)};
+        });
+        pages.forEach(function (page, index) {
+            page.laidOut = layouts[index];
+        });
+        var startMoved = false;
+        for (var p = 0; p < pages.length; ++p) {
+            var laidOut = pages[p].laidOut;
+            if (!startMoved && laidOut && laidOut.height <= PAGE_HEIGHT_LIMIT
+                && sameWidths(laidOut.widths, measuredWidths))
+                continue;
+            startMoved = fillByLayout(p);
+        }
+        currentBody = pages[pages.length - 1].querySelector('tbody');
+    }
+
+    var measuredWidths = paginate();
+    settlePages(measuredWidths);
 
     root.removeChild(measure);
     if (probe)

@@ -78,6 +78,25 @@ FieldMapList entries(int count)
     return rows;
 }
 
+// Jobs of every length from one to three lines; former values only in the
+// second half: pages with and without a change date, whose first column is
+// not as wide.
+FieldMapList mixedEntries(int count)
+{
+    const QString words = QStringLiteral("Préparateur de commandes et cariste en entrepôt frigorifique ").repeated(2);
+    FieldMapList rows;
+    for (int i = 1; i <= count; ++i) {
+        rows << entry(i, QStringLiteral("Nom%1").arg(i), words.left(8 + (i * 7) % 90));
+        if (i > count / 2 && i % 4 == 0) {
+            FieldMap former = entry(i, QStringLiteral("Ancien%1").arg(i), QStringLiteral("Apprenti"));
+            former.insert(QStringLiteral("type"), QStringLiteral("update"));
+            former.insert(QStringLiteral("sDate"), QStringLiteral("10/01/2020"));
+            rows << former;
+        }
+    }
+    return rows;
+}
+
 } // namespace
 
 class TestPrintPagination : public QObject
@@ -181,15 +200,18 @@ private slots:
     void pagesOfWholeEntries_data()
     {
         QTest::addColumn<int>("count");
-        QTest::newRow("one entry") << 1;
-        QTest::newRow("a few pages") << 40;
-        QTest::newRow("many pages") << 150;
+        QTest::addColumn<bool>("mixed");
+        QTest::newRow("one entry") << 1 << false;
+        QTest::newRow("a few pages") << 40 << false;
+        QTest::newRow("many pages") << 150 << false;
+        QTest::newRow("several heights, former values") << 150 << true;
     }
 
     void pagesOfWholeEntries()
     {
         QFETCH(int, count);
-        const FieldMapList rows = entries(count);
+        QFETCH(bool, mixed);
+        const FieldMapList rows = mixed ? mixedEntries(count) : entries(count);
         paginate(rows);
         QVERIFY(!m_sourceLeft);
         QCOMPARE(allNames(), expectedNames(rows));
