@@ -83,6 +83,10 @@ QString label(Kind kind)
         return QStringLiteral("Registre modifié hors du programme");
     case Kind::RegistreDemonstration:
         return QStringLiteral("Registre de démonstration rempli");
+    case Kind::PieceJointeAjoutee:
+        return QStringLiteral("Pièce jointe ajoutée");
+    case Kind::PieceJointeRetiree:
+        return QStringLiteral("Pièce jointe retirée");
     }
     return QString();
 }

@@ -47,6 +47,8 @@ enum class Kind {
     RegistreScelle,
     RegistreAltere,
     RegistreDemonstration,
+    PieceJointeAjoutee,
+    PieceJointeRetiree,
 };
 
 // The French name stored in the journal ("Validation", "Fiche modifiée"...).

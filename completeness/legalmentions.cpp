@@ -160,6 +160,22 @@ QStringList missing(const FieldMap& personne, const QSet<QString>& nationalitesU
     return lacking;
 }
 
+QStringList requiredToValidate(const FieldMap& personne)
+{
+    // Checked by column: the labels stay those of rules().
+    const QString sexe = QStringLiteral("sexe");
+    const QString type = QStringLiteral("type_contrat");
+    const QString contract = personne.value(type);
+    const bool intern = contract == stagiaire || contract == serviceCivique;
+    QStringList lacking;
+    for (const Rule& rule : rules()) {
+        const bool required = rule.column == type || (rule.column == sexe && !intern);
+        if (required && isBlank(personne.value(rule.column)))
+            lacking << rule.label;
+    }
+    return lacking;
+}
+
 QList<MentionCandidates::Requirement> requirements()
 {
     QList<MentionCandidates::Requirement> all;

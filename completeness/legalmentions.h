@@ -41,6 +41,13 @@ const QList<Rule>& rules();
 //     tutor's name, place of presence.
 QStringList missing(const FieldMap& personne, const QSet<QString>& nationalitesUE);
 
+// The labels of the mentions without which a draft is not validated at
+// all, in the order of rules(): the contract type, which decides the part of
+// the register an entry goes to, and the sex of an employee. A new form
+// leaves both empty rather than guess them; the other missing mentions are
+// only asked about (missing()).
+QStringList requiredToValidate(const FieldMap& personne);
+
 // The rules as the store reads them (whom each concerns, the column it
 // checks and how), and what sets their scopes given `nationalitesUE`.
 QList<MentionCandidates::Requirement> requirements();

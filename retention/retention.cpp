@@ -2,6 +2,7 @@
 
 #include "attachmentfolder.h"
 #include "keeping.h"
+#include "personmentions.h"
 #include "seal.h"
 #include "sqlrows.h"
 
@@ -89,7 +90,8 @@ bool anonymise(int personneId, const QDate& today, const AttachmentFolder& attac
         rewritten << replaced.first;
     QList<qint64> historyRows;
     if (!Keeping::historyRowIds(personneId, rewritten, &historyRows)
-        || !Keeping::anonymiseEntry(personneId, replacedFields(), QDateTime::currentDateTimeUtc()))
+        || !Keeping::anonymiseEntry(personneId, replacedFields(), QDateTime::currentDateTimeUtc())
+        || !PersonMentions::erase(personneId))
         return fail(error, RegisterStore::failureReason(statementFailure()));
     // The seal follows the rewritten entry and rows; the journal names the
     // register number only: the act erases the rest.

@@ -409,8 +409,8 @@ QString year(const QString& expr)
 
 QString dayMonthYear(const QString& expr)
 {
-    return onServer() ? QStringLiteral("to_char(ledgora_date(%1), 'DD-MM-YYYY')").arg(expr)
-                      : QStringLiteral("strftime('%d-%m-%Y', %1)").arg(expr);
+    return onServer() ? QStringLiteral("to_char(ledgora_date(%1), 'DD/MM/YYYY')").arg(expr)
+                      : QStringLiteral("strftime('%d/%m/%Y', %1)").arg(expr);
 }
 
 QString character(int code)

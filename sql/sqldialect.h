@@ -103,7 +103,7 @@ QString nowUtcMinutesAgo(int minutes);
 QString date(const QString& expr, const QStringList& modifiers = {});
 // Days from `earlier` to `later` (a number, NULL when either is no date).
 QString daysBetween(const QString& later, const QString& earlier);
-// "yyyy" and "dd-MM-yyyy" of a stored date; NULL when it is no date.
+// "yyyy" and "dd/MM/yyyy" of a stored date; NULL when it is no date.
 QString year(const QString& expr);
 QString dayMonthYear(const QString& expr);
 // The character of a code (9, 10, 13...).

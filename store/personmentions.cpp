@@ -1,6 +1,9 @@
 #include "personmentions.h"
 
+#include "sqlrows.h"
 #include "vocabulary.h"
+
+#include <QSqlQuery>
 
 namespace {
 
@@ -42,6 +45,14 @@ bool present()
 void setPresent(bool present)
 {
     tablePresent() = present;
+}
+
+bool erase(qint64 personneId)
+{
+    if (!present())
+        return true;
+    QSqlQuery query;
+    return execBound(query, QStringLiteral("DELETE FROM personne_mentions WHERE personne_id = ?"), {personneId});
 }
 
 QString columns(const QString& alias)

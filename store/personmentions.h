@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 // Mentions of an entry kept beside `personnes`, in `personne_mentions` (one
 // row per entry that has any): older copies of the program read and write
@@ -26,6 +27,11 @@ bool isMention(const QString& field);
 // it reads the mentions as empty).
 bool present();
 void setPresent(bool present);
+
+// Inside the caller's write transaction: deletes the entry's row of
+// mentions, so that none of its values stays (anonymisation). False when the
+// statement fails (statementFailure()).
+bool erase(qint64 personneId);
 
 // What reads an entry with its mentions selects from: `personnes` under
 // `alias` (or its own name), joined to its row of mentions.

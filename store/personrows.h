@@ -20,7 +20,7 @@ public:
     // The former values of one person recorded on one day.
     struct FormerValues
     {
-        QString day; // "dd-MM-yyyy"
+        QString day; // "dd/MM/yyyy"
         QVector<QPair<QString, QString>> fields; // column name, former value
     };
     // Person id to its days of former values, the most recent first.
@@ -45,7 +45,7 @@ public:
     // column that changed that day and the empty text for the others.
     QString value(int row, int column) const;
     bool hasValue(int row, int column) const;
-    // The day of a history row's changes ("dd-MM-yyyy"); empty on an entry.
+    // The day of a history row's changes ("dd/MM/yyyy"); empty on an entry.
     QString historyDate(int row) const { return value(row, m_columns.size()); }
 
     // The row as the field map getPersonnesByBrouillon gives for it: the kept

@@ -21,7 +21,7 @@ struct Check
 // A copy that does not open, is not a register or fails its check is not usable.
 Check inspect(const QString& copyPath, bool integrity);
 
-// Puts `sessions` (rows of table `sessions`, as RegisterStore::getSessions()
+// Puts `sessions` (rows of table `sessions`, as Accounts::getSessions()
 // reads them) back in place of the live register's own, in one write
 // transaction. False when nothing could be written.
 bool replaceSessions(const FieldMapList& sessions);

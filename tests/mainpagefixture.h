@@ -36,9 +36,13 @@
 
 #include <functional>
 
-const QString attention = QStringLiteral(
-    "Attention !\n\nUne fois la validation d'un employé effectuée, toutes les modifications ultérieures le concernant "
-    "seront tracées et figureront dans le registre.\n\nVoulez-vous continuer ?");
+// The last question before a validation, naming the person.
+inline QString validationQuestion(const QString& name)
+{
+    return QStringLiteral("Valider la fiche de %1 ?\n\nUne fois la fiche validée, toutes les modifications ultérieures "
+                          "la concernant seront tracées et figureront dans le registre.")
+        .arg(name);
+}
 const QString deleteQuestion = QStringLiteral("Êtes-vous sûr de vouloir supprimer cette personne ?");
 const char* const contractBoxes[]
     = {"chFilterCDI",   "chFilterCDD",        "chFilterVacataire",  "chFilterApprenti",

@@ -18,8 +18,8 @@
 namespace {
 
 const QString bernardPassword = QStringLiteral("mot-de-passe-B");
-const QString loginMessage = QStringLiteral("Vous devez remplir les champs 'login' et 'mot de passe'");
-const QString pseudoMessage = QStringLiteral("Ce pseudo est déjà utilisé...");
+const QString loginMessage = QStringLiteral("Vous devez remplir les champs « Identifiant » et « Mot de passe ».");
+const QString pseudoMessage = QStringLiteral("Cet identifiant est déjà utilisé...");
 
 template <class T> T* child(QWidget* parent, const char* name)
 {

@@ -517,7 +517,7 @@ private slots:
         const QString text = pdfText(pdf);
         QVERIFY(text.contains(QStringLiteral("Nouveau")));
         QVERIFY(text.contains(QStringLiteral("Ancien")));
-        QVERIFY2(text.contains(QStringLiteral("04-03-2021")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("04/03/2021")), qPrintable(text));
     }
 
     // Print files of a job that was killed hold personal data: the next run

@@ -390,7 +390,7 @@ private slots:
 
         PermitAlertsDialog dialog;
         auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("cSocieteList"));
-        QCOMPARE(comboTexts(combo), (QStringList{"Tous", "Boulangerie"}));
+        QCOMPARE(comboTexts(combo), (QStringList{"Toutes", "Boulangerie"}));
         QCOMPARE(column(dialog.findChild<MyTableWidget*>(QStringLiteral("listUserWidget")), PermitAlerts::Nom),
                  QStringList{"Boulangerie-1"});
 
@@ -531,7 +531,7 @@ private slots:
         dialog.show();
         auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("cSocieteList"));
         auto* table = dialog.findChild<MyTableWidget*>(QStringLiteral("listUserWidget"));
-        QCOMPARE(comboTexts(combo), (QStringList{"Tous", "Atelier", "Boulangerie"}));
+        QCOMPARE(comboTexts(combo), (QStringList{"Toutes", "Atelier", "Boulangerie"}));
         QCOMPARE(combo->itemData(0).toInt(), -1);
         QCOMPARE(combo->itemData(2).toInt(), boulangerie);
         QCOMPARE(column(table, PermitAlerts::Nom), (QStringList{"A1", "B1", "A2"}));
@@ -594,7 +594,7 @@ private slots:
     {
         QFETCH(int, rows);
         QFETCH(QStringList, pageLabels);
-        const QString html = AlarmeReport::build(QStringLiteral("Tous"), reportRows(rows), QDate(2026, 12, 14));
+        const QString html = AlarmeReport::build(QStringLiteral("Toutes"), reportRows(rows), QDate(2026, 12, 14));
         QVERIFY(html.startsWith(QStringLiteral("<html><head>")));
         QVERIFY(html.endsWith(QStringLiteral("</body></html>")));
         QVERIFY(html.contains(QStringLiteral("lundi 14 décembre 2026")));
@@ -951,11 +951,11 @@ private slots:
         QVERIFY(!button->isHidden());
 
         // A draft validated in this program.
-        const int draft
-            = addWorker(db->session().companyId(), QStringLiteral("Chraibi"), QDate::currentDate(), {}, false);
+        const int draft = addWorker(db->session().companyId(), QStringLiteral("Chraibi"), QDate::currentDate(),
+                                    {{QStringLiteral("sexe"), QStringLiteral("Homme")}}, false);
         auto* lists = window.findChild<PersonLists*>(QStringLiteral("personLists"));
         QVERIFY(lists);
-        UserPrompt::queueAnswer(QString::fromUtf8("Valider quand même")); // no sex nor permit number
+        UserPrompt::queueAnswer(QString::fromUtf8("Valider quand même")); // no permit type nor number
         UserPrompt::queueAnswer(QStringLiteral("Oui"));
         lists->validatePending(draft);
         QCOMPARE(db->persons().getPersonne(draft).value(QStringLiteral("brouillon")), QStringLiteral("0"));

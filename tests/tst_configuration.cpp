@@ -363,7 +363,7 @@ private slots:
         QVERIFY(shown.at(3).text.contains(QStringLiteral("Fiche de secours…")));
         QCOMPARE(shown.at(4).text,
                  QStringLiteral("Merci !\n\nLe fichier a bien été créé !\n\nVous pourrez vous connecter avec le compte "
-                                "administrateur ci-dessous :\n\nLogin : admin\n\nL'application va redémarrer."));
+                                "administrateur ci-dessous :\n\nIdentifiant : admin\n\nL'application va redémarrer."));
         for (const UserPrompt::Shown& s : shown)
             QVERIFY(!s.text.contains(password));
 

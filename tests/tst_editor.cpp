@@ -20,6 +20,7 @@
 #include <QDateEdit>
 #include <QDesktopServices>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -102,14 +103,15 @@ FrenchDateEdit* typedDate(QObject* d, const char* name)
     return child<FrenchDateEdit>(d, name);
 }
 
-// A minimal valid form: job, name, first name and the birth date the register
-// must state.
+// A minimal form the editor saves as a draft: job, name, first name and the
+// birth and start dates the register must state.
 void fillRequired(AddDialog* d)
 {
     line(d, "tEmploi")->setText(QStringLiteral("serveur"));
     line(d, "tNom")->setText(QStringLiteral("DUPONT"));
     line(d, "tPrenom")->setText(QStringLiteral("jean"));
     date(d, "dDateNaissance")->setDate(QDate(1985, 3, 15));
+    date(d, "dDateDebut")->setDate(QDate(2018, 1, 2));
 }
 
 // Clicks an item, then double-clicks it as a user does.
@@ -260,17 +262,26 @@ void TestEditor::newEditorDefaults()
 {
     AddDialog* d = openEditor();
     QCOMPARE(child<QStackedWidget>(d, "stackedWidget")->currentWidget()->objectName(), QStringLiteral("page"));
-    QCOMPARE(combo(d, "cType")->currentText(), QStringLiteral("APPRENTI"));
-    QCOMPARE(combo(d, "cType")->count(), 11);
+    // The search page shows its headings whole before any search.
+    auto* results = child<MyTableWidget>(d, "listUserWidget");
+    for (int column = 0; column < results->columnCount(); ++column) {
+        const QString heading = results->horizontalHeaderItem(column)->text();
+        QVERIFY2(results->columnWidth(column) >= results->horizontalHeader()->sectionSizeHint(column),
+                 qPrintable(heading));
+    }
+    // Nothing is invented: no contract type, no sex, no date.
+    QCOMPARE(combo(d, "cType")->currentText(), QString());
+    QCOMPARE(combo(d, "cType")->count(), 12);
+    QCOMPARE(combo(d, "cType")->itemText(1), QStringLiteral("APPRENTI"));
+    QCOMPARE(combo(d, "cSexe")->currentText(), QString());
+    QCOMPARE(combo(d, "cSexe")->itemText(1), QStringLiteral("Homme"));
+    QCOMPARE(combo(d, "cSexe")->itemText(2), QStringLiteral("Femme"));
     QVERIFY(!box(d, "gDateAutorisation")->isHidden());
-    QVERIFY(!box(d, "gStage2")->isHidden());
-    for (const char* hidden : {"gStage", "gGroupementEmployeur", "gInterim", "gPieceJointe"})
+    for (const char* hidden : {"gStage", "gStage2", "gGroupementEmployeur", "gInterim", "gPieceJointe"})
         QVERIFY2(box(d, hidden)->isHidden(), hidden);
     QVERIFY(box(d, "gDateAutorisation")->isChecked());
-    // Only the start date has a value; nothing else is invented.
-    QCOMPARE(date(d, "dDateDebut")->date(), QDate::currentDate());
     for (const char* empty :
-         {"dDateEmbauche", "dDateFin", "dDateLicenciement", "dDateNaissance", "dTravailleurEtrangerDebut",
+         {"dDateDebut", "dDateEmbauche", "dDateFin", "dDateLicenciement", "dDateNaissance", "dTravailleurEtrangerDebut",
           "dTravailleurEtrangerFin", "dDateConvention", "dStageDebut", "dFinPrevue"}) {
         QVERIFY2(typedDate(d, empty)->typedDate().isEmpty(), empty);
         QVERIFY2(typedDate(d, empty)->text().isEmpty(), empty);
@@ -284,7 +295,7 @@ void TestEditor::newEditorDefaults()
     QVERIFY(!button(d, "bInfosNext")->isEnabled());
     QCOMPARE(button(d, "bInfosNext")->text(), QStringLiteral("Ajouter"));
     QVERIFY(!button(d, "bNouveauContrat")->isEnabled());
-    QCOMPARE(combo(d, "cSexe")->itemText(0), QStringLiteral("Homme"));
+    QVERIFY(button(d, "pushButton")->isHidden()); // nothing to unlock on a new form
     QCOMPARE(combo(d, "cNationalite")->count(), db->references().nationalites().size());
     QCOMPARE(combo(d, "comboBoxService")->itemText(0), QString());
     QCOMPARE(d->size(), QSize(788, 598));
@@ -295,15 +306,29 @@ void TestEditor::newEditorDefaults()
     QVERIFY(date(d, "dDateFin")->isEnabled());
     check(d, "chDateLicenciement")->setChecked(true);
     QVERIFY(date(d, "dDateLicenciement")->isEnabled());
-    // The start date is copied into the DPAE date.
-    date(d, "dDateDebut")->setDate(QDate(2018, 5, 10));
-    QCOMPARE(date(d, "dDateEmbauche")->date(), QDate(2018, 5, 10));
+    // Typing the start date leaves the DPAE date as it was: empty, then typed.
+    QTest::keyClicks(date(d, "dDateDebut"), QStringLiteral("10052018"));
+    QCOMPARE(typedDate(d, "dDateDebut")->typedDate().date, QDate(2018, 5, 10));
+    QVERIFY(typedDate(d, "dDateEmbauche")->text().isEmpty());
+    QTest::keyClicks(date(d, "dDateEmbauche"), QStringLiteral("31082020"));
+    QCOMPARE(typedDate(d, "dDateEmbauche")->typedDate().date, QDate(2020, 8, 31));
+    date(d, "dDateDebut")->setDate(QDate(2018, 9, 1));
+    QCOMPARE(typedDate(d, "dDateEmbauche")->typedDate().date, QDate(2020, 8, 31));
 
     // "Nouveau" with nothing typed: an empty form.
     button(d, "pushButton_15")->click();
     QCOMPARE(child<QStackedWidget>(d, "stackedWidget")->currentWidget()->objectName(), QStringLiteral("page_2"));
     QVERIFY(line(d, "tNom")->text().isEmpty());
     TestSupport::saveScreenshot(d, QStringLiteral("editor-new"));
+
+    // A draft may wait for its type and sex: they are sent empty.
+    fillRequired(d);
+    check(d, "chDateSortie")->setChecked(false);
+    check(d, "chDateLicenciement")->setChecked(false);
+    const FieldMap map = saveNew(d);
+    QCOMPARE(map.value("type_contrat"), QString());
+    QCOMPARE(map.value("sexe"), QString());
+    QCOMPARE(map.value("autorisation_debut"), QStringLiteral("31/08/2020"));
 }
 
 void TestEditor::nameMirroredUntilLeft()
@@ -573,8 +598,11 @@ void TestEditor::birthDateAskedFor()
     fillRequired(d);
     typedDate(d, "dDateNaissance")->clear();
     QVERIFY(saveNew(d).isEmpty());
-    QCOMPARE(shownTexts(),
-             QStringList{QStringLiteral("Erreur|Saisissez la « Date de naissance » : le registre doit l'indiquer.")});
+    const QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().icon, QMessageBox::Warning); // an error, not a question
+    QCOMPARE(shown.first().title + QLatin1Char('|') + shown.first().text,
+             QStringLiteral("Erreur|Saisissez la « Date de naissance » : le registre doit l'indiquer."));
     QTest::keyClicks(date(d, "dDateNaissance"), QStringLiteral("22071994"));
     QCOMPARE(saveNew(d).value("date_naissance"), QStringLiteral("22/07/1994"));
 }
@@ -589,7 +617,7 @@ void TestEditor::untouchedDatesSentEmpty()
     combo(d, "cType")->setCurrentText(QStringLiteral("C.D.D"));
     combo(d, "cNationalite")->setCurrentText(QStringLiteral("Marocaine"));
     FieldMap map = saveNew(d);
-    QCOMPARE(map.value("date_entree"), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    QCOMPARE(map.value("date_entree"), QStringLiteral("02/01/2018"));
     QCOMPARE(map.value("date_naissance"), QStringLiteral("15/03/1985"));
     for (const char* key : {"autorisation_debut", "etr_type_doc", "etr_num_doc", "etr_date_debut", "etr_date_fin"}) {
         QVERIFY2(map.contains(QLatin1String(key)), key);
@@ -704,8 +732,10 @@ void TestEditor::validatedEntryLocks()
     QVERIFY(child<QPlainTextEdit>(d, "tCommentaire")->isEnabled());
     QVERIFY(button(d, "bAjouterPieceJointe")->isEnabled());
 
-    // "Débloquer cette fiche" opens everything but the contract type.
+    // "Débloquer cette fiche" opens everything but the contract type, then goes.
+    QVERIFY(!button(d, "pushButton")->isHidden());
     button(d, "pushButton")->click();
+    QVERIFY(button(d, "pushButton")->isHidden());
     QVERIFY(line(d, "tNom")->isEnabled());
     QVERIFY(box(d, "gContrat")->isEnabled());
     QVERIFY(date(d, "dDateFin")->isEnabled());
@@ -733,6 +763,7 @@ void TestEditor::validatedEntryLocks()
     d->loadPersonne(db->persons().getPersonne(present));
     QVERIFY(!combo(d, "cType")->isEnabled());
     QVERIFY(button(d, "bNouveauContrat")->isEnabled());
+    QVERIFY(button(d, "pushButton")->isHidden()); // nothing locked to open
     QVERIFY(line(d, "tNom")->isEnabled());
     QVERIFY(check(d, "chDateSortie")->isEnabled());
     QVERIFY(!check(d, "chDateSortie")->isChecked());
@@ -798,7 +829,8 @@ void TestEditor::referenceLists()
     d = openEditor();
     button(d, "pushButton_15")->click();
     fillRequired(d);
-    map = saveNew(d); // APPRENTI: the apprentice box feeds the school keys
+    combo(d, "cType")->setCurrentText(QStringLiteral("APPRENTI"));
+    map = saveNew(d); // the apprentice box feeds the school keys
     QVERIFY(map.contains("stage_ecole_id"));
     QCOMPARE(map.value("stage_ecole_id"), QString());
     QCOMPARE(map.value("stage_ecole_text"), QString());
@@ -986,6 +1018,7 @@ void TestEditor::copyAsksFirst()
     line(d, "tEmploi")->setText(QStringLiteral("barman"));
     line(d, "tPrenom")->setText(QStringLiteral("victor"));
     QTest::keyClicks(date(d, "dDateNaissance"), QStringLiteral("26/02/1980"));
+    QTest::keyClicks(date(d, "dDateDebut"), QStringLiteral("01/03/2018"));
     QCOMPARE(saveNew(d).value("nom"), QStringLiteral("HUGO"));
     QVERIFY(m_parent->updated.isEmpty());
 
@@ -1002,7 +1035,7 @@ void TestEditor::copyAsksFirst()
     QCOMPARE(date(d, "dDateNaissance")->date(), QDate(1980, 2, 26));
     QCOMPARE(combo(d, "cSexe")->currentText(), QStringLiteral("Femme"));
     QCOMPARE(combo(d, "cTypeDocument")->currentText(), QStringLiteral("Carte de séjour"));
-    QCOMPARE(combo(d, "cType")->currentText(), QStringLiteral("APPRENTI")); // the contract is not copied
+    QCOMPARE(combo(d, "cType")->currentText(), QString()); // the contract is not copied
     QVERIFY(box(d, "gPieceJointe")->isHidden());
     QCOMPARE(button(d, "bInfosNext")->text(), QStringLiteral("Ajouter"));
     const FieldMap map = saveNew(d);

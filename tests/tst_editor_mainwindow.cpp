@@ -125,6 +125,8 @@ private slots:
                 QTest::keyClicks(child<QLineEdit>(editor, "tSearchAdd"), QStringLiteral("martin"));
                 child<QPushButton>(editor, "pushButton_15")->click();
                 child<QComboBox>(editor, "cType")->setCurrentText(QStringLiteral("C.D.D"));
+                child<QComboBox>(editor, "cSexe")->setCurrentText(QStringLiteral("Homme"));
+                QTest::keyClicks(child<FrenchDateEdit>(editor, "dDateDebut"), QStringLiteral("01/09/2020"));
                 QTest::keyClicks(child<QLineEdit>(editor, "tEmploi"), QStringLiteral("Serveur"));
                 child<QComboBox>(editor, "cQualification")->setCurrentText(QStringLiteral("Employé"));
                 QTest::keyClicks(child<QLineEdit>(editor, "tPrenom"), QStringLiteral("Paul"));
@@ -206,6 +208,7 @@ private slots:
                 QTest::keyClicks(child<QLineEdit>(editor, "tSearchAdd"), QStringLiteral("durand"));
                 child<QPushButton>(editor, "pushButton_15")->click();
                 child<QComboBox>(editor, "cType")->setCurrentText(QStringLiteral("C.D.I"));
+                QTest::keyClicks(child<FrenchDateEdit>(editor, "dDateDebut"), QStringLiteral("01/09/2020"));
                 QTest::keyClicks(child<QLineEdit>(editor, "tEmploi"), QStringLiteral("Commis"));
                 QTest::keyClicks(child<QLineEdit>(editor, "tPrenom"), QStringLiteral("Lea"));
                 QTest::keyClicks(child<FrenchDateEdit>(editor, "dDateNaissance"), typed);
@@ -217,7 +220,7 @@ private slots:
         const FieldMap stored = db->persons().getPersonne(child<PersonLists>("personLists")->pendingPersonId(0));
         QCOMPARE(stored.value("nom"), QStringLiteral("DURAND"));
         QCOMPARE(stored.value("date_naissance"), QStringLiteral("1994-07-22"));
-        QCOMPARE(stored.value("date_entree"), QDate::currentDate().toString(Qt::ISODate));
+        QCOMPARE(stored.value("date_entree"), QStringLiteral("2020-09-01"));
         for (const char* empty : {"autorisation_debut", "autorisation_fin", "date_sortie", "etr_type_doc",
                                   "etr_date_debut", "etr_date_fin", "stage_date_conv"})
             QVERIFY2(stored.value(QLatin1String(empty)).isEmpty(), empty);
@@ -232,6 +235,8 @@ private slots:
             [&](AddDialog* editor) {
                 child<QPushButton>(editor, "pushButton_15")->click();
                 child<QComboBox>(editor, "cType")->setCurrentText(QStringLiteral("C.D.I"));
+                child<QComboBox>(editor, "cSexe")->setCurrentText(QStringLiteral("Homme"));
+                QTest::keyClicks(child<FrenchDateEdit>(editor, "dDateDebut"), QStringLiteral("01/09/2020"));
                 child<QComboBox>(editor, "cNationalite")->setCurrentText(QStringLiteral("Marocaine"));
                 QTest::keyClicks(child<QLineEdit>(editor, "tNom"), QStringLiteral("Alaoui"));
                 QTest::keyClicks(child<QLineEdit>(editor, "tEmploi"), QStringLiteral("Plongeur"));

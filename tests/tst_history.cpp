@@ -127,10 +127,10 @@ private slots:
         const FieldMap may = rows.at(1);
         QCOMPARE(may.value("type"), QStringLiteral("update"));
         QCOMPARE(may.value("id"), QString::number(a));
-        QCOMPARE(may.value("sDate"), QStringLiteral("10-05-2024"));
+        QCOMPARE(may.value("sDate"), QStringLiteral("10/05/2024"));
         QCOMPARE(may.value("nom"), QStringLiteral("Martin-2"));
         const FieldMap march = rows.at(2);
-        QCOMPARE(march.value("sDate"), QStringLiteral("01-03-2024"));
+        QCOMPARE(march.value("sDate"), QStringLiteral("01/03/2024"));
         QCOMPARE(march.value("nom"), QStringLiteral("Martin-1"));
         QVERIFY(!march.contains("poste")); // a former empty value is not shown
         QCOMPARE(rows.at(3).value("id"), QString::number(b));
@@ -251,7 +251,7 @@ private slots:
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.at(1).value("nom"), QStringLiteral("Leroy"));
         QCOMPARE(rows.at(1).value("poste"), QStringLiteral("Serveur"));
-        QCOMPARE(rows.at(1).value("sDate"), QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")));
+        QCOMPARE(rows.at(1).value("sDate"), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
         // The pending list never carries history.
         QCOMPARE(db->persons().getPersonnesByBrouillon(0).size(), 3);
         QCOMPARE(db->persons().getPersonnesByBrouillon(1).size(), 0);

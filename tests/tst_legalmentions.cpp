@@ -165,6 +165,8 @@ class TestLegalMentions : public QObject
 private slots:
     void missing_data();
     void missing();
+    void requiredToValidate_data();
+    void requiredToValidate();
     void everyRuleHasItsArticle();
     void registerListAgreesWithRules_data();
     void registerListAgreesWithRules();
@@ -184,6 +186,31 @@ void TestLegalMentions::missing()
     QFETCH(FieldMap, personne);
     QFETCH(QStringList, expected);
     QCOMPARE(LegalMentions::missing(personne, europe), expected);
+}
+
+void TestLegalMentions::requiredToValidate_data()
+{
+    QTest::addColumn<FieldMap>("personne");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList none;
+    QTest::newRow("complete employee") << entry("C.D.I") << none;
+    QTest::newRow("employee without sex") << entry("C.D.D", {{"sexe", ""}}) << QStringList{"Sexe"};
+    QTest::newRow("blank sex") << entry("C.D.I", {{"sexe", " \t"}}) << QStringList{"Sexe"};
+    QTest::newRow("no type, no sex") << entry("", {{"sexe", ""}}) << QStringList{"Sexe", "Nature du contrat"};
+    QTest::newRow("no type") << entry("") << QStringList{"Nature du contrat"};
+    // The law asks no sex of interns and volunteers (D1221-23-1).
+    QTest::newRow("intern without sex") << entry("STAGIAIRE", {{"sexe", ""}}) << none;
+    QTest::newRow("volunteer without sex") << entry("VOLONTAIRE SERVICE CIVIQUE", {{"sexe", ""}}) << none;
+    // Other missing mentions are asked about, never refused here.
+    QTest::newRow("other mentions missing")
+        << entry("C.D.I", {{"date_naissance", ""}, {"qualification", ""}, {"poste", ""}}) << none;
+}
+
+void TestLegalMentions::requiredToValidate()
+{
+    QFETCH(FieldMap, personne);
+    QFETCH(QStringList, expected);
+    QCOMPARE(LegalMentions::requiredToValidate(personne), expected);
 }
 
 void TestLegalMentions::everyRuleHasItsArticle()

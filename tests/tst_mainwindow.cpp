@@ -12,6 +12,7 @@
 #include "mytableview.h"
 #include "mytablewidget.h"
 #include "registerstore.h"
+#include "savednotice.h"
 #include "settings.h"
 #include "statisticspage.h"
 #include "statswidget.h"
@@ -19,6 +20,7 @@
 #include "urlcatcher.h"
 #include "userprompt.h"
 #include "webpage.h"
+#include "windowsizes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +41,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QStackedWidget>
@@ -1564,16 +1568,76 @@ private slots:
         QCOMPARE(toggles.count(), 3);
     }
 
-    // The window opens again at the size it was closed at.
+    // The window opens again at the size and place it was closed at.
     void sizeRemembered()
     {
         newRegister();
         addSociete(QStringLiteral("Atelier"));
         startWindow();
         m_window->resize(1200, 700);
+        m_window->move(30, 40);
         m_window->close();
         startWindow();
         QCOMPARE(m_window->size(), QSize(1200, 700));
+        QCOMPARE(m_window->pos(), QPoint(30, 40));
+        // A place off every screen (a screen gone since) is not kept.
+        m_window->move(5000, 4000);
+        m_window->close();
+        startWindow();
+        QCOMPARE(m_window->size(), QSize(1200, 700));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(screen.contains(m_window->pos()));
+    }
+
+    // The first time, most of the screen, centred; never smaller than the
+    // size the window's form was laid out at (1012 x 635), and its top left
+    // corner on the screen.
+    void firstPlace_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("place");
+        QTest::newRow("large screen") << QRect(0, 0, 1600, 1000) << QRect(120, 75, 1360, 850);
+        QTest::newRow("second screen") << QRect(1920, 0, 1920, 1080) << QRect(2064, 81, 1632, 918);
+        QTest::newRow("panel on top") << QRect(0, 30, 1366, 738) << QRect(102, 81, 1161, 635);
+        QTest::newRow("small screen") << QRect(0, 0, 800, 600) << QRect(0, 0, 1012, 635);
+    }
+
+    void firstPlace()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QRect, place);
+        QCOMPARE(WindowSizes::firstPlace(available, QSize(1012, 635), 0.85), place);
+    }
+
+    // "Fichier enregistré : ..." goes at the user's next step or after a
+    // while; a message shown since stays.
+    void savedNoticeGoes()
+    {
+        newRegister();
+        addSociete(QStringLiteral("Atelier"));
+        startWindow();
+        loginAdmin();
+        QStatusBar* bar = m_window->statusBar();
+        const QString path = m_dir->filePath(QStringLiteral("registre.pdf"));
+        SavedNotice::show(m_window.data(), path);
+        QCOMPARE(bar->currentMessage(), QStringLiteral("Fichier enregistré : ") + QDir::toNativeSeparators(path));
+        auto* tabs = child<QTabWidget>("menuTabWidget");
+        tabs->setCurrentIndex(tabs->currentIndex() == 1 ? 2 : 1);
+        QCOMPARE(bar->currentMessage(), QString());
+
+        SavedNotice::show(m_window.data(), path);
+        auto* timer = bar->findChild<QTimer*>(QStringLiteral("savedNoticeTimer"));
+        QVERIFY(timer && timer->isActive());
+        QCOMPARE(timer->interval(), SavedNotice::shownForMs);
+        QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
+        QCOMPARE(bar->currentMessage(), QString());
+
+        SavedNotice::show(m_window.data(), path);
+        bar->showMessage(QStringLiteral("Le second dossier de sauvegarde est injoignable."));
+        QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
+        QCOMPARE(bar->currentMessage(), QStringLiteral("Le second dossier de sauvegarde est injoignable."));
+        tabs->setCurrentIndex(tabs->currentIndex() == 1 ? 2 : 1);
+        QCOMPARE(bar->currentMessage(), QStringLiteral("Le second dossier de sauvegarde est injoignable."));
     }
 
     void formSettings()
@@ -1581,14 +1645,21 @@ private slots:
         newRegister();
         addSociete(QStringLiteral("Atelier"));
         startWindow();
+        // Never smaller than its form, here larger than the offscreen screen.
         QCOMPARE(m_window->size(), QSize(1012, 635));
+        QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(m_window->pos()));
         for (const char* name : {"listUserWidget", "listUserAttenteWidget"}) {
             auto* table = child<MyTableView>(name);
             const QAbstractItemModel* model = table->model();
             // The registered list also shows the register number.
-            QCOMPARE(model->columnCount(), qstrcmp(name, "listUserWidget") == 0 ? 30 : 29);
+            QCOMPARE(model->columnCount(), qstrcmp(name, "listUserWidget") == 0 ? 31 : 30);
             QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Nom"));
             QCOMPARE(model->headerData(28, Qt::Horizontal).toString(), QStringLiteral("Lieu"));
+            // The qualification is shown right after the job.
+            QCOMPARE(model->headerData(29, Qt::Horizontal).toString(), QStringLiteral("Qualification"));
+            const QHeaderView* header = table->horizontalHeader();
+            QCOMPARE(header->visualIndex(29), header->visualIndex(6) + 1);
+            QCOMPARE(model->headerData(6, Qt::Horizontal).toString(), QStringLiteral("Emploi"));
             QVERIFY(model->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().italic());
             QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
             QCOMPARE(table->selectionBehavior(), QAbstractItemView::SelectRows);

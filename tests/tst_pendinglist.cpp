@@ -200,9 +200,10 @@ private slots:
         QTest::addColumn<QStringList>("asked");
         QTest::addColumn<bool>("validated");
         const QString one = QStringLiteral("Une autre personne ayant une date d'entrée antérieure est en attente de "
-                                           "validation.\n\nÊtes-vous sûr de vouloir valider cette personne ?");
+                                           "validation.\n\nValider d'abord la fiche de Candidat Claude ?");
         const QString two = QStringLiteral("2 autres personnes ayant une date d'entrée antérieure sont en attente de "
-                                           "validation.\nÊtes-vous sûr de vouloir valider cette personne ?");
+                                           "validation.\n\nValider d'abord la fiche de Candidat Claude ?");
+        const QString attention = validationQuestion(QStringLiteral("Candidat Claude"));
         QTest::newRow("none earlier") << 0 << QStringList{"Oui"} << QStringList{attention} << true;
         QTest::newRow("none earlier, Non") << 0 << QStringList{"Non"} << QStringList{attention} << false;
         QTest::newRow("one earlier") << 1 << QStringList{"Oui", "Oui"} << QStringList{one, attention} << true;
@@ -268,7 +269,8 @@ private slots:
         QFETCH(QStringList, answers);
         QFETCH(int, questions);
         QFETCH(bool, validated);
-        const int id = add(m_atelier, registrable("Incomplet", "C.D.I", {{"date_naissance", ""}, {"sexe", ""}}), false);
+        const int id
+            = add(m_atelier, registrable("Incomplet", "C.D.I", {{"date_naissance", ""}, {"qualification", ""}}), false);
         loginAs(m_atelier);
         click("btnListeEnAttente");
         UserPrompt::takeShown();
@@ -279,13 +281,55 @@ private slots:
         QCOMPARE(shown.size(), questions);
         QCOMPARE(shown.first().title, QStringLiteral("Confirmation"));
         QVERIFY2(shown.first().text.startsWith(
-                     QStringLiteral("Mentions obligatoires manquantes : Date de naissance, Sexe.\n")),
+                     QStringLiteral("Mentions obligatoires manquantes : Date de naissance, Qualification.\n")),
                  qPrintable(shown.first().text));
         QCOMPARE(shown.first().defaultButton, QStringLiteral("Annuler"));
         if (questions > 1)
-            QCOMPARE(shown.at(1).text, attention);
-        QCOMPARE(db->persons().getPersonne(id).value("brouillon"),
-                 validated ? QStringLiteral("0") : QStringLiteral("1"));
+            QCOMPARE(shown.at(1).text, validationQuestion(QStringLiteral("Incomplet Claude")));
+        QCOMPARE(db->persons().getPersonne(id).value("brouillon"), validated ? QStringLiteral("0") : QStringLiteral("1"));
+    }
+
+    // A draft without contract type, or an employee's without sex, is not
+    // validated at all: one "Erreur" says what lacks, nothing is asked.
+    void validationRefused_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("sexe");
+        QTest::addColumn<QString>("lacking");
+        QTest::newRow("no sex") << "C.D.I"
+                                << ""
+                                << "Sexe à renseigner (mention obligatoire)";
+        QTest::newRow("no type") << ""
+                                 << "Femme"
+                                 << "Nature du contrat à renseigner (mention obligatoire)";
+        QTest::newRow("neither") << ""
+                                 << ""
+                                 << "Sexe, Nature du contrat à renseigner (mentions obligatoires)";
+    }
+
+    void validationRefused()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, sexe);
+        QFETCH(QString, lacking);
+        const int id = add(m_atelier, registrable("Sanssexe", type, {{"sexe", sexe}}), false);
+        loginAs(m_atelier);
+        click("btnListeEnAttente");
+        UserPrompt::takeShown();
+        UserPrompt::queueAnswer(QStringLiteral("Valider quand même"));
+        UserPrompt::queueAnswer(QStringLiteral("Oui"));
+        QTest::mouseClick(rowButton(pendingRowOf(id), QStringLiteral("Valider")), Qt::LeftButton);
+        const QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().title, QStringLiteral("Erreur"));
+        QCOMPARE(shown.first().icon, QMessageBox::Warning);
+        QCOMPARE(shown.first().text,
+                 QStringLiteral("La fiche de Sanssexe Claude ne peut pas être validée : %1.\n\n"
+                                "Complétez-la avec « Modifier », puis validez-la.")
+                     .arg(lacking));
+        QCOMPARE(db->persons().getPersonne(id).value("brouillon"), QStringLiteral("1"));
+        QVERIFY(pendingRowOf(id) >= 0);
+        QCOMPARE(registered()->rowCount(), 0);
     }
 
     void validatingLastDraftShowsRegister()

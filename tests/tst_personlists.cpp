@@ -263,7 +263,7 @@ private slots:
 
         MyTableView* table = registered();
         QCOMPARE(table->rowCount(), 4);
-        const QStringList dates{"20-02-2024", "10-01-2024"};
+        const QStringList dates{"20/02/2024", "10/01/2024"};
         for (int row = 1; row <= 2; ++row) {
             const QModelIndex status = cell(table, row, 0);
             QCOMPARE(status.data().toString(), dates.at(row - 1));
@@ -284,6 +284,29 @@ private slots:
         QCOMPARE(text(table, 3, 1), QStringLiteral("Suivant"));
         // History rows are not counted.
         QCOMPARE(child<QLabel>("lNbSalarie")->text(), QStringLiteral("2 présents / 2"));
+    }
+
+    // The qualification, kept beside the entry, is read with the rows: its
+    // current value on the entry, a former one struck out on its history
+    // row, a draft's on the pending list.
+    void qualificationColumn()
+    {
+        const int id = add(m_atelier, person("Qualifie", "C.D.I", {{"qualification", "Employé"}}));
+        QVERIFY(db->persons().updatePersonne(id, person("Qualifie", "C.D.I", {{"qualification", "Agent de maîtrise"}})));
+        add(m_atelier, person("Sans", "C.D.I"));
+        add(m_atelier, person("Brouillon", "C.D.D", {{"qualification", "Cadre"}}), false);
+        loginAs(m_atelier);
+        const int column = PersonListModel::Qualification;
+        MyTableView* table = registered();
+        QCOMPARE(table->model()->headerData(column, Qt::Horizontal).toString(), QStringLiteral("Qualification"));
+        QCOMPARE(table->rowCount(), 3);
+        QCOMPARE(text(table, 0, column), QStringLiteral("Agent de maîtrise"));
+        QVERIFY(!struck(table, 0, column));
+        QCOMPARE(text(table, 1, column), QStringLiteral("Employé"));
+        QVERIFY(struck(table, 1, column));
+        QCOMPARE(text(table, 2, column), QString());
+        click("btnListeEnAttente");
+        QCOMPARE(text(pending(), 0, column), QStringLiteral("Cadre"));
     }
 
     void statusCellsAndCounts()

@@ -224,7 +224,7 @@ private slots:
         const Entry former = table.entries.at(1);
         QCOMPARE(former.rowClass, QStringLiteral("update"));
         // No register number: the day of the change, as the person list shows it.
-        QSqlQuery day(QStringLiteral("SELECT strftime('%d-%m-%Y', date) FROM personnes_updates"));
+        QSqlQuery day(QStringLiteral("SELECT strftime('%d/%m/%Y', date) FROM personnes_updates"));
         QVERIFY(day.next());
         QCOMPARE(former.first.value(0), day.value(0).toString());
         QCOMPARE(former.first.value(1), QStringLiteral("Dupont"));

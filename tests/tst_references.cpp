@@ -2,6 +2,7 @@
 // records and the nationality list, on both engines (a data file, a
 // PostgreSQL server).
 
+#include "journal.h"
 #include "password.h"
 #include "registerstore.h"
 #include "sqldialect.h"
@@ -20,6 +21,20 @@ private:
     RegisterStore* db = RegisterStore::getInstance();
 
     QString storedPassword(int id) { return db->accounts().getAcces(id).value(QStringLiteral("password")); }
+
+    // The journal's attachment rows: act, file, company and entry.
+    static QStringList attachmentActs()
+    {
+        bool ok = false;
+        QStringList acts;
+        for (const Journal::Row& row : Journal::read({}, &ok)) {
+            if (row.acte.startsWith(QStringLiteral("Pièce jointe")))
+                acts << QStringList{row.acte, row.detail, QString::number(row.societeId),
+                                    QString::number(row.personneId)}
+                            .join(QLatin1Char('|'));
+        }
+        return ok ? acts : QStringList{QStringLiteral("journal not read")};
+    }
 
 private slots:
     void initTestCase_data() { TestSupport::addEngineRows(); }
@@ -245,28 +260,39 @@ private slots:
         QCOMPARE(db->accounts().getSessions().size(), 1);
     }
 
+    // Each record added or removed leaves its journal row, naming the file,
+    // the entry and its company; a refused one leaves none.
     void attachmentRecords()
     {
-        const QString personne = QStringLiteral("12");
-        const int b
-            = db->attachments().insertAttachement(personne, QStringLiteral("Bulletin"), QStringLiteral("bulletin.pdf"));
-        const int a
-            = db->attachments().insertAttachement(personne, QStringLiteral("Avenant"), QStringLiteral("avenant.pdf"));
+        const int societe = db->references().insertSociete({{"nom", "Alpha"}, {"adresse", ""}, {"telephone", ""}});
+        db->session().setCompanyId(societe);
+        const QString personne
+            = QString::number(db->persons().insertPersonne({{"nom", "DUPONT"}, {"date_entree", "01/02/2024"}}));
+        const QString other = QString::number(db->persons().insertPersonne({{"nom", "DURAND"}, {"date_entree", "01/02/2024"}}));
+        const int journalBefore = attachmentActs().size();
+        const int b = db->attachments().insertAttachement(personne, QStringLiteral("Bulletin"), QStringLiteral("bulletin.pdf"));
+        const int a = db->attachments().insertAttachement(personne, QStringLiteral("Avenant"), QStringLiteral("avenant.pdf"));
         QVERIFY(a > 0 && b > 0);
-        QCOMPARE(
-            db->attachments().insertAttachement(personne, QStringLiteral("Autre nom"), QStringLiteral("bulletin.pdf")),
-            -1);
-        QVERIFY(db->attachments().insertAttachement(QStringLiteral("13"), QStringLiteral("B"),
-                                                    QStringLiteral("bulletin.pdf"))
-                > 0);
+        QCOMPARE(db->attachments().insertAttachement(personne, QStringLiteral("Autre nom"), QStringLiteral("bulletin.pdf")), -1);
+        QVERIFY(db->attachments().insertAttachement(other, QStringLiteral("B"), QStringLiteral("bulletin.pdf")) > 0);
+        // No entry of that id: no record that a later entry would inherit.
+        QCOMPARE(db->attachments().insertAttachement(QStringLiteral("999"), QStringLiteral("C"), QStringLiteral("c.pdf")), -1);
+        QVERIFY(!db->lastError().isEmpty());
 
         const FieldMapList list = db->attachments().getAttachements(personne);
         QCOMPARE(list.size(), 2);
         QCOMPARE(list.first().value("name"), QStringLiteral("Avenant"));
-        QCOMPARE(db->attachments().getAttachement(QString::number(b)).value("filepath"),
-                 QStringLiteral("bulletin.pdf"));
+        QCOMPARE(db->attachments().getAttachement(QString::number(b)).value("filepath"), QStringLiteral("bulletin.pdf"));
         QVERIFY(db->attachments().deleteAttachement(QString::number(b)));
         QVERIFY(db->attachments().getAttachement(QString::number(b)).isEmpty());
+        QVERIFY(!db->attachments().deleteAttachement(QString::number(b))); // gone already: refused, no row
+
+        const QString company = QString::number(societe);
+        QCOMPARE(attachmentActs().mid(journalBefore),
+                 (QStringList{"Pièce jointe ajoutée|bulletin.pdf|" + company + "|" + personne,
+                              "Pièce jointe ajoutée|avenant.pdf|" + company + "|" + personne,
+                              "Pièce jointe ajoutée|bulletin.pdf|" + company + "|" + other,
+                              "Pièce jointe retirée|bulletin.pdf|" + company + "|" + personne}));
     }
 
     void nationalityFile()

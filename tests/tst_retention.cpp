@@ -165,8 +165,11 @@ private slots:
                                   {{"etr_num_doc", "PERMIS-123"},
                                    {"commentaire", "rappel"},
                                    {"stage_nom_tuteur", "MARTIN"},
-                                   {"type_contrat", "STAGIAIRE"}}));
-        const int neighbour = add(person("VOISIN", "31/03/2010"));
+                                   {"type_contrat", "STAGIAIRE"},
+                                   {"qualification", "Employé, coefficient 150"},
+                                   {"stage_date_debut", "01/02/2008"},
+                                   {"date_fin_prevue", "30/06/2008"}}));
+        const int neighbour = add(person("VOISIN", "31/03/2010", {{"qualification", "Cadre"}}));
         // History rows: a former name, birth date and job.
         FieldMap changed = db->persons().getPersonne(id);
         for (const QString& field : PersonEntries::personneDateFields())
@@ -198,6 +201,14 @@ private slots:
              {"prenom", "nom_naissance", "numero_ss", "etr_num_doc", "commentaire", "stage_nom_tuteur"})
             QCOMPARE(after.value(erased), QString());
         QCOMPARE(after.value("date_naissance"), QStringLiteral("1984-01-01"));
+        // Nothing of the mentions kept beside the entry stays either.
+        QCOMPARE(before.value("qualification"), QStringLiteral("Employé, coefficient 150"));
+        QSqlQuery mentions;
+        QVERIFY(mentions.exec(QStringLiteral("SELECT count(*) FROM personne_mentions WHERE personne_id = %1").arg(id)));
+        QVERIFY(mentions.next());
+        QCOMPARE(mentions.value(0).toInt(), 0);
+        for (const char* erased : {"qualification", "stage_date_debut", "date_fin_prevue"})
+            QCOMPARE(after.value(erased), QString());
         for (const char* kept : {"num_ordre", "type_contrat", "date_entree", "date_sortie", "poste", "service", "sexe",
                                  "societe_id", "brouillon", "nationalite"})
             QCOMPARE(after.value(kept), before.value(kept));
@@ -241,6 +252,7 @@ private slots:
         QVERIFY2(verified.code == 0, qPrintable(verified.out + verified.err));
         // The neighbour keeps everything.
         QCOMPARE(db->persons().getPersonne(neighbour).value("nom"), QStringLiteral("VOISIN"));
+        QCOMPARE(db->persons().getPersonne(neighbour).value("qualification"), QStringLiteral("Cadre"));
         QCOMPARE(db->attachments().getAttachements(QString::number(neighbour)).size(), 1);
         QVERIFY(QFileInfo::exists(folder.filePath(neighbour, "passeport.pdf")));
     }

@@ -25,11 +25,11 @@ TestState& state()
 
 // In test mode: records the prompt and hands back the queued answer, if any.
 bool testAnswer(const QString& kind, const QString& title, const QString& text, QString* answer,
-                const QString& defaultButton = QString())
+                const QString& defaultButton = QString(), QMessageBox::Icon icon = QMessageBox::NoIcon)
 {
     if (!state().enabled)
         return false;
-    state().shown.append({kind, title, text, defaultButton});
+    state().shown.append({kind, title, text, defaultButton, icon});
     *answer = state().answers.isEmpty() ? QString() : state().answers.dequeue();
     return true;
 }
@@ -40,7 +40,7 @@ int UserPrompt::message(QWidget* parent, QMessageBox::Icon icon, const QString& 
                         const QStringList& buttons, const QString& defaultButton)
 {
     QString answer;
-    if (testAnswer(QStringLiteral("message"), title, text, &answer, defaultButton))
+    if (testAnswer(QStringLiteral("message"), title, text, &answer, defaultButton, icon))
         return buttons.indexOf(answer);
 
     // A box without a title of its own is named after the program.
@@ -71,7 +71,8 @@ bool UserPrompt::confirmReplace(QWidget* parent, const QString& path)
 bool UserPrompt::confirm(QWidget* parent, const QString& title, const QString& text, bool defaultNo)
 {
     QString answer;
-    if (testAnswer(QStringLiteral("message"), title, text, &answer, defaultNo ? QStringLiteral("Non") : QString()))
+    if (testAnswer(QStringLiteral("message"), title, text, &answer, defaultNo ? QStringLiteral("Non") : QString(),
+                   QMessageBox::Question))
         return answer == QLatin1String("Oui");
 
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent,
@@ -91,7 +92,7 @@ void UserPrompt::inform(QWidget* parent, QMessageBox::Icon icon, const QString& 
 
 void UserPrompt::error(QWidget* parent, const QString& text)
 {
-    inform(parent, QMessageBox::Question, QStringLiteral("Erreur"), text, QStringLiteral("Fermer"));
+    inform(parent, QMessageBox::Warning, QStringLiteral("Erreur"), text, QStringLiteral("Fermer"));
 }
 
 QString UserPrompt::text(QWidget* parent, const QString& title, const QString& label, const QString& okText,

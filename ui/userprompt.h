@@ -21,6 +21,7 @@ public:
         QString title;
         QString text;
         QString defaultButton; // of a message box: what Return chooses
+        QMessageBox::Icon icon = QMessageBox::NoIcon; // of a message box
     };
 
     // A message box with French buttons; returns the index of the button
@@ -29,8 +30,8 @@ public:
     // destroys something names its "Non" here.
     static int message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
                        const QStringList& buttons, const QString& defaultButton = QString());
-    // The "Erreur" box with its one "Fermer" button, for a refusal or for a
-    // failure the store reported (its reason is the text).
+    // The "Erreur" box with its one "Fermer" button and a warning icon, for a
+    // refusal or for a failure the store reported (its reason is the text).
     static void error(QWidget* parent, const QString& text);
     // A question answered "Oui" or "Non" (Escape answers "Non"), in a fixed-size
     // box; true for "Oui". With defaultNo, Return answers "Non" too.

@@ -100,7 +100,7 @@ void PermitAlertsDialog::fillSocieteCombo()
 {
     const QSignalBlocker blocker(ui->cSocieteList);
     ui->cSocieteList->clear();
-    ui->cSocieteList->addItem(QStringLiteral("Tous"), PermitAlerts::allSocietes);
+    ui->cSocieteList->addItem(QStringLiteral("Toutes"), PermitAlerts::allSocietes);
     for (const FieldMap& societe : PermitAlerts::societesConsidered(db))
         ui->cSocieteList->addItem(societe.value(QStringLiteral("nom")), societe.value(QStringLiteral("id")).toInt());
 }
@@ -260,7 +260,7 @@ void PermitAlertsDialog::printDone(bool success, const QString& reason)
     }
     ui->printButton->setEnabled(true);
     if (!success) {
-        UserPrompt::inform(this, QMessageBox::Question, QStringLiteral("Erreur"),
+        UserPrompt::inform(this, QMessageBox::Warning, QStringLiteral("Erreur"),
                            QStringLiteral("Le rapport n'a pas pu être imprimé.")
                                + (reason.isEmpty() ? QString() : QStringLiteral(" ") + reason),
                            QStringLiteral("Fermer"));

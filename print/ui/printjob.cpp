@@ -36,7 +36,7 @@ bool runPrintDialog(QPrinter* printer, QWidget* parent)
 
 void showError(QWidget* parent, const QString& text)
 {
-    UserPrompt::message(parent, QMessageBox::Question, QStringLiteral("Erreur"), text, {QStringLiteral("Fermer")});
+    UserPrompt::message(parent, QMessageBox::Warning, QStringLiteral("Erreur"), text, {QStringLiteral("Fermer")});
 }
 
 } // namespace

@@ -342,7 +342,7 @@ void StatsWidget::pdfFinished(const QString& path, bool ok, const QString& error
         SavedNotice::show(this, path);
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     } else
-        UserPrompt::inform(this, QMessageBox::Question, QStringLiteral("Erreur"),
+        UserPrompt::inform(this, QMessageBox::Warning, QStringLiteral("Erreur"),
                            QStringLiteral("Le fichier PDF n'a pas pu être écrit :\n") + path + QStringLiteral("\n\n")
                                + error);
     emit pdfExported(path, ok);

@@ -163,7 +163,7 @@ void Configuration::on_bNouveauFichier_clicked()
         return;
     // A register is never created over an existing file.
     if (QFileInfo::exists(path)) {
-        UserPrompt::inform(this, QMessageBox::Question, QStringLiteral("Erreur"),
+        UserPrompt::inform(this, QMessageBox::Warning, QStringLiteral("Erreur"),
                            QStringLiteral("Un fichier existe déjà à cet emplacement..."), QStringLiteral("Fermer"));
         return;
     }
@@ -245,7 +245,7 @@ void Configuration::on_bOK_clicked()
         return;
     }
     if (path.isEmpty()) {
-        UserPrompt::inform(this, QMessageBox::Question, QStringLiteral("Erreur"),
+        UserPrompt::inform(this, QMessageBox::Warning, QStringLiteral("Erreur"),
                            QStringLiteral("Choisissez un fichier existant ou créez un nouveau fichier."),
                            QStringLiteral("Fermer"));
         return;
@@ -321,7 +321,7 @@ bool Configuration::createRegister(const QString& path)
 
     UserPrompt::inform(this, QMessageBox::Information, QStringLiteral("Création d'un registre"),
                        QStringLiteral("Merci !\n\nLe fichier a bien été créé !\n\nVous pourrez vous connecter avec le "
-                                      "compte administrateur ci-dessous :\n\nLogin : admin")
+                                      "compte administrateur ci-dessous :\n\nIdentifiant : admin")
                            + QStringLiteral("\n\nL'application va redémarrer."));
     return true;
 }

@@ -74,13 +74,12 @@ AddDialog::AddDialog(QWidget* parent)
     connect(m_searchPage, &PersonSearchPage::newRequested, this, &AddDialog::startNew);
 
     fillLists();
-    // Only the start date has a value of its own. Every other date stays empty
-    // until typed (a DPAE, a birth date or a permit nobody saw must not reach
-    // the register); the save asks for the birth date.
-    {
-        const QSignalBlocker blocker(ui->dDateDebut); // the DPAE is not today's by default
-        ui->dDateDebut->setDate(QDate::currentDate());
-    }
+    // Nothing is preset: the contract type, the sex and every date stay empty
+    // until chosen or typed, so that no value nobody gave reaches the
+    // register. The save asks for the start and birth dates, the validation
+    // for the type and the sex.
+    // "Débloquer cette fiche" is for a validated entry that has left.
+    ui->pushButton->hide();
 
     for (auto kind :
          {ReferenceChoices::Kind::Groupement, ReferenceChoices::Kind::Interim, ReferenceChoices::Kind::Ecole})
@@ -130,7 +129,8 @@ void AddDialog::connectToParent(QWidget* parent)
 
 void AddDialog::fillLists()
 {
-    // The first type ("APPRENTI") becomes current and its sections show.
+    // An empty first type is current: the user chooses one.
+    ui->cType->addItem(QString());
     ui->cType->addItems(m_db->persons().getTypesContrat());
     showSections();
     for (const FieldMap& nationalite : qAsConst(m_db->references().nationalites()))
@@ -161,11 +161,6 @@ void AddDialog::on_cNationalite_currentIndexChanged(const QString& text)
 void AddDialog::on_chDateLicenciement_toggled(bool checked)
 {
     ui->dDateLicenciement->setEnabled(checked);
-}
-
-void AddDialog::on_dDateDebut_dateChanged(const QDate& date)
-{
-    ui->dDateEmbauche->setDate(date);
 }
 
 void AddDialog::checkRequiredFields()
@@ -234,7 +229,7 @@ void AddDialog::on_bInfosNext_clicked()
     const PersonForm form = readForm();
     const QString refusal = saveRefusal(form);
     if (!refusal.isEmpty()) {
-        UserPrompt::inform(this, QMessageBox::Question, QStringLiteral("Erreur"), refusal, QStringLiteral("Fermer"));
+        UserPrompt::error(this, refusal);
         return;
     }
     const FieldMap map = personMapFromForm(form);
@@ -318,6 +313,5 @@ void AddDialog::changeContrat(QString typeContrat, QDate date)
     const int index = ui->cType->findText(typeContrat, Qt::MatchExactly);
     if (index >= 0)
         ui->cType->setCurrentIndex(index);
-    const QSignalBlocker blocker(ui->dDateDebut);
     ui->dDateDebut->setDate(date);
 }

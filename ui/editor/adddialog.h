@@ -50,7 +50,6 @@ private slots:
     void on_cType_currentTextChanged(const QString& text);
     void on_cNationalite_currentIndexChanged(const QString& text);
     void on_chDateLicenciement_toggled(bool checked);
-    void on_dDateDebut_dateChanged(const QDate& date);
     void on_bInfosNext_clicked();
     void on_bInfosAnnuler_clicked();
     void on_pushButton_clicked();

@@ -114,8 +114,7 @@ void AddDialog::loadLists(const FieldMap& p)
 void AddDialog::loadDates(const FieldMap& p)
 {
     auto v = [&p](const char* key) { return p.value(QLatin1String(key)); };
-    // The start date is the one field with a value of its own: an entry stored
-    // without one shows none.
+    // An entry stored without a start date shows none.
     if (!v("date_entree").isEmpty())
         loadStoredDate(ui->dDateDebut, v("date_entree"));
     else
@@ -195,6 +194,7 @@ void AddDialog::setFicheLocked(bool locked)
                                  ui->chTempsPartiel};
     for (QWidget* field : fields)
         field->setEnabled(!locked);
+    ui->pushButton->setVisible(locked);
     if (locked) {
         const QSignalBlocker blocker(ui->chDateSortie);
         ui->chDateSortie->setChecked(true);

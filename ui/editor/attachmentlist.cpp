@@ -55,7 +55,7 @@ void AttachmentList::itemChosen(QListWidgetItem* item)
 
 void AttachmentList::reportError(const QString& reason)
 {
-    UserPrompt::inform(m_dialog, QMessageBox::Question, QStringLiteral("Erreur"), reason, QStringLiteral("Fermer"));
+    UserPrompt::inform(m_dialog, QMessageBox::Warning, QStringLiteral("Erreur"), reason, QStringLiteral("Fermer"));
 }
 
 void AttachmentList::addFile()
@@ -73,7 +73,7 @@ void AttachmentList::addFile()
     const AttachmentFolder folder = AttachmentFolder::fromSettings();
     if (folder.contains(m_personId, fileName)) {
         UserPrompt::inform(
-            m_dialog, QMessageBox::Question, QStringLiteral("Impossible"),
+            m_dialog, QMessageBox::Warning, QStringLiteral("Impossible"),
             QStringLiteral("Un fichier ayant le même nom est déjà présent dans le dossier de cette personne..."),
             QStringLiteral("Ok"));
         return;

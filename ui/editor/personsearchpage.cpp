@@ -31,6 +31,8 @@ PersonSearchPage::PersonSearchPage(const SearchPageWidgets& widgets, RegisterSto
     connect(widgets.copyOrEdit, &QAbstractButton::clicked, this, &PersonSearchPage::copyOrEdit);
     connect(widgets.create, &QAbstractButton::clicked, this, [this] { emit newRequested(m_widgets.search->text()); });
     connect(widgets.cancel, &QAbstractButton::clicked, dialog, &QWidget::close);
+    // Whole headings before the first search too.
+    ColumnWidths::fitContentsAndHeads(widgets.results);
 }
 
 void PersonSearchPage::search(const QString& name)

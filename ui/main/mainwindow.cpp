@@ -28,6 +28,7 @@
 #include "personqueries.h"
 #include "printtab.h"
 #include "retentiondialog.h"
+#include "savednotice.h"
 #include "sealalert.h"
 #include "settings.h"
 #include "statsqueries.h"
@@ -98,7 +99,8 @@ MainWindow::MainWindow(QWidget* parent)
     initLedgoraResources();
     ui->setupUi(this);
     setWindowTitle(QStringLiteral("Ledgora"));
-    WindowSizes::remember(this, QStringLiteral("MainWindow"));
+    // Most of the screen the first time, then where the user left it.
+    WindowSizes::rememberPlaced(this, QStringLiteral("MainWindow"), 0.85);
 
     // The menu tab is 60 pixels wide: the tab texts take a size that lets its
     // bold caption fit.
@@ -123,6 +125,9 @@ MainWindow::MainWindow(QWidget* parent)
     connect(personLists, &PersonLists::personsChanged, this, &MainWindow::refreshStatServices);
     importFlow = new ImportFlow(this);
     connectPages();
+    // A saved file's notice goes at the user's next step.
+    connect(ui->menuTabWidget, &QTabWidget::currentChanged, this, [this] { SavedNotice::clear(this); });
+    connect(personLists, &PersonLists::personsChanged, this, [this] { SavedNotice::clear(this); });
     connect(importFlow, &ImportFlow::registerChanged, personLists, &PersonLists::rebuildForCurrentSociete);
     connect(importFlow, &ImportFlow::registerChanged, this, &MainWindow::refreshHomeSummary);
     connect(importFlow, &ImportFlow::registerChanged, this, &MainWindow::refreshStatServices);
@@ -295,7 +300,7 @@ bool MainWindow::openDataFileOrOfferConfiguration(const QString& path)
     if (!db->lastError().isEmpty())
         text += QStringLiteral("\n\nDétail : ") + db->lastError();
     text += QStringLiteral("\n\nVoulez-vous ouvrir la configuration pour choisir un autre fichier ?");
-    const int answer = UserPrompt::message(this, QMessageBox::Question, QStringLiteral("Erreur"), text,
+    const int answer = UserPrompt::message(this, QMessageBox::Warning, QStringLiteral("Erreur"), text,
                                            {QStringLiteral("Configuration"), QStringLiteral("Quitter")});
     if (answer != 0)
         return false;
@@ -462,7 +467,7 @@ void MainWindow::login()
     const FieldMap account = db->accounts().login(page->pseudo(), page->password());
     if (account.value(QStringLiteral("pseudo")).isEmpty()) {
         UserPrompt::message(
-            nullptr, QMessageBox::Question, QStringLiteral("Erreur de connexion"),
+            nullptr, QMessageBox::Warning, QStringLiteral("Erreur de connexion"),
             QStringLiteral("Aucun compte ne correspond aux informations saisies, veuillez recommencer..."),
             {QStringLiteral("Fermer")});
         page->askPasswordAgain();
@@ -475,7 +480,7 @@ void MainWindow::login()
 
     if (!Accounts::mayOpenSociete(account, societeId)) {
         db->session().logOut(); // a refused account is not the logged-in user
-        UserPrompt::message(nullptr, QMessageBox::Question, QStringLiteral("Erreur de connexion"),
+        UserPrompt::message(nullptr, QMessageBox::Warning, QStringLiteral("Erreur de connexion"),
                             QStringLiteral("Vous n'avez pas les droits pour accéder à cette société."),
                             {QStringLiteral("Fermer")});
         return;

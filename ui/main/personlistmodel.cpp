@@ -30,7 +30,7 @@ const ColumnDef columnDefs[PersonListModel::Numero + 1] = {
     {etrDateDebut, CellKind::Date},  {etrDateFin, CellKind::Date},        {nullptr, CellKind::Partner},
     {stageDateConv, CellKind::Date}, {stageNumConv, CellKind::Text},      {stageRemuneration, CellKind::YesNo},
     {stageMission, CellKind::Text},  {stageNomTuteur, CellKind::Text},    {stageFonctionTuteur, CellKind::Text},
-    {lieu, CellKind::Text},          {numOrdre, CellKind::Number},
+    {lieu, CellKind::Text},          {qualification, CellKind::Text},     {numOrdre, CellKind::Number},
 };
 
 // The column headings; the status column has none.

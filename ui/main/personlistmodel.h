@@ -18,8 +18,10 @@ class PersonListModel : public QAbstractTableModel
 public:
     enum class Kind { Registered, Pending };
 
-    // Columns 0 to 28 are those of both lists; the register number comes
-    // last in the model and is shown next to the status cell.
+    // Columns 0 to 29 are those of both lists; the register number comes
+    // last in the model and is shown next to the status cell. The
+    // qualification, kept beside the entry and read with the rows, came last
+    // to the lists and is shown after the job.
     enum Column {
         Status = 0,
         Nom = 1,
@@ -29,10 +31,12 @@ public:
         DateEntree = 12,
         DateSortie = 13,
         Partenaire = 21,
+        Poste = 6,
         Lieu = 28,
-        Numero = 29,
+        Qualification = 29,
+        Numero = 30,
     };
-    static constexpr int sharedColumnCount = 29;
+    static constexpr int sharedColumnCount = 30;
 
     // Data roles of the status cell (column 0); the id on every cell.
     static constexpr int idRole = Qt::UserRole; // the person's id, on history rows too
@@ -61,7 +65,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    // The text of a column (1 to 29) for a person or history map, as the
+    // The text of a column (1 to 30) for a person or history map, as the
     // list shows it.
     static QString cellText(const FieldMap& row, int column);
 

@@ -23,7 +23,6 @@ constexpr int registeredFrozenColumns = 5;
 constexpr int pendingFrozenColumns = 4;
 
 const QString confirmationTitle = QStringLiteral("Confirmation");
-const QString validateQuestion = QStringLiteral("Êtes-vous sûr de vouloir valider cette personne ?");
 
 } // namespace
 
@@ -74,6 +73,12 @@ void PersonLists::setUpLists()
             [this](int row) { emit openRequested(pendingPersonId(row)); });
     pending->setModel(m_pendingOrder);
     pending->setFrozenColumnCount(pendingFrozenColumns);
+    // The qualification follows the job, as on the printed register.
+    for (MyTableView* list : {registered, pending}) {
+        QHeaderView* header = list->horizontalHeader();
+        header->moveSection(header->visualIndex(PersonListModel::Qualification),
+                            header->visualIndex(PersonListModel::Poste) + 1);
+    }
     pending->setCellWidgetMaker(PersonListModel::Status, [this](const QModelIndex& index) {
         return pendingRowButtons(index.data(PersonListModel::idRole).toInt());
     });
@@ -210,24 +215,21 @@ void PersonLists::rebuildForCurrentSociete()
 
 void PersonLists::validatePending(int id)
 {
-    if (!ValidationQuestion::confirm(m_window, id))
+    QString name;
+    if (!ValidationQuestion::confirm(m_window, id, &name))
         return;
     const int earlier = db->persons().countBrouillonsAnterieurs(id);
     if (earlier > 0) {
         const QString text = earlier == 1
             ? QStringLiteral("Une autre personne ayant une date d'entrée antérieure est en attente de validation.\n\n")
-                + validateQuestion
             : QString::number(earlier)
-                + QStringLiteral(
-                    " autres personnes ayant une date d'entrée antérieure sont en attente de validation.\n")
-                + validateQuestion;
-        if (!UserPrompt::confirm(nullptr, confirmationTitle, text))
+                + QStringLiteral(" autres personnes ayant une date d'entrée antérieure sont en attente de "
+                                 "validation.\n\n");
+        if (!UserPrompt::confirm(nullptr, confirmationTitle,
+                                 text + QStringLiteral("Valider d'abord la fiche de %1 ?").arg(name)))
             return;
     }
-    if (!UserPrompt::confirm(nullptr, confirmationTitle,
-                             QStringLiteral("Attention !\n\nUne fois la validation d'un employé effectuée, toutes les "
-                                            "modifications ultérieures le concernant seront tracées et figureront "
-                                            "dans le registre.\n\nVoulez-vous continuer ?")))
+    if (!UserPrompt::confirm(nullptr, confirmationTitle, ValidationQuestion::finalQuestion(name)))
         return;
 
     if (!db->persons().validatePersonne(id))
@@ -299,5 +301,5 @@ QString PersonLists::refusalReason(int id)
 void PersonLists::showStoreError(const QString& what, const QString& reason)
 {
     const QString text = reason.isEmpty() ? what : what + QStringLiteral("\n\n") + reason;
-    UserPrompt::inform(m_window, QMessageBox::Question, QStringLiteral("Erreur"), text, QStringLiteral("Fermer"));
+    UserPrompt::error(m_window, text);
 }

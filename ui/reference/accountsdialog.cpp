@@ -213,11 +213,11 @@ void AccountsDialog::on_bModifier_clicked()
     const QString pseudo = ui->tPseudo->text();
     const QString password = ui->tPassword->text();
     if (pseudo.isEmpty() || (m_selectedId == 0 && password.isEmpty())) {
-        showError(QStringLiteral("Vous devez remplir les champs 'login' et 'mot de passe'"));
+        showError(QStringLiteral("Vous devez remplir les champs « Identifiant » et « Mot de passe »."));
         return;
     }
     if (pseudoExists(pseudo, m_selectedId)) {
-        showError(QStringLiteral("Ce pseudo est déjà utilisé..."));
+        showError(QStringLiteral("Cet identifiant est déjà utilisé..."));
         return;
     }
 
