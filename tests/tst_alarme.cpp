@@ -825,6 +825,7 @@ private slots:
         window.show();
         auto* pages = window.findChild<QStackedWidget*>(QStringLiteral("mainStackedWidget"));
         QTRY_COMPARE(pages->currentIndex(), 1);
+        QTRY_VERIFY(window.findChild<QPushButton*>(QStringLiteral("bConnexion"))->isEnabled());
         // No nationality list beside the test program: the EU labels are set here.
         db->setNationalites(db->nationalites(),
                             {{{QStringLiteral("label"), QStringLiteral("Italienne")}, {QStringLiteral("is_eu"), "1"}}});
