@@ -1,5 +1,8 @@
 #include "filerowreader.h"
+#include "personmentions.h"
 #include "personreads.h"
+#include "schema.h"
+#include "serverrowreader.h"
 #include "sqlrows.h"
 
 #include <QSqlRecord>
@@ -42,14 +45,22 @@ QString historyColumns()
         .arg(SqlDialect::dayMonthYear(QStringLiteral("date")));
 }
 
+// The history rows a reader's statement gives, appended to `rows`.
+template <class Reader> bool takeHistoryRows(Reader& reader, QVector<HistoryRow>* rows)
+{
+    const auto text = [&reader](int column) {
+        const auto value = reader.text(column);
+        return QString::fromUtf8(value.data, value.size);
+    };
+    while (reader.next())
+        rows->append({reader.integer(0), reader.integer(1), text(2), text(3), text(4)});
+    return !reader.failed();
+}
+
 // The history rows of `persons` from the data file, a few hundred persons to
 // a statement.
 bool fileHistory(FileRowReader& file, const QVector<qlonglong>& persons, QVector<HistoryRow>* rows)
 {
-    const auto text = [&file](int column) {
-        const FileRowReader::Utf8 value = file.text(column);
-        return QString::fromUtf8(value.data, value.size);
-    };
     for (int first = 0; first < persons.size(); first += idsPerStatement) {
         const int count = qMin(idsPerStatement, persons.size() - first);
         QVariantList bound;
@@ -59,11 +70,8 @@ bool fileHistory(FileRowReader& file, const QVector<qlonglong>& persons, QVector
         if (!file.exec(
                 historyColumns()
                     + QStringLiteral(" WHERE personne_id IN (%1)").arg(QStringLiteral("?,").repeated(count).chopped(1)),
-                bound))
-            return false;
-        while (file.next())
-            rows->append({file.integer(0), file.integer(1), text(2), text(3), text(4)});
-        if (file.failed())
+                bound)
+            || !takeHistoryRows(file, rows))
             return false;
     }
     return true;
@@ -72,10 +80,14 @@ bool fileHistory(FileRowReader& file, const QVector<qlonglong>& persons, QVector
 // The same from a server, every id in one array.
 bool serverHistory(const QVector<qlonglong>& persons, QVector<HistoryRow>* rows)
 {
+    const QString sql = historyColumns() + QStringLiteral(" WHERE personne_id = ANY (CAST(? AS bigint[]))");
+    const QVariantList bound{idArray(persons)};
+    ServerRowReader server;
+    if (server.exec(sql, bound))
+        return takeHistoryRows(server, rows);
     QSqlQuery query;
     query.setForwardOnly(true);
-    if (!execBound(query, historyColumns() + QStringLiteral(" WHERE personne_id = ANY (CAST(? AS bigint[]))"),
-                   {idArray(persons)}))
+    if (!execBound(query, sql, bound))
         return false;
     while (query.next())
         rows->append({query.value(0).toLongLong(), query.value(1).toLongLong(), query.value(2).toString(),
@@ -258,33 +270,31 @@ bool maps(const QString& sql, const QVariantList& values, History history, Field
 
 namespace {
 
-// The entries of `sql` straight from the data file's bytes; false with
-// statementFailure() when the read failed.
-bool fileEntries(FileRowReader& file, const QString& sql, const QVariantList& values, const QStringList& columns,
-                 PersonRows* rows, QStringList* changed)
+// The entries a reader's statement gives, each value copied as the bytes it
+// holds; false with statementFailure() when the read failed.
+template <class Reader>
+bool readerEntries(Reader& reader, const QStringList& columns, PersonRows* rows, QStringList* changed)
 {
-    if (!file.exec(sql, values))
-        return false;
     QVarLengthArray<int, 48> at(columns.size());
     for (int column = 0; column < columns.size(); ++column)
-        at[column] = file.columnIndex(columns.at(column));
-    const int idAt = file.columnIndex(QStringLiteral("id"));
-    const int updatedAt = file.columnIndex(QStringLiteral("updated"));
+        at[column] = reader.columnIndex(columns.at(column));
+    const int idAt = reader.columnIndex(QStringLiteral("id"));
+    const int updatedAt = reader.columnIndex(QStringLiteral("updated"));
     QVarLengthArray<PersonRows::Utf8, 48> row(columns.size());
-    while (file.next()) {
+    while (reader.next()) {
         for (int column = 0; column < columns.size(); ++column) {
-            const FileRowReader::Utf8 value = at[column] < 0 ? FileRowReader::Utf8() : file.text(at[column]);
+            const auto value = at[column] < 0 ? FileRowReader::Utf8() : reader.text(at[column]);
             row[column] = {value.data, value.size};
         }
-        const int id = int(file.integer(idAt));
+        const int id = int(reader.integer(idAt));
         rows->appendEntry(id, row.constData());
-        if (updatedAt >= 0 && file.integer(updatedAt) == 1)
+        if (updatedAt >= 0 && reader.integer(updatedAt) == 1)
             changed->append(QString::number(id));
     }
-    return !file.failed();
+    return !reader.failed();
 }
 
-// The same through the driver, on a server.
+// The same through the driver.
 bool queryEntries(const QString& sql, const QVariantList& values, const QStringList& columns, PersonRows* rows,
                   QStringList* changed)
 {
@@ -323,8 +333,15 @@ bool rows(const QString& sql, const QVariantList& values, History history, const
     *rows = PersonRows(columns);
     QStringList changed;
     FileRowReader file;
-    const bool read = file.isOpen() ? fileEntries(file, sql, values, columns, rows, &changed)
-                                    : queryEntries(sql, values, columns, rows, &changed);
+    bool read = false;
+    if (file.isOpen()) {
+        read = file.exec(sql, values) && readerEntries(file, columns, rows, &changed);
+    } else {
+        ServerRowReader server;
+        read = server.exec(sql, values, columns + QStringList{QStringLiteral("id"), QStringLiteral("updated")})
+            ? readerEntries(server, columns, rows, &changed)
+            : queryEntries(sql, values, columns, rows, &changed);
+    }
     PersonRows::History byPerson;
     if (read && (history != History::Attached || changed.isEmpty()))
         return true;
@@ -334,6 +351,23 @@ bool rows(const QString& sql, const QVariantList& values, History history, const
     }
     *rows = PersonRows(columns);
     return false;
+}
+
+QString selectList(const QStringList& columns)
+{
+    const QString id = QStringLiteral("id");
+    const QString updated = QStringLiteral("updated");
+    QStringList list{QStringLiteral("personnes.id"), QStringLiteral("personnes.updated")};
+    for (const QString& column : columns) {
+        if (column == id || column == updated)
+            continue;
+        if (Schema::personneColumns().contains(column))
+            list << QStringLiteral("personnes.") + column;
+        else if (PersonMentions::fields().contains(column))
+            list << (PersonMentions::present() ? QStringLiteral("personne_mentions.") + column
+                                               : QStringLiteral("'' AS ") + column);
+    }
+    return list.join(QStringLiteral(", "));
 }
 
 } // namespace PersonReads

@@ -3,6 +3,7 @@
 #include "personqueries.h"
 #include "personrows.h"
 #include "registerstore.h"
+#include "schema.h"
 #include "testsupport.h"
 
 #include <QSqlQuery>
@@ -284,11 +285,17 @@ private slots:
                   " FROM history_rows"})
                 QVERIFY(QSqlQuery().exec(QString::fromLatin1(statement)));
         } else {
-            // The entries replaced by a view whose rows fail from the third on.
-            for (const char* statement :
-                 {"ALTER TABLE personnes RENAME TO entry_rows",
-                  "CREATE VIEW personnes AS SELECT *, abs(-9223372036854775807 + (2 - id)) AS x FROM entry_rows"})
-                QVERIFY(QSqlQuery().exec(QString::fromLatin1(statement)));
+            // The entries replaced by a view whose third row fails, in the
+            // name every read reads.
+            QStringList columns;
+            for (const QString& column : Schema::personneColumns())
+                columns << (column == QLatin1String("nom")
+                                ? QStringLiteral("CASE WHEN id = 3 THEN CAST(abs(-9223372036854775807 + (2 - id)) AS"
+                                                 " text) ELSE nom END AS nom")
+                                : column);
+            QVERIFY(QSqlQuery().exec(QStringLiteral("ALTER TABLE personnes RENAME TO entry_rows")));
+            QVERIFY(QSqlQuery().exec(QStringLiteral("CREATE VIEW personnes AS SELECT %1 FROM entry_rows")
+                                         .arg(columns.join(QStringLiteral(", ")))));
         }
         bool ok = true;
         QCOMPARE(db->getPersonnesByBrouillon(0, &ok), FieldMapList());
