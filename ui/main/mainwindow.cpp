@@ -11,9 +11,9 @@
 #include "statisticspage.h"
 
 #include "aboutdialog.h"
-#include "afterfirstpaint.h"
 #include "accountsdialog.h"
 #include "addsocietedialog.h"
+#include "afterfirstpaint.h"
 #include "configuration.h"
 #include "gestionecole.h"
 #include "gestionge.h"
