@@ -11,11 +11,21 @@
 // or items, column widths, painting), resident memory before and after login,
 // ten search keystrokes typed one after another, a sort by name, and the
 // painting of one screen of the list against one screen of a short list.
+// Then the list's own read (the compact rows the list keeps, with the
+// history of the entries shown) against the raw read of the same rows over
+// libsqlcipher alone (same file, same key, same statements, every value read
+// as text), and the same list read from a private PostgreSQL server holding
+// a copy of the register (`ledgora-admin migrate`) against the file's.
 // A quick run (benchmode.h): one register of 1 000 entries, one run each.
 
 #include "benchmode.h"
+#include "installation.h"
 #include "mainwindow.h"
+#include "personlistmodel.h"
 #include "personlists.h"
+#include "personmentions.h"
+#include "personreads.h"
+#include "pgcluster.h"
 #include "processprobe.h"
 #include "registerstore.h"
 #include "settings.h"
@@ -32,6 +42,8 @@
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <functional>
@@ -58,6 +70,75 @@ double medianMs(const std::function<void()>& work, int count = runs)
 double residentMb(qint64 kib = ProcessProbe::residentKiB())
 {
     return kib < 0 ? -1 : kib / 1024.0;
+}
+
+// The list's read over libsqlcipher alone: the entries of the company with the
+// store's statement (the list's columns), then the history rows of those that changed, by their
+// ids, 900 to a statement; every value read as UTF-8 text. -1 on a failure.
+double rawListReadMs(const QString& path, int societeId, int* entryRows)
+{
+    sqlite3* raw = nullptr;
+    const QByteArray key = Installation::dataFileKey().toUtf8();
+    if (sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
+        || sqlite3_key(raw, key.constData(), key.size()) != SQLITE_OK
+        || sqlite3_exec(raw, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close(raw);
+        return -1;
+    }
+    const QByteArray entries
+        = QStringLiteral("SELECT %1 FROM %2 WHERE societe_id = ? AND brouillon = 0"
+                         " ORDER BY num_ordre ASC, id ASC")
+              .arg(PersonReads::selectList(PersonListModel::storeColumns()), PersonMentions::tables())
+              .toUtf8();
+    bool failed = false;
+    qint64 bytes = 0;
+    const auto readAll
+        = [&](const QByteArray& sql, const QVector<qint64>& bound, const std::function<void(sqlite3_stmt*)>& row) {
+              sqlite3_stmt* stmt = nullptr;
+              failed = failed || sqlite3_prepare_v2(raw, sql.constData(), sql.size(), &stmt, nullptr) != SQLITE_OK;
+              for (int i = 0; !failed && i < bound.size(); ++i)
+                  sqlite3_bind_int64(stmt, i + 1, bound.at(i));
+              int step = SQLITE_DONE;
+              while (!failed && (step = sqlite3_step(stmt)) == SQLITE_ROW) {
+                  for (int column = 0; column < sqlite3_column_count(stmt); ++column) {
+                      sqlite3_column_text(stmt, column);
+                      bytes += sqlite3_column_bytes(stmt, column);
+                  }
+                  row(stmt);
+              }
+              failed = failed || step != SQLITE_DONE;
+              sqlite3_finalize(stmt);
+          };
+    const double ms = medianMs([&] {
+        QVector<qint64> changed;
+        int idAt = -1;
+        int updatedAt = -1;
+        *entryRows = 0;
+        readAll(entries, {societeId}, [&](sqlite3_stmt* stmt) {
+            if (idAt < 0) {
+                for (int column = 0; column < sqlite3_column_count(stmt); ++column) {
+                    if (qstrcmp(sqlite3_column_name(stmt, column), "id") == 0)
+                        idAt = column;
+                    if (qstrcmp(sqlite3_column_name(stmt, column), "updated") == 0)
+                        updatedAt = column;
+                }
+            }
+            ++*entryRows;
+            if (updatedAt >= 0 && sqlite3_column_int(stmt, updatedAt) == 1)
+                changed << sqlite3_column_int64(stmt, idAt);
+        });
+        std::sort(changed.begin(), changed.end());
+        for (int first = 0; first < changed.size(); first += 900) {
+            const QVector<qint64> ids = changed.mid(first, 900);
+            const QByteArray history = "SELECT id, personne_id, field_name, field_value,"
+                                       " strftime('%d-%m-%Y', date) AS sdate FROM personnes_updates"
+                                       " WHERE personne_id IN ("
+                + QByteArray("?,").repeated(ids.size()).chopped(1) + ")";
+            readAll(history, ids, [](sqlite3_stmt*) {});
+        }
+    });
+    sqlite3_close(raw);
+    return failed || bytes == 0 ? -1 : ms;
 }
 
 } // namespace
@@ -129,6 +210,7 @@ private slots:
         m_window->show();
         auto* pages = child<QStackedWidget>("mainStackedWidget");
         QTRY_COMPARE(pages->currentIndex(), 1);
+        QTRY_VERIFY(child<QPushButton>("bConnexion")->isEnabled());
         QVERIFY(QTest::qWaitForWindowExposed(m_window.data()));
         QCoreApplication::processEvents();
         const double memoryBefore = residentMb();
@@ -215,6 +297,45 @@ private slots:
         qInfo("  ten keystrokes, 30 ms apart     %8.1f ms  (%d rebuild, %d rows found)", typing, rebuilds, found);
         qInfo("  one screen painted              %8.2f ms  (%d rows; %.2f ms for one screen of %d rows, %.2f x)",
               paintLong, rows, paintShort, found, paintLong / paintShort);
+    }
+
+    // The list's read against the raw read of the same rows, then on a server.
+    void listRead()
+    {
+        m_window.reset();
+        const QString path = m_registers.filePath(QStringLiteral("demo.ldg"));
+        QVERIFY(db->openDataFile(path));
+        QVERIFY(TestSupport::logInAsAdmin());
+        db->session().setCompanyId(m_societe);
+        const QStringList& columns = PersonListModel::storeColumns();
+        int fileRows = 0;
+        bool read = false;
+        const double file = medianMs([&] { fileRows = db->getPersonRowsByBrouillon(0, columns, &read).size(); });
+        QVERIFY2(read, qPrintable(db->lastError()));
+        int rawEntries = 0;
+        const double raw = rawListReadMs(path, m_societe, &rawEntries);
+        QVERIFY(raw > 0);
+
+        PgCluster cluster;
+        QVERIFY2(cluster.start(), qPrintable(cluster.error()));
+        const QString url = cluster.url(cluster.newDatabase());
+        const TestSupport::ProgramResult migrated = TestSupport::runAdminAsAdmin(
+            m_registers.folder() + QStringLiteral("/ledgora.ini"), {QStringLiteral("migrate"), path, url});
+        QVERIFY2(migrated.code == 0, qPrintable(migrated.err));
+        QVERIFY2(db->openDataFile(url), qPrintable(db->lastError()));
+        QVERIFY(TestSupport::logInAsAdmin());
+        db->session().setCompanyId(m_societe);
+        int serverRows = 0;
+        const double server = medianMs([&] { serverRows = db->getPersonRowsByBrouillon(0, columns, &read).size(); });
+        QVERIFY2(read, qPrintable(db->lastError()));
+        QCOMPARE(serverRows, fileRows);
+        db->closeDataFile();
+
+        qInfo("the list's read, %d entries (%d rows with their history):", rawEntries, fileRows);
+        qInfo("  raw libsqlcipher read (baseline) %8.1f ms", raw);
+        qInfo("  data file                        %8.1f ms  (%.2f x the raw read; goal <= 1.5)", file, file / raw);
+        qInfo("  server                           %8.1f ms  (%.2f x the data file; goal <= 1.2)", server,
+              server / file);
     }
 
     void cleanupTestCase() { m_window.reset(); }

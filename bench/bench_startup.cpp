@@ -4,9 +4,10 @@
 //   build/bench/bench_startup [--runs N]
 //
 // Prints, as medians of N runs (7 by default) after one warm-up run each:
-// - the time from starting the process to the login page shown, against the
-//   time from starting a bare Qt window to its first events handled (goal: at
-//   most 3 times);
+// - the time from starting the process to the login page painted (the
+//   register opens behind it; the time until the login is offered is shown
+//   too), against the time from starting a bare Qt window to its first events
+//   handled (goal: at most 3 times);
 // - the resident memory at the login page (goal: at most 60 MB), beside the
 //   bare window's;
 // - the resident memory once logged in, the lists of the largest company of a
@@ -155,6 +156,7 @@ int main(int argc, char* argv[])
     const QString bare = benchProgram("bench_startup_bare");
     const QString program = benchProgram("bench_startup_program");
     const QStringList loginPage{QStringLiteral("login"), installation, demo};
+    const QStringList opened{QStringLiteral("open"), installation, demo};
     const QStringList lists{QStringLiteral("lists"), installation, demo, password};
     const QString admin = QStringLiteral(LEDGORA_BIN_DIR "/ledgora-admin");
     const QStringList info{QStringLiteral("--installation"), installation, QStringLiteral("info"), demo};
@@ -164,10 +166,11 @@ int main(int argc, char* argv[])
         run(program, lists, environment);
     }
 
-    QList<double> bareMs, bareMB, loginMs, loginMB, listsMB, openMs;
+    QList<double> bareMs, bareMB, loginMs, loginMB, offeredMs, listsMB, openMs;
     for (int i = 0; i < runs; ++i) {
         const Sample window = run(bare, {}, environment);
         const Sample login = run(program, loginPage, environment);
+        offeredMs << run(program, opened, environment).ms;
         const Sample loggedIn = run(program, lists, environment);
         bareMs << window.ms;
         bareMB << window.residentMB;
@@ -185,6 +188,8 @@ int main(int argc, char* argv[])
     out() << QStringLiteral("  login page shown           %1 ms   %2 MB\n")
                  .arg(median(loginMs), 7, 'f', 1)
                  .arg(median(loginMB), 6, 'f', 1);
+    out() << QStringLiteral("  login offered (open)       %1 ms   (the register opened behind the page)\n")
+                 .arg(median(offeredMs), 7, 'f', 1);
     out() << QStringLiteral("  ledgora-admin info          %1 ms   (opens the register, no window)\n")
                  .arg(median(openMs), 7, 'f', 1);
     out() << QStringLiteral("  lists after login (%1)  %2 MB\n")

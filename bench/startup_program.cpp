@@ -1,11 +1,14 @@
 // Ledgora as bench_startup measures it: started as app/main.cpp starts it,
-// on the register given, until the login page is shown ("login" mode) or
+// on the register given, until the login page is painted ("login" mode; the
+// register opens behind it), until the login is offered, the register open
+// ("open" mode), or
 // until the lists of the largest company are shown after logging in as
 // "admin" ("lists" mode). Prints "ready <resident KiB>" and ends; any message
 // box the program would have shown makes it print "failed <title>".
 //
-//   bench_startup_program login|lists INSTALLATION.ini REGISTER.ldg [PASSWORD]
+//   bench_startup_program login|open|lists INSTALLATION.ini REGISTER.ldg [PASSWORD]
 
+#include "afterfirstpaint.h"
 #include "applicationsetup.h"
 #include "installation.h"
 #include "mainwindow.h"
@@ -66,22 +69,40 @@ int main(int argc, char* argv[])
 
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 4) {
-        std::fprintf(stderr, "usage: %s login|lists INSTALLATION.ini REGISTER.ldg [PASSWORD]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s login|open|lists INSTALLATION.ini REGISTER.ldg [PASSWORD]\n", argv[0]);
         return 1;
     }
     const bool lists = args.at(1) == QLatin1String("lists");
+    const bool opened = args.at(1) == QLatin1String("open");
     UserPrompt::setTestMode(true);
     Installation::setFilePath(args.at(2));
     Settings::setValue(Settings::filePath, args.at(3));
 
     MainWindow window;
+    const auto ready = [] { report("ready", QString::number(ProcessProbe::residentKiB())); };
     auto* pages = window.findChild<QStackedWidget*>(QStringLiteral("mainStackedWidget"));
-    QObject::connect(pages, &QStackedWidget::currentChanged, &window, [&](int page) {
-        if (page == 1 && lists)
-            logIn(&window, args.value(4));
-        else if (page == 1 || page == 2)
-            QTimer::singleShot(0, &window, [] { report("ready", QString::number(ProcessProbe::residentKiB())); });
-    });
+    auto* connexion = window.findChild<QPushButton*>(QStringLiteral("bConnexion"));
+    QTimer waitForLogin;
+    if (lists || opened) {
+        // The login is offered once the register is open behind the page.
+        QObject::connect(pages, &QStackedWidget::currentChanged, &window, [&](int page) {
+            if (page == 2)
+                QTimer::singleShot(0, &window, ready);
+        });
+        QObject::connect(&waitForLogin, &QTimer::timeout, &window, [&] {
+            if (!connexion->isEnabled())
+                return;
+            waitForLogin.stop();
+            if (opened)
+                ready();
+            else
+                logIn(&window, args.value(4));
+        });
+        waitForLogin.start(5);
+    } else {
+        // The login page painted: what the user sees first.
+        AfterFirstPaint::run(window.findChild<QWidget*>(QStringLiteral("loginPage")), ready);
+    }
     // A message box ends the run: the program could not reach its page.
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &window, [] {

@@ -426,10 +426,10 @@ FieldMap PersonEntries::getPersonne(int id)
 }
 
 namespace {
-QString byBrouillon()
+QString byBrouillon(const QString& select = PersonMentions::columns())
 {
     return QStringLiteral("SELECT %1 FROM %2 WHERE societe_id = ? AND brouillon = ? ORDER BY num_ordre ASC, id ASC")
-        .arg(PersonMentions::columns(), PersonMentions::tables());
+        .arg(select, PersonMentions::tables());
 }
 } // namespace
 
@@ -448,8 +448,9 @@ FieldMapList PersonEntries::getPersonnesByBrouillon(int brouillon, bool* ok)
 PersonRows PersonEntries::getPersonRowsByBrouillon(int brouillon, const QStringList& columns, bool* ok)
 {
     PersonRows rows(columns);
-    const bool read = PersonReads::rows(byBrouillon(), {session().companyId(), brouillon},
-                                        brouillon == 0 ? History::Attached : History::None, columns, &rows);
+    const bool read
+        = PersonReads::rows(byBrouillon(PersonReads::selectList(columns)), {session().companyId(), brouillon},
+                            brouillon == 0 ? History::Attached : History::None, columns, &rows);
     if (!read)
         failed();
     if (ok)

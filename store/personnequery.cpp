@@ -1,7 +1,10 @@
+#include "filerowreader.h"
+#include "personmentions.h"
 #include "personreads.h"
+#include "schema.h"
+#include "serverrowreader.h"
 #include "sqlrows.h"
 
-#include <QSet>
 #include <QSqlRecord>
 #include <QVarLengthArray>
 #include <QVector>
@@ -24,44 +27,98 @@ struct HistoryRow
     QString day;
 };
 
-// Every history row of the given persons, newest first, handed to `take`
-// as it is read, with one statement: by id for a few persons (index on
-// personne_id), by one pass over the table for many. False when the read
-// failed, even half-way.
-bool readHistory(const QStringList& ids, const std::function<void(const HistoryRow&)>& take)
+// The ids as a PostgreSQL array literal: "{1,2,3}".
+QString idArray(const QVector<qlonglong>& ids)
 {
-    const QString columns = QStringLiteral("SELECT id, personne_id, field_name, field_value, %1 AS sdate"
-                                           " FROM personnes_updates")
-                                .arg(SqlDialect::dayMonthYear(QStringLiteral("date")));
+    QString text(QLatin1Char('{'));
+    for (const qlonglong id : ids) {
+        if (text.size() > 1)
+            text += QLatin1Char(',');
+        text += QString::number(id);
+    }
+    return text + QLatin1Char('}');
+}
+
+QString historyColumns()
+{
+    return QStringLiteral("SELECT id, personne_id, field_name, field_value, %1 AS sdate FROM personnes_updates")
+        .arg(SqlDialect::dayMonthYear(QStringLiteral("date")));
+}
+
+// The history rows a reader's statement gives, appended to `rows`.
+template <class Reader> bool takeHistoryRows(Reader& reader, QVector<HistoryRow>* rows)
+{
+    const auto text = [&reader](int column) {
+        const auto value = reader.text(column);
+        return QString::fromUtf8(value.data, value.size);
+    };
+    while (reader.next())
+        rows->append({reader.integer(0), reader.integer(1), text(2), text(3), text(4)});
+    return !reader.failed();
+}
+
+// The history rows of `persons` from the data file, a few hundred persons to
+// a statement.
+bool fileHistory(FileRowReader& file, const QVector<qlonglong>& persons, QVector<HistoryRow>* rows)
+{
+    for (int first = 0; first < persons.size(); first += idsPerStatement) {
+        const int count = qMin(idsPerStatement, persons.size() - first);
+        QVariantList bound;
+        bound.reserve(count);
+        for (int i = first; i < first + count; ++i)
+            bound << persons.at(i);
+        if (!file.exec(
+                historyColumns()
+                    + QStringLiteral(" WHERE personne_id IN (%1)").arg(QStringLiteral("?,").repeated(count).chopped(1)),
+                bound)
+            || !takeHistoryRows(file, rows))
+            return false;
+    }
+    return true;
+}
+
+// The same from a server, every id in one array.
+bool serverHistory(const QVector<qlonglong>& persons, QVector<HistoryRow>* rows)
+{
+    const QString sql = historyColumns() + QStringLiteral(" WHERE personne_id = ANY (CAST(? AS bigint[]))");
+    const QVariantList bound{idArray(persons)};
+    ServerRowReader server;
+    if (server.exec(sql, bound))
+        return takeHistoryRows(server, rows);
     QSqlQuery query;
     query.setForwardOnly(true);
-    QSet<qlonglong> wanted;
-    bool ok = false;
-    if (ids.size() <= idsPerStatement) {
-        QVariantList bound;
-        for (const QString& id : ids)
-            bound << id.toLongLong();
-        const QString marks = QStringLiteral("?,").repeated(ids.size()).chopped(1);
-        ok = execBound(query, columns + QStringLiteral(" WHERE personne_id IN (%1) ORDER BY id DESC").arg(marks),
-                       bound);
-    } else {
-        for (const QString& id : ids)
-            wanted.insert(id.toLongLong());
-        ok = execBound(query, columns + QStringLiteral(" ORDER BY id DESC"));
-    }
-    if (!ok)
+    if (!execBound(query, sql, bound))
         return false;
-    while (query.next()) {
-        const qlonglong personne = query.value(1).toLongLong();
-        if (!wanted.isEmpty() && !wanted.contains(personne))
-            continue;
-        take({query.value(0).toLongLong(), personne, query.value(2).toString(), query.value(3).toString(),
-              query.value(4).toString()});
-    }
+    while (query.next())
+        rows->append({query.value(0).toLongLong(), query.value(1).toLongLong(), query.value(2).toString(),
+                      query.value(3).toString(), query.value(4).toString()});
     if (query.lastError().isValid()) {
         statementFailure() = query.lastError();
         return false;
     }
+    return true;
+}
+
+// Every history row of the given persons, newest first, handed to `take`.
+// Only their rows are read, by their ids, from the index on personne_id
+// (which holds every column read here); never by a pass over the history of
+// every company. False when a read failed, even half-way.
+bool readHistory(const QStringList& ids, const std::function<void(const HistoryRow&)>& take)
+{
+    QVector<qlonglong> persons;
+    persons.reserve(ids.size());
+    for (const QString& id : ids)
+        persons << id.toLongLong();
+    std::sort(persons.begin(), persons.end());
+    persons.erase(std::unique(persons.begin(), persons.end()), persons.end());
+
+    QVector<HistoryRow> rows;
+    FileRowReader file;
+    if (!(file.isOpen() ? fileHistory(file, persons, &rows) : serverHistory(persons, &rows)))
+        return false;
+    std::sort(rows.begin(), rows.end(), [](const HistoryRow& a, const HistoryRow& b) { return a.id > b.id; });
+    for (const HistoryRow& row : qAsConst(rows))
+        take(row);
     return true;
 }
 
@@ -209,25 +266,48 @@ bool maps(const QString& sql, const QVariantList& values, History history, Field
     return true;
 }
 
-bool rows(const QString& sql, const QVariantList& values, History history, const QStringList& columns, PersonRows* rows)
+} // namespace PersonReads
+
+namespace {
+
+// The entries a reader's statement gives, each value copied as the bytes it
+// holds; false with statementFailure() when the read failed.
+template <class Reader>
+bool readerEntries(Reader& reader, const QStringList& columns, PersonRows* rows, QStringList* changed)
 {
-    *rows = PersonRows(columns);
-    const auto failedRead = [&] {
-        *rows = PersonRows(columns);
-        return false;
-    };
+    QVarLengthArray<int, 48> at(columns.size());
+    for (int column = 0; column < columns.size(); ++column)
+        at[column] = reader.columnIndex(columns.at(column));
+    const int idAt = reader.columnIndex(QStringLiteral("id"));
+    const int updatedAt = reader.columnIndex(QStringLiteral("updated"));
+    QVarLengthArray<PersonRows::Utf8, 48> row(columns.size());
+    while (reader.next()) {
+        for (int column = 0; column < columns.size(); ++column) {
+            const auto value = at[column] < 0 ? FileRowReader::Utf8() : reader.text(at[column]);
+            row[column] = {value.data, value.size};
+        }
+        const int id = int(reader.integer(idAt));
+        rows->appendEntry(id, row.constData());
+        if (updatedAt >= 0 && reader.integer(updatedAt) == 1)
+            changed->append(QString::number(id));
+    }
+    return !reader.failed();
+}
+
+// The same through the driver.
+bool queryEntries(const QString& sql, const QVariantList& values, const QStringList& columns, PersonRows* rows,
+                  QStringList* changed)
+{
     QSqlQuery query;
     query.setForwardOnly(true);
     if (!execBound(query, sql, values))
-        return failedRead();
+        return false;
     const QSqlRecord record = query.record();
     QVector<int> at;
     for (const QString& column : columns)
         at << record.indexOf(column);
     const int idAt = record.indexOf(QStringLiteral("id"));
     const int updatedAt = record.indexOf(QStringLiteral("updated"));
-
-    QStringList changed;
     QVarLengthArray<QString, 48> row(columns.size());
     while (query.next()) {
         for (int column = 0; column < columns.size(); ++column)
@@ -235,20 +315,59 @@ bool rows(const QString& sql, const QVariantList& values, History history, const
         const int id = query.value(idAt).toInt();
         rows->appendEntry(id, row.constData());
         if (updatedAt >= 0 && query.value(updatedAt).toInt() == 1)
-            changed << QString::number(id);
+            changed->append(QString::number(id));
     }
     if (query.lastError().isValid()) {
         statementFailure() = query.lastError();
-        return failedRead();
+        return false;
     }
-    query.finish();
-    if (history != History::Attached || changed.isEmpty())
-        return true;
-    PersonRows::History byPerson;
-    if (!historyByPerson(changed, &byPerson))
-        return failedRead();
-    rows->attachHistory(byPerson);
     return true;
+}
+
+} // namespace
+
+namespace PersonReads {
+
+bool rows(const QString& sql, const QVariantList& values, History history, const QStringList& columns, PersonRows* rows)
+{
+    *rows = PersonRows(columns);
+    QStringList changed;
+    FileRowReader file;
+    bool read = false;
+    if (file.isOpen()) {
+        read = file.exec(sql, values) && readerEntries(file, columns, rows, &changed);
+    } else {
+        ServerRowReader server;
+        read = server.exec(sql, values, columns + QStringList{QStringLiteral("id"), QStringLiteral("updated")})
+            ? readerEntries(server, columns, rows, &changed)
+            : queryEntries(sql, values, columns, rows, &changed);
+    }
+    PersonRows::History byPerson;
+    if (read && (history != History::Attached || changed.isEmpty()))
+        return true;
+    if (read && historyByPerson(changed, &byPerson)) {
+        rows->attachHistory(byPerson);
+        return true;
+    }
+    *rows = PersonRows(columns);
+    return false;
+}
+
+QString selectList(const QStringList& columns)
+{
+    const QString id = QStringLiteral("id");
+    const QString updated = QStringLiteral("updated");
+    QStringList list{QStringLiteral("personnes.id"), QStringLiteral("personnes.updated")};
+    for (const QString& column : columns) {
+        if (column == id || column == updated)
+            continue;
+        if (Schema::personneColumns().contains(column))
+            list << QStringLiteral("personnes.") + column;
+        else if (PersonMentions::fields().contains(column))
+            list << (PersonMentions::present() ? QStringLiteral("personne_mentions.") + column
+                                               : QStringLiteral("'' AS ") + column);
+    }
+    return list.join(QStringLiteral(", "));
 }
 
 } // namespace PersonReads

@@ -7,7 +7,7 @@
 PersonRows PersonQueries::registeredRows(const PersonFilter& filter, const QStringList& columns, History history,
                                          bool* ok)
 {
-    const PersonStatement statement = PersonStatements::registered(filter);
+    const PersonStatement statement = PersonStatements::registered(filter, PersonReads::selectList(columns));
     PersonRows rows(columns);
     const bool read
         = statement.sql.isEmpty() || PersonReads::rows(statement.sql, statement.values, history, columns, &rows);

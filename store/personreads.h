@@ -21,4 +21,9 @@ bool maps(const QString& sql, const QVariantList& values, History history, Field
 bool rows(const QString& sql, const QVariantList& values, History history, const QStringList& columns,
           PersonRows* rows);
 
+// The select list of a statement for rows(): "id", "updated" and `columns`,
+// each from its table (an entry's own or its mentions'); names that are
+// neither are left out, and read as empty.
+QString selectList(const QStringList& columns);
+
 } // namespace PersonReads

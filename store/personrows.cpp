@@ -2,6 +2,8 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
+
 namespace {
 
 // UTF-8 written straight into the block: a QByteArray per value would cost
@@ -97,6 +99,31 @@ int PersonRows::pack(const QString* values)
     return start;
 }
 
+int PersonRows::pack(const Utf8* values)
+{
+    const int count = m_columns.size();
+    int bytes = 1; // the empty history day
+    for (int i = 0; i < count; ++i)
+        bytes += (values[i].size < longValue ? 1 : 5) + values[i].size;
+    const int start = m_bytes.size();
+    m_bytes.resize(start + bytes);
+    char* out = m_bytes.data() + start;
+    for (int i = 0; i < count; ++i) {
+        const int length = values[i].size;
+        if (length < longValue) {
+            *out++ = char(length);
+        } else {
+            *out++ = char(longValue);
+            for (int byte = 0; byte < 4; ++byte)
+                *out++ = char((quint32(length) >> (8 * byte)) & 0xff);
+        }
+        if (length > 0)
+            out = std::copy(values[i].data, values[i].data + length, out);
+    }
+    *out = 0;
+    return start;
+}
+
 QPair<const char*, int> PersonRows::span(int row, int column) const
 {
     const char* at = m_bytes.constData() + m_rows.at(row).start;
@@ -130,6 +157,12 @@ void PersonRows::appendEntry(int id, const QString* values)
     QVarLengthArray<QString, 48> all(m_columns.size() + 1);
     std::copy(values, values + m_columns.size(), all.begin());
     const int start = pack(all.constData());
+    m_rows.append({id, m_rows.size(), start});
+}
+
+void PersonRows::appendEntry(int id, const Utf8* values)
+{
+    const int start = pack(values);
     m_rows.append({id, m_rows.size(), start});
 }
 

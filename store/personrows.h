@@ -25,6 +25,12 @@ public:
     };
     // Person id to its days of former values, the most recent first.
     using History = QHash<qlonglong, QVector<FormerValues>>;
+    // A value's UTF-8 bytes, as the data file holds them.
+    struct Utf8
+    {
+        const char* data = nullptr;
+        int size = 0;
+    };
 
     PersonRows() = default;
     explicit PersonRows(const QStringList& columns);
@@ -55,6 +61,8 @@ public:
     // Building: the entries with their values in column order, then their
     // history, each day's row placed right after its entry.
     void appendEntry(int id, const QString* values);
+    // The same from the values' bytes: nothing is decoded.
+    void appendEntry(int id, const Utf8* values);
     void attachHistory(const History& history);
 
 private:
@@ -69,6 +77,8 @@ private:
     // each after its length (one byte, or 0xff and four bytes); returns
     // where they start.
     int pack(const QString* values);
+    // The same for an entry's values given as bytes (its history day empty).
+    int pack(const Utf8* values);
     // Where a value lies in m_bytes, and its length in bytes.
     QPair<const char*, int> span(int row, int column) const;
 

@@ -79,7 +79,7 @@ QString likePrefixPattern(const QString& text)
     return pattern + QLatin1Char('%');
 }
 
-PersonStatement registered(const PersonFilter& filter)
+PersonStatement registered(const PersonFilter& filter, const QString& select)
 {
     if (filter.contractTypes && filter.contractTypes->isEmpty())
         return {};
@@ -87,7 +87,8 @@ PersonStatement registered(const PersonFilter& filter)
     PersonStatement statement;
     statement.values << filter.societeId;
     filterConditions(filter, &conditions, &statement.values);
-    statement.sql = QStringLiteral("SELECT %1 FROM %2 WHERE ").arg(PersonMentions::columns(), PersonMentions::tables())
+    statement.sql = QStringLiteral("SELECT %1 FROM %2 WHERE ")
+                        .arg(select.isEmpty() ? PersonMentions::columns() : select, PersonMentions::tables())
         + conditions.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY num_ordre ASC, id ASC");
     return statement;
 }

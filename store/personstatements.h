@@ -23,8 +23,9 @@ namespace PersonStatements {
 // and "\" match themselves (the statements say ESCAPE '\').
 QString likePrefixPattern(const QString& text);
 
-// The registered list of a filter.
-PersonStatement registered(const PersonFilter& filter);
+// The registered list of a filter; `select` names the columns (every one
+// when empty).
+PersonStatement registered(const PersonFilter& filter, const QString& select = QString());
 
 // The entries of a printed register entered in [enteredFrom, enteredBefore);
 // null dates bound nothing.

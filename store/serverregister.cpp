@@ -378,6 +378,11 @@ bool RegisterStore::copyToServer(const QString& url, QStringList* copied)
                 done = copyRegister(file, server, address, copied, &reason) && runOn(server, QStringLiteral("COMMIT"));
                 if (!done)
                     QSqlQuery(server).exec(QStringLiteral("ROLLBACK"));
+                // The planner's statistics of the tables just filled: until
+                // the server's own pass, lists would be read by plans made
+                // for empty tables.
+                else
+                    QSqlQuery(server).exec(QStringLiteral("ANALYZE"));
             }
             QSqlQuery(file).exec(QStringLiteral("ROLLBACK"));
         }

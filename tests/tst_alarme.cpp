@@ -826,6 +826,7 @@ private slots:
         window.show();
         auto* pages = window.findChild<QStackedWidget*>(QStringLiteral("mainStackedWidget"));
         QTRY_COMPARE(pages->currentIndex(), 1);
+        QTRY_VERIFY(window.findChild<QPushButton*>(QStringLiteral("bConnexion"))->isEnabled());
         // No nationality list beside the test program: the EU labels are set here.
         db->references().setNationalites(
             db->references().nationalites(),

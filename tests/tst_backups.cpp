@@ -214,6 +214,7 @@ private slots:
         window->show();
         auto* pages = window->findChild<QStackedWidget*>(QStringLiteral("mainStackedWidget"));
         QTRY_COMPARE(pages->currentIndex(), 1);
+        QTRY_VERIFY(window->findChild<QPushButton*>(QStringLiteral("bConnexion"))->isEnabled());
         QVERIFY2(window->statusBar()->currentMessage().contains(QStringLiteral("inaccessible")),
                  qPrintable(window->statusBar()->currentMessage()));
         QVERIFY(!QFileInfo::exists(absent));

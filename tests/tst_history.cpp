@@ -3,6 +3,7 @@
 #include "personqueries.h"
 #include "personrows.h"
 #include "registerstore.h"
+#include "schema.h"
 #include "testsupport.h"
 
 #include <QSqlQuery>
@@ -285,11 +286,17 @@ private slots:
                   " FROM history_rows"})
                 QVERIFY(QSqlQuery().exec(QString::fromLatin1(statement)));
         } else {
-            // The entries replaced by a view whose rows fail from the third on.
-            for (const char* statement :
-                 {"ALTER TABLE personnes RENAME TO entry_rows",
-                  "CREATE VIEW personnes AS SELECT *, abs(-9223372036854775807 + (2 - id)) AS x FROM entry_rows"})
-                QVERIFY(QSqlQuery().exec(QString::fromLatin1(statement)));
+            // The entries replaced by a view whose third row fails, in the
+            // name every read reads.
+            QStringList columns;
+            for (const QString& column : Schema::personneColumns())
+                columns << (column == QLatin1String("nom")
+                                ? QStringLiteral("CASE WHEN id = 3 THEN CAST(abs(-9223372036854775807 + (2 - id)) AS"
+                                                 " text) ELSE nom END AS nom")
+                                : column);
+            QVERIFY(QSqlQuery().exec(QStringLiteral("ALTER TABLE personnes RENAME TO entry_rows")));
+            QVERIFY(QSqlQuery().exec(QStringLiteral("CREATE VIEW personnes AS SELECT %1 FROM entry_rows")
+                                         .arg(columns.join(QStringLiteral(", ")))));
         }
         bool ok = true;
         QCOMPARE(db->persons().getPersonnesByBrouillon(0, &ok), FieldMapList());
@@ -383,6 +390,60 @@ private slots:
         QCOMPARE(rows.at(2399).value("nom"), QStringLiteral("Ancien 1200"));
         QCOMPARE(rows.at(2398).value("nom"), QStringLiteral("P1200"));
         QCOMPARE(mapsOf(registerRows(History::Attached)), cutToKept(rows));
+    }
+
+    // A company's list reads the history of its own entries only, however
+    // many it shows: here another company's history cannot be read at all.
+    void listReadsOnlyItsEntriesHistory()
+    {
+        const int alpha = db->session().companyId();
+        const int beta = db->insertSociete({{"nom", "Beta"}});
+        QVERIFY(QSqlQuery().exec(QStringLiteral("BEGIN")));
+        for (int i = 1; i <= 1001; ++i) {
+            QSqlQuery insert;
+            insert.prepare(QStringLiteral("INSERT INTO personnes (id, societe_id, num_ordre, nom, brouillon, updated)"
+                                          " VALUES (?, ?, ?, ?, 0, 1)"));
+            insert.addBindValue(i);
+            insert.addBindValue(i == 1001 ? beta : alpha);
+            insert.addBindValue(i);
+            insert.addBindValue(QStringLiteral("P%1").arg(i));
+            QVERIFY(insert.exec());
+            QSqlQuery history;
+            history.prepare(QStringLiteral("INSERT INTO personnes_updates (personne_id, field_name, field_value, date)"
+                                           " VALUES (?, 'nom', ?, ?)"));
+            history.addBindValue(i);
+            history.addBindValue(QStringLiteral("Ancien %1").arg(i));
+            // Days that go back and forth across the statements' batches.
+            history.addBindValue(QStringLiteral("2024-01-%1 03:04:05").arg(10 + i % 3));
+            QVERIFY(history.exec());
+        }
+        QVERIFY(QSqlQuery().exec(QStringLiteral("COMMIT")));
+        // Beta's history rows fail when they are read.
+        for (const QString& statement :
+             {QStringLiteral("ALTER TABLE personnes_updates RENAME TO history_rows"),
+              QStringLiteral("CREATE VIEW personnes_updates AS SELECT id, personne_id, field_name, date,"
+                             " CASE WHEN personne_id = 1001 THEN"
+                             " CAST(abs(-9223372036854775807 + (personne_id - 1001) - 1) AS text)"
+                             " ELSE field_value END AS field_value FROM history_rows")})
+            QVERIFY2(QSqlQuery().exec(statement), qPrintable(statement));
+
+        bool ok = false;
+        const PersonRows rows = db->getPersonRowsByBrouillon(0, kept, &ok);
+        QVERIFY2(ok, qPrintable(db->lastError()));
+        QCOMPARE(rows.size(), 2000);
+        for (const int row : {0, 1, 1998, 1999}) {
+            const int person = row / 2 + 1;
+            QCOMPARE(rows.id(row), person);
+            QCOMPARE(rows.value(row, 0),
+                     row % 2 ? QStringLiteral("Ancien %1").arg(person) : QStringLiteral("P%1").arg(person));
+        }
+        QCOMPARE(rows.historyDate(1), QStringLiteral("11-01-2024"));
+        QCOMPARE(mapsOf(rows), cutToKept(registerMaps()));
+
+        // The trap works: Beta's own list meets it.
+        db->session().setCompanyId(beta);
+        QVERIFY(db->getPersonRowsByBrouillon(0, kept, &ok).isEmpty());
+        QVERIFY(!ok);
     }
 };
 

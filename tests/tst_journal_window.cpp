@@ -113,6 +113,7 @@ private:
         m_window.reset(new MainWindow);
         m_window->show();
         QTRY_COMPARE(child<QStackedWidget>("mainStackedWidget")->currentIndex(), 1);
+        QTRY_VERIFY(child<QPushButton>("bConnexion")->isEnabled());
     }
 
     // Logs in and waits for the verification of the seal to end.
@@ -125,6 +126,8 @@ private:
         child<QLineEdit>("tPassword")->setText(password);
         child<QPushButton>("bConnexion")->click();
         QCOMPARE(child<QStackedWidget>("mainStackedWidget")->currentIndex(), 2);
+        // The list is painted first; the seal is verified after it.
+        QVERIFY(!alert->isChecking());
         QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 1, 30000);
     }
 

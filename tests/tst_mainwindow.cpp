@@ -109,6 +109,28 @@ template <class T> void whenDialog(std::function<void(T*)> action, QPointer<QWid
 
 // Runs the application's event loop until `done` holds or the window ends
 // the application; returns the loop's exit code (99: neither within 30 s).
+// Calls `seen` for each event of `type` that reaches `watched`.
+class EventWatcher : public QObject
+{
+public:
+    EventWatcher(QObject* watched, QEvent::Type type, std::function<void()> seen)
+        : m_type(type)
+        , m_seen(std::move(seen))
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == m_type)
+            m_seen();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_seen;
+};
+
 int runEventLoopUntil(const std::function<bool()>& done)
 {
     QTimer poll;
@@ -198,6 +220,7 @@ private:
         m_window.reset(new MainWindow);
         m_window->show();
         QTRY_COMPARE(child<QStackedWidget>("mainStackedWidget")->currentIndex(), 1);
+        QTRY_VERIFY(child<QPushButton>("bConnexion")->isEnabled());
     }
 
     void login(const QString& pseudo, const QString& password, const QString& societe = QString())
@@ -310,12 +333,29 @@ private slots:
         Settings::setValue(Settings::lastLogin, QStringLiteral("admin"));
         Settings::setValue(Settings::lastSocieteId, dupont);
 
+        // The login page comes first, painted before the register opens
+        // behind it: no company to choose, no login offered until then.
         m_window.reset(new MainWindow);
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Ledgora"));
-        QCOMPARE(page(), 0);
+        QCOMPARE(page(), 1);
         QVERIFY(child<QStatusBar>("statusBar")->isHidden());
+        auto* connexion = child<QPushButton>("bConnexion");
+        auto* societes = child<QComboBox>("cSocieteList");
+        bool paintedBeforeOpening = false;
+        EventWatcher painted(child<QWidget>("loginPage"), QEvent::Paint, [&] {
+            paintedBeforeOpening = paintedBeforeOpening || (!connexion->isEnabled() && societes->count() == 0);
+        });
+        QVERIFY(!connexion->isEnabled());
+        // Return in a field asks nothing yet; what was typed stays.
+        auto* password = child<QLineEdit>("tPassword");
+        password->setText(TestSupport::testAdminPassword());
+        QTest::keyClick(password, Qt::Key_Return);
+        QCOMPARE(page(), 1);
         m_window->show();
-        QTRY_COMPARE(page(), 1);
+        QTRY_VERIFY(connexion->isEnabled());
+        QVERIFY(paintedBeforeOpening);
+        QCOMPARE(page(), 1);
+        QCOMPARE(password->text(), TestSupport::testAdminPassword());
 
         QVERIFY(child<QStatusBar>("statusBar")->isVisible());
         QCOMPARE(child<QLineEdit>("tPseudo")->text(), QStringLiteral("admin"));
@@ -1513,7 +1553,9 @@ private slots:
 
         m_window.reset(new MainWindow);
         m_window->show();
-        const int code = runEventLoopUntil([this] { return page() == 1; });
+        // The login page shows at once; the register opens behind it.
+        QCOMPARE(page(), 1);
+        const int code = runEventLoopUntil([this] { return child<QPushButton>("bConnexion")->isEnabled(); });
 
         QCOMPARE(dialogRan, !inDialog.isEmpty());
         const QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
@@ -1536,9 +1578,9 @@ private slots:
             QCOMPARE(Settings::value(Settings::filePath).toString(), good);
             QCOMPARE(child<QComboBox>("cSocieteList")->currentText(), QStringLiteral("Atelier"));
         } else {
-            // The application ends: the loop was left by the window, never the login page.
+            // The application ends: the loop was left by the window, never a login.
             QCOMPARE(code, 0);
-            QCOMPARE(page(), 0);
+            QVERIFY(!child<QPushButton>("bConnexion")->isEnabled());
             QVERIFY(!m_window->isVisible());
         }
     }

@@ -97,6 +97,7 @@ private:
         m_window.reset(new MainWindow);
         m_window->show();
         QTRY_COMPARE(child<QStackedWidget>("mainStackedWidget")->currentIndex(), 1);
+        QTRY_VERIFY(child<QPushButton>("bConnexion")->isEnabled());
         child<QLineEdit>("tPseudo")->setText(QStringLiteral("admin"));
         child<QLineEdit>("tPassword")->setText(TestSupport::testAdminPassword());
         child<QPushButton>("bConnexion")->click();

@@ -111,6 +111,7 @@ private slots:
         m_window.reset(new MainWindow);
         m_window->show();
         QTRY_COMPARE(child<QStackedWidget>("mainStackedWidget")->currentIndex(), 1);
+        QTRY_VERIFY(child<QPushButton>("bConnexion")->isEnabled());
         verifyEngineNotLoaded("at the login page");
         if (QTest::currentTestFailed())
             return;

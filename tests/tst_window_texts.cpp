@@ -357,6 +357,7 @@ private slots:
         m_window->show();
         auto* pages = child<QStackedWidget>(m_window.data(), "mainStackedWidget");
         QTRY_COMPARE(pages->currentIndex(), 1);
+        QTRY_VERIFY(child<QPushButton>(m_window.data(), "bConnexion")->isEnabled());
         child<QLineEdit>(m_window.data(), "tPseudo")->setText(QStringLiteral("admin"));
         child<QLineEdit>(m_window.data(), "tPassword")->setText(TestSupport::testAdminPassword());
         child<QPushButton>(m_window.data(), "bConnexion")->click();

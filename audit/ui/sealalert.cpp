@@ -31,7 +31,8 @@ void SealAlert::check()
         m_report = SealCheck::verifyCopy(QLatin1String(QSqlDatabase::defaultConnection), key, connection);
     });
     connect(m_thread, &QThread::finished, this, &SealAlert::finished);
-    m_thread->start(QThread::LowPriority);
+    // Idle: it never takes the core a keystroke or a paint needs.
+    m_thread->start(QThread::IdlePriority);
 }
 
 QString SealAlert::unsealedText(const SealCheck::Report& report)

@@ -190,7 +190,8 @@ void takeAll(Shots& shots, const QString& csvFile)
     window.resize(window.sizeHint().expandedTo(QSize(1200, 760)));
     window.show();
     auto* pages = child<QStackedWidget>(&window, "mainStackedWidget");
-    if (!waitUntil([&] { return pages->currentIndex() == 1; })) {
+    auto* connexion = child<QPushButton>(&window, "bConnexion");
+    if (!waitUntil([&] { return pages->currentIndex() == 1 && connexion->isEnabled(); })) {
         shots.fail(QStringLiteral("connexion"), QStringLiteral("la page de connexion ne s'est pas ouverte"));
         return;
     }

@@ -24,6 +24,8 @@ inline void startLoggedInAsAdmin(QScopedPointer<MainWindow>& window, int societe
     auto* pages = window->findChild<QStackedWidget*>(QStringLiteral("mainStackedWidget"));
     QVERIFY(pages);
     QTRY_COMPARE(pages->currentIndex(), 1);
+    // The register opens behind the login page: the login is offered then.
+    QTRY_VERIFY(window->findChild<QPushButton*>(QStringLiteral("bConnexion"))->isEnabled());
     window->findChild<QLineEdit*>(QStringLiteral("tPseudo"))->setText(QStringLiteral("admin"));
     window->findChild<QLineEdit*>(QStringLiteral("tPassword"))->setText(testAdminPassword());
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("bConnexion")), Qt::LeftButton);

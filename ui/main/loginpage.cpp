@@ -10,8 +10,12 @@ LoginPage::LoginPage(QWidget* parent)
 {
     ui->setupUi(this);
     connect(ui->bConnexion, &QPushButton::clicked, this, &LoginPage::loginRequested);
-    connect(ui->tPassword, &QLineEdit::returnPressed, this, &LoginPage::loginRequested);
-    connect(ui->tPseudo, &QLineEdit::returnPressed, this, &LoginPage::loginRequested);
+    const auto requestIfReady = [this] {
+        if (isReady())
+            emit loginRequested();
+    };
+    connect(ui->tPassword, &QLineEdit::returnPressed, this, requestIfReady);
+    connect(ui->tPseudo, &QLineEdit::returnPressed, this, requestIfReady);
     connect(ui->bConfiguration, &QPushButton::clicked, this, &LoginPage::configurationRequested);
     connect(ui->bQuitter, &QPushButton::clicked, this, &LoginPage::quitRequested);
 }
@@ -55,6 +59,16 @@ void LoginPage::clearSocietes()
 {
     const QSignalBlocker blocker(ui->cSocieteList);
     ui->cSocieteList->clear();
+}
+
+void LoginPage::setReady(bool ready)
+{
+    ui->bConnexion->setEnabled(ready);
+}
+
+bool LoginPage::isReady() const
+{
+    return ui->bConnexion->isEnabled();
 }
 
 int LoginPage::societeId() const

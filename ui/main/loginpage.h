@@ -30,6 +30,10 @@ public:
     // used; nothing is announced.
     void refillSocietes(const QList<Societe>& societes, int lastSocieteId);
     void clearSocietes();
+    // The login is offered once the register is open; until then the page
+    // shows, and what is typed stays, without the button.
+    void setReady(bool ready);
+    bool isReady() const;
     int societeId() const;
     QString societeName() const;
 

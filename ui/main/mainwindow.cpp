@@ -13,6 +13,7 @@
 #include "aboutdialog.h"
 #include "accountsdialog.h"
 #include "addsocietedialog.h"
+#include "afterfirstpaint.h"
 #include "configuration.h"
 #include "gestionecole.h"
 #include "gestionge.h"
@@ -145,12 +146,14 @@ MainWindow::MainWindow(QWidget* parent)
     // written, until someone logs in there.
     RegisterStore::getInstance()->session().logOut();
     ui->statusBar->hide();
-    ui->mainStackedWidget->setCurrentIndex(0);
     ui->registerLists->setShown(RegisterListsPage::Registered);
     ui->menuTabWidget->setCurrentIndex(1);
 
-    // The logo page is painted before the start-up work runs.
-    QTimer::singleShot(10, this, &MainWindow::initWindow);
+    // The login page is on the screen before the register opens behind it
+    // (its key, its companies); the login is offered once it is open.
+    ui->loginPage->setReady(false);
+    ui->mainStackedWidget->setCurrentIndex(1);
+    AfterFirstPaint::run(ui->loginPage, [this] { initWindow(); });
 }
 
 // What the pages ask for, and what the lists tell them.
@@ -277,7 +280,7 @@ void MainWindow::initWindow()
 
     refreshSession();
 
-    ui->mainStackedWidget->setCurrentIndex(1);
+    ui->loginPage->setReady(true);
     ui->statusBar->show();
     // An unreachable second backup place does not stop the work: it is said.
     ui->statusBar->showMessage(RegisterStore::secondBackupProblem());
@@ -461,7 +464,7 @@ void MainWindow::chooseSociete(int id, const QString& name)
 
 void MainWindow::login()
 {
-    if (!db)
+    if (!db || !ui->loginPage->isReady())
         return;
     LoginPage* page = ui->loginPage;
     const FieldMap account = db->accounts().login(page->pseudo(), page->password());
@@ -502,7 +505,8 @@ void MainWindow::login()
     personLists->refreshPersonList(PersonLists::Pending);
 
     ui->mainStackedWidget->setCurrentIndex(2);
-    sealAlert->check();
+    // The list first: the seal is verified once it is on the screen.
+    AfterFirstPaint::run(ui->registerLists, [this] { sealAlert->check(); });
 }
 
 void MainWindow::resetGeneralMenu()
