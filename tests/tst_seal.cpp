@@ -532,6 +532,66 @@ private slots:
                  qPrintable(swapped.err));
     }
 
+    // Each verification remembers the register's key and newest signed
+    // heads on this workstation. Changes the seal alone finds intact or only
+    // unsigned (`withoutMemory`) then give exit 8, naming what the register
+    // lacks of what this workstation saw.
+    void workstationRemembersTheSignedHeads_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<int>("withoutMemory");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("newest signed act removed")
+            << QStringLiteral("DELETE FROM actes_signes WHERE id = (SELECT max(id) FROM actes_signes);") << 9
+            << QStringLiteral("la tête « registre » n° ");
+        QTest::newRow("another register in its place")
+            << QString() << 0 << QStringLiteral("le registre porte la clé d'administrateur ");
+        QTest::newRow("seal, journal and keys stripped, header reset")
+            << QStringLiteral("DROP TABLE sceau; DROP TABLE sceau_tete; DROP TABLE journal; DROP TABLE actes_signes;"
+                              " DROP TABLE cles_comptes; DROP TABLE cle_registre; DROP TABLE cle_registre_enveloppes;"
+                              " PRAGMA application_id = 0;")
+            << 9 << QStringLiteral("le registre n'a plus la clé de son administrateur");
+    }
+
+    void workstationRemembersTheSignedHeads()
+    {
+        QFETCH(QString, statement);
+        QFETCH(int, withoutMemory);
+        QFETCH(QString, named);
+        const QString unseen = copyOfDemo();
+        const bool server = RegisterStore::isServerLocation(unseen);
+        if (server && !statement.startsWith(QLatin1String("DELETE")))
+            QSKIP("Un fichier remplacé ou dont l'en-tête est remis à zéro.");
+        const QString seen = copyOfDemo();
+        QCOMPARE(admin({"verify", seen}).code, 0);
+        const auto change = [&](const QString& location) {
+            if (!statement.isEmpty())
+                return runSqlcipherShell(location, statement).code == 0;
+            return QFile::remove(location)
+                && admin({"create", location, "--account", "admin"}, "Mot de passe autre\n").code == 0;
+        };
+        QVERIFY(change(unseen));
+        QVERIFY(change(seen));
+
+        const ProgramResult alone = admin({"verify", unseen});
+        QVERIFY2(alone.code == withoutMemory, qPrintable(alone.out + alone.err));
+        if (withoutMemory == 9 && statement.startsWith(QLatin1String("DELETE"))) {
+            // The links after the last signed act are listed.
+            QVERIFY2(alone.out.contains(QStringLiteral("Maillons écrits après le dernier acte signé, sans signature"
+                                                       " d'un compte : ")),
+                     qPrintable(alone.out));
+            QVERIFY(alone.out.contains(QStringLiteral("  - le maillon n° ")));
+            QVERIFY2(alone.err.contains(QStringLiteral("sans signature d'un compte après le dernier acte signé")),
+                     qPrintable(alone.err));
+        }
+        const ProgramResult remembered = admin({"verify", seen});
+        QCOMPARE(remembered.code, 8);
+        QVERIFY2(remembered.err.startsWith(
+                     QStringLiteral("Erreur : le registre ne porte plus ce que ce poste en a vu : ") + named),
+                 qPrintable(remembered.err));
+        QVERIFY(remembered.out.contains(QStringLiteral("Ce poste a vu ce registre autrement : ")));
+    }
+
     // A seal removed from a sealed file is not replaced by a new one: the
     // verification says so, and the program refuses to write into it.
     void removedSealIsNotSealedAgain()
