@@ -262,7 +262,13 @@ bool keepAcross(const std::function<bool()>& restore)
         row.clear();
     const bool restored = restore();
     lock();
-    if (!restored || row.isEmpty())
+    if (!restored) {
+        // Nothing was written, or the copy could not be adopted: the keys
+        // stay as they were.
+        session() = held;
+        return restored;
+    }
+    if (row.isEmpty())
         return restored;
     // The key is certified by the register's key: it signs only in a copy
     // of the same register, or one older than the register's key.
@@ -285,8 +291,9 @@ bool keepAcross(const std::function<bool()>& restore)
                                           " enveloppe, date_utc) VALUES (?,?,?,?,?,?,?)"),
                            row)
             || (!envelope.isNull()
-                && !AuditSql::run(QStringLiteral("INSERT INTO cle_registre_enveloppes (cle_id, enveloppe) VALUES (?,?)"),
-                                  {held.keyId, envelope})))
+                && !AuditSql::run(
+                    QStringLiteral("INSERT INTO cle_registre_enveloppes (cle_id, enveloppe) VALUES (?,?)"),
+                    {held.keyId, envelope})))
             return restored;
     } else if (publicKey.toByteArray() != held.pair.publicKey) {
         return restored;

@@ -37,12 +37,13 @@ void unlock(qint64 accountId, const QString& pseudo, const QString& password, bo
 // Forgets every key held in memory (another register opened).
 void lock();
 
-// Runs `restore`, which writes a copy of the same register into the open one
-// (and reopens it, forgetting the keys), then holds the keys of this session
-// again, so that the restore act is signed by the account that made it. A
-// copy older than the account's key gets the key's row (public key,
-// certificate, wrapped secret); a copy that gave that row's id to another
-// key leaves the session's acts unsigned. Returns what `restore` returned.
+// Runs `restore`, which writes a copy of the register into the open one and
+// brings it to this version (forgetting the keys), then holds the keys of
+// this session again, so that the restore act is signed by the account that
+// made it. A copy older than the account's key, or than the register's key,
+// gets their rows (public keys, certificate, wrapped secrets); in another
+// register's copy, or one that gave that row's id to another key, the
+// session's acts go unsigned. Returns what `restore` returned.
 bool keepAcross(const std::function<bool()>& restore);
 
 // Signs the head an act produced with the key of the logged-in account

@@ -316,12 +316,10 @@ bool save(const QList<Record>& records, const QString& secondFolder, QString* pr
     return true;
 }
 
-QList<Head> rememberedHeads(const QList<Record>& records, const QString& location, const QByteArray& publicKey)
+QList<Head> rememberedHeads(const QList<Record>& records, const QString& location)
 {
     const Record* record = recordAt(records, location);
-    if (!record || record->publicKey != publicKey)
-        return {};
-    return record->heads;
+    return record ? record->heads : QList<Head>();
 }
 
 QStringList missing(const QList<Record>& records, const QString& location, const Observed& observed)

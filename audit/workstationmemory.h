@@ -73,10 +73,9 @@ bool save(const QList<Record>& records, const QString& secondFolder, QString* pr
 // The file of the second folder.
 QString fileIn(const QString& secondFolder);
 
-// The remembered heads of the register at `location` whose key is
-// `publicKey`: those of its record, and those of any record of the same key
-// (a copy of it kept elsewhere); the newest of each chain.
-QList<Head> rememberedHeads(const QList<Record>& records, const QString& location, const QByteArray& publicKey);
+// The heads remembered for the register at `location` (none when it was
+// never seen there): those a register there must still hold.
+QList<Head> rememberedHeads(const QList<Record>& records, const QString& location);
 
 // What the register lacks of what this workstation saw, one French phrase
 // each ("la tête « registre » n° 120 (1a2b…) vue par ce poste le 14/12/2026

@@ -189,8 +189,8 @@ Outcome fromCopy(const QString& copyPath, const Options& options)
         return outcome;
     }
     if (!unproven.isEmpty() && options.reason.trimmed().isEmpty())
-        return refused(unproven + QStringLiteral(" La raison de la restauration forcée manque : rien n'a été restauré."),
-                       true);
+        return refused(
+            unproven + QStringLiteral(" La raison de la restauration forcée manque : rien n'a été restauré."), true);
     // The heads of the register the copy replaces, named by the restore act.
     const WorkstationMemory::Observed replaced = WorkstationMemory::observe(live, {});
 
@@ -204,32 +204,43 @@ Outcome fromCopy(const QString& copyPath, const Options& options)
     // The journal's and the seal's statements stay prepared on the live
     // connection: none may keep a read open while the copy goes in.
     AuditSql::forgetPrepared();
-    {
-        QSqlDatabase source = QSqlDatabase::addDatabase(QStringLiteral("SQLITECIPHER"), sourceConnection);
-        source.setDatabaseName(copyPath);
-        source.setPassword(Installation::dataFileKey());
-        if (!source.open() || !handleOf(source))
-            outcome.reason
-                = QStringLiteral("La copie ne s'ouvre plus : %1.").arg(FailureReason::ofOpening(source.lastError()));
-        else
-            outcome.reason = writeIntoLive(handleOf(source), handleOf(live));
-        source.close();
-    }
-    QSqlDatabase::removeDatabase(sourceConnection);
-    if (!outcome.reason.isEmpty())
+    // The copy written in and brought to this version, with the account's
+    // keys held across: the restore act is signed by the administrator.
+    bool adopted = false;
+    AccountKeys::keepAcross([&] {
+        {
+            QSqlDatabase source = QSqlDatabase::addDatabase(QStringLiteral("SQLITECIPHER"), sourceConnection);
+            source.setDatabaseName(copyPath);
+            source.setPassword(Installation::dataFileKey());
+            if (!source.open() || !handleOf(source))
+                outcome.reason = QStringLiteral("La copie ne s'ouvre plus : %1.")
+                                     .arg(FailureReason::ofOpening(source.lastError()));
+            else
+                outcome.reason = writeIntoLive(handleOf(source), handleOf(live));
+            source.close();
+        }
+        QSqlDatabase::removeDatabase(sourceConnection);
+        if (!outcome.reason.isEmpty())
+            return false;
+        outcome.restored = true;
+        // A copy from before a schema step, the journal or the seal gets
+        // them now, as at any opening.
+        adopted = db->adoptRestoredCopy();
+        return adopted;
+    });
+    if (!outcome.restored)
         return outcome;
-    outcome.restored = true;
-    // A copy from before a schema step, the journal or the seal gets them
-    // now, as at any opening; the restore is then the first act its journal
-    // records after what the copy held, signed by the administrator.
+    // The restore is then the first act its journal records after what the
+    // copy held, naming the heads of the register it replaced.
     const QString made = BackupCatalog::madeAt(copyPath).toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
     QString detail = QStringLiteral("copie du %1 (%2) ; registre d'avant gardé dans %3")
                          .arg(made, QDir::toNativeSeparators(copyPath), QDir::toNativeSeparators(outcome.safetyCopy));
     if (!unproven.isEmpty())
-        detail += QStringLiteral(" ; restauration forcée malgré : %1 ; raison : %2").arg(unproven, options.reason.trimmed());
+        detail += QStringLiteral(" ; restauration forcée malgré : %1 ; raison : %2")
+                      .arg(unproven, options.reason.trimmed());
     if (const QString heads = WorkstationMemory::replacedHeadsText(replaced.heads); !heads.isEmpty())
         detail += QStringLiteral(" ; ") + heads;
-    if (!AccountKeys::keepAcross([db] { return db->adoptRestoredCopy(); }))
+    if (!adopted)
         outcome.warning = QStringLiteral("La copie est restaurée, mais le registre n'a pas pu être mis à jour : ")
             + db->lastError();
     else if (!sealIfNeverSealed())

@@ -20,8 +20,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QProcess>
-#include <QSettings>
 #include <QPushButton>
+#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -324,8 +324,9 @@ private slots:
     }
 
     // The restored register carries its copy's seal, or gets one when the
-    // copy is older than the seal; the restore is the journal's last act,
-    // ledgora-admin verify passes, and the next changes are sealed.
+    // copy is older than the seal (restored on an administrator's reason);
+    // the restore is the journal's last act, ledgora-admin verify passes,
+    // and the next changes are sealed.
     void restoredRegisterVerifies_data()
     {
         QTest::addColumn<bool>("older");
@@ -351,7 +352,10 @@ private slots:
         addRegisteredEntries(3);
         QCOMPARE(count(), 5);
 
-        const Restore::Outcome outcome = Restore::fromCopy(copy);
+        // A copy older than the seal proves nothing: only an administrator's
+        // reason restores it.
+        const Restore::Outcome outcome
+            = Restore::fromCopy(copy, {older, older ? QStringLiteral("Seule copie d'avant le sceau") : QString()});
         QVERIFY2(outcome.restored, qPrintable(outcome.reason));
         QVERIFY2(outcome.warning.isEmpty(), qPrintable(outcome.warning));
         QCOMPARE(count(), 2);
@@ -364,7 +368,12 @@ private slots:
         QVERIFY2(rows.last().detail.startsWith(
                      QStringLiteral("copie du 01/01/2024 12:00:00 (%1)").arg(QDir::toNativeSeparators(copy))),
                  qPrintable(rows.last().detail));
-        QVERIFY(rows.last().detail.endsWith(QDir::toNativeSeparators(outcome.safetyCopy)));
+        QVERIFY(rows.last().detail.contains(QStringLiteral("registre d'avant gardé dans ")
+                                            + QDir::toNativeSeparators(outcome.safetyCopy)));
+        // The restore act names the head it replaced, for the workstations
+        // that saw it.
+        QVERIFY2(rows.last().detail.contains(QStringLiteral(" ; têtes remplacées : registre n° ")),
+                 qPrintable(rows.last().detail));
         QCOMPARE(verifyProblem(), QString());
         TestSupport::ProgramResult verified
             = TestSupport::runAdmin(m_registers.filePath("ledgora.ini"), {"verify", m_file});
@@ -506,7 +515,8 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::addColumn<int>("verifiedAfterForcing");
         QTest::newRow("planted unsealed copy")
-            << "unsealed" << "Cette copie ne porte pas la clé du registre : elle vient d'une version antérieure" << 0;
+            << "unsealed"
+            << "Cette copie ne porte pas la clé du registre : elle vient d'une version antérieure" << 0;
         QTest::newRow("altered copy") << "altered"
                                       << "Cette copie a été modifiée hors du programme : la fiche n° 1 de « Atelier »"
                                       << 8;
@@ -525,11 +535,12 @@ private slots:
         QString copy = copyNamed("20240101120000");
         if (kind == QLatin1String("unsealed")) {
             QVERIFY(TestSupport::runSqlcipherShell(
-                        copy, QStringLiteral("DROP TRIGGER sceau_validation; DROP TABLE sceau_validations;"
-                                             " DROP TABLE sceau; DROP TABLE sceau_tete; DROP TABLE journal;"
-                                             " DROP TABLE roles; DROP TABLE actes_signes; DROP TABLE cles_comptes;"
-                                             " DROP TABLE cle_registre; DROP TABLE cle_registre_enveloppes;"
-                                             " PRAGMA application_id = 0;"))
+                        copy,
+                        QStringLiteral("DROP TRIGGER sceau_validation; DROP TABLE sceau_validations;"
+                                       " DROP TABLE sceau; DROP TABLE sceau_tete; DROP TABLE journal;"
+                                       " DROP TABLE roles; DROP TABLE actes_signes; DROP TABLE cles_comptes;"
+                                       " DROP TABLE cle_registre; DROP TABLE cle_registre_enveloppes;"
+                                       " PRAGMA application_id = 0;"))
                         .code
                     == 0);
         } else if (kind == QLatin1String("altered")) {

@@ -388,9 +388,10 @@ private slots:
         db->session().logOut();
         db->closeDataFile();
         QVERIFY(TestSupport::runSqlcipherShell(
-                    m_file, QStringLiteral("DROP TABLE sceau; DROP TABLE sceau_tete; DROP TABLE journal;"
-                                           " DROP TABLE actes_signes; DROP TABLE cles_comptes; DROP TABLE cle_registre;"
-                                           " DROP TABLE cle_registre_enveloppes; PRAGMA application_id = 0;"))
+                    m_file,
+                    QStringLiteral("DROP TABLE sceau; DROP TABLE sceau_tete; DROP TABLE journal;"
+                                   " DROP TABLE actes_signes; DROP TABLE cles_comptes; DROP TABLE cle_registre;"
+                                   " DROP TABLE cle_registre_enveloppes; PRAGMA application_id = 0;"))
                     .code
                 == 0);
         start();
@@ -423,7 +424,10 @@ private slots:
         const TestSupport::ProgramResult verified
             = TestSupport::runAdmin(m_installation.filePath(QStringLiteral("ledgora.ini")), {"verify", m_file});
         QVERIFY2(verified.code == 0, qPrintable(verified.out + verified.err));
-        QVERIFY2(verified.out.contains(QStringLiteral("Actes signés par leur compte : 1 ;")), qPrintable(verified.out));
+        // The rows sealed, then the journal's row: both signed by the administrator.
+        QVERIFY2(verified.out.contains(QStringLiteral("Actes signés par leur compte : 2 ; maillons écrits après le"
+                                                      " dernier acte signé, sans compte connecté : 0")),
+                 qPrintable(verified.out));
     }
 
     // A register printed or exported as PDF, or the list printed, is an act

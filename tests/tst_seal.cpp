@@ -458,6 +458,8 @@ private slots:
         if (RegisterStore::isServerLocation(file))
             QSKIP("Le fichier d'installation ouvre un fichier de registre ; un serveur a ses propres comptes.");
         const int id = readValue(file, QStringLiteral("SELECT min(id) FROM personnes WHERE brouillon = 0")).toInt();
+        const int demoActs = readValue(file, QStringLiteral("SELECT count(*) FROM actes_signes")).toInt();
+        QVERIFY(demoActs > 0);
         QVERIFY(db->openDataFile(file));
         QVERIFY(!db->login(QStringLiteral("admin"), QStringLiteral("Mot de passe")).isEmpty());
         changePoste(id, QStringLiteral("Poste signé"));
@@ -465,8 +467,8 @@ private slots:
         db->closeDataFile();
         const ProgramResult signedOnce = admin({"verify", file});
         QCOMPARE(signedOnce.code, 0);
-        // The demonstration's creation by its administrator, then the change.
-        QVERIFY2(signedOnce.out.contains(QStringLiteral("Actes signés par leur compte : 2 ;")),
+        // The demonstration's acts by its administrator, then the change.
+        QVERIFY2(signedOnce.out.contains(QStringLiteral("Actes signés par leur compte : %1 ;").arg(demoActs + 1)),
                  qPrintable(signedOnce.out));
 
         QVERIFY(changeAndRecomputeSeal(file, id, QStringLiteral("nom"), QStringLiteral("FALSIFIÉ")));
@@ -568,7 +570,7 @@ private slots:
             if (!statement.isEmpty())
                 return runSqlcipherShell(location, statement).code == 0;
             return QFile::remove(location)
-                && admin({"create", location, "--account", "admin"}, "Mot de passe autre\n").code == 0;
+                && admin({"demo", location, "--entries", "5", "--account", "admin"}, "Mot de passe\n").code == 0;
         };
         QVERIFY(change(unseen));
         QVERIFY(change(seen));
@@ -622,18 +624,35 @@ private slots:
     {
         const QString file = copyOfDemo();
         const QString before = m_dir.filePath(QStringLiteral("avant.html"));
-        const QStringList exportArgs{"export", file, "--company", "1", "--register", "employees", "--html"};
-        QCOMPARE(admin(exportArgs + QStringList{before}).code, 0);
+        // Exported under the administrator's account: the journal row of each
+        // export is signed (a row sealed without an account's signature would
+        // be listed by verify, exit 9).
+        const QStringList exportArgs{"export",    file,        "--company", "1",     "--register",
+                                     "employees", "--account", "admin",     "--html"};
+        const ProgramResult beforeExport = admin({"verify", file});
+        QCOMPARE(admin(exportArgs + QStringList{before}, "Mot de passe\n").code, 0);
         QFile firstFile(before);
         QVERIFY(firstFile.open(QIODevice::ReadOnly));
         const QString first = footerFingerprint(QString::fromUtf8(firstFile.readAll()));
         QCOMPARE(first.size(), 16);
         const ProgramResult current = admin({"verify", file});
         QVERIFY2(current.out.contains(QStringLiteral("Empreinte : Sceau ") + first), qPrintable(current.out));
+        // The register's own fingerprint, its key and signed heads, is in the
+        // foot of every edition as verify prints it (the state printed, before
+        // the export's own act).
+        QFile printed(before);
+        QVERIFY(printed.open(QIODevice::ReadOnly));
+        const QString registerPrint
+            = QRegularExpression(QStringLiteral("empreinte : (clé [0-9a-f]{16} ; registre n° \\d+ : [0-9a-f]{16})"))
+                  .match(QString::fromUtf8(printed.readAll()))
+                  .captured(1);
+        QVERIFY(!registerPrint.isEmpty());
+        QVERIFY2(beforeExport.out.contains(QStringLiteral("Empreinte du registre : ") + registerPrint),
+                 qPrintable(beforeExport.out + registerPrint));
 
         // Printing changes nothing of the register: the same fingerprint.
         const QString again = m_dir.filePath(QStringLiteral("encore.html"));
-        QCOMPARE(admin(exportArgs + QStringList{again}).code, 0);
+        QCOMPARE(admin(exportArgs + QStringList{again}, "Mot de passe\n").code, 0);
         QFile againFile(again);
         QVERIFY(againFile.open(QIODevice::ReadOnly));
         QCOMPARE(footerFingerprint(QString::fromUtf8(againFile.readAll())), first);
@@ -648,7 +667,7 @@ private slots:
         entry[QStringLiteral("poste")] = QStringLiteral("Poste changé pour l'essai");
         QVERIFY2(db->updatePersonne(id, entry), qPrintable(db->lastError()));
         const QString after = m_dir.filePath(QStringLiteral("apres.html"));
-        QCOMPARE(admin(exportArgs + QStringList{after}).code, 0);
+        QCOMPARE(admin(exportArgs + QStringList{after}, "Mot de passe\n").code, 0);
         QFile afterFile(after);
         QVERIFY(afterFile.open(QIODevice::ReadOnly));
         const QString second = footerFingerprint(QString::fromUtf8(afterFile.readAll()));
@@ -657,7 +676,7 @@ private slots:
 
         // The earlier edition is an earlier state of the same register.
         const ProgramResult earlier = admin({"verify", file, "--fingerprint", first});
-        QCOMPARE(earlier.code, 0);
+        QVERIFY2(earlier.code == 0, qPrintable(earlier.out + earlier.err));
         QVERIFY2(earlier.out.contains(QStringLiteral("L'empreinte %1 est celle du registre scellé le ").arg(first)),
                  qPrintable(earlier.out));
         const ProgramResult foreign = admin({"verify", file, "--fingerprint", "0123456789abcdef"});

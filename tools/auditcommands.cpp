@@ -75,6 +75,10 @@ int verify(const QStringList& args)
     if (const int opened = openRegister(args.first()); opened != Ok)
         return opened;
     const QString location = WorkstationMemory::locationOf(args.first());
+    // Observed before the verification: the heads remembered are ones it covers.
+    const WorkstationMemory::Observed observed = WorkstationMemory::observe(
+        QSqlDatabase::database(),
+        WorkstationMemory::rememberedHeads(WorkstationMemory::load(RegisterStore::secondBackupFolder()), location));
     const SealCheck::Report report = SealCheck::verify(QSqlDatabase::database(), Seal::key(), wanted);
     if (!report.complete)
         return fail(Unreadable, u8("vérification impossible : ") + report.error);
@@ -88,9 +92,6 @@ int verify(const QStringList& args)
         out() << u8("Actes signés par leur compte : ") << report.signedActs
               << u8(" ; maillons écrits après le dernier acte signé, sans compte connecté : ") << report.unsignedLinks
               << u8("\n");
-    const WorkstationMemory::Observed observed = WorkstationMemory::observe(
-        QSqlDatabase::database(),
-        WorkstationMemory::rememberedHeads(WorkstationMemory::load(RegisterStore::secondBackupFolder()), location));
     if (!observed.complete)
         return fail(Unreadable, u8("vérification impossible : ") + observed.error);
     if (const QString fingerprint = WorkstationMemory::fingerprintText(observed.publicKey, observed.heads);

@@ -18,7 +18,6 @@ namespace KeepingCommands {
 
 using namespace Admin;
 
-
 int backups(const QStringList& args)
 {
     if (args.size() != 1)

@@ -35,9 +35,11 @@ void SealAlert::check()
     const QList<WorkstationMemory::Head> wanted
         = WorkstationMemory::rememberedHeads(WorkstationMemory::load(m_secondFolder), m_location);
     m_thread = QThread::create([this, key, connection, wanted] {
+        // Observed first: the heads remembered are ones the verification
+        // that follows covered.
         const QString source = QLatin1String(QSqlDatabase::defaultConnection);
-        m_report = SealCheck::verifyCopy(source, key, connection);
         m_observed = WorkstationMemory::observeCopy(source, wanted, connection + QStringLiteral("_poste"));
+        m_report = SealCheck::verifyCopy(source, key, connection);
     });
     connect(m_thread, &QThread::finished, this, &SealAlert::finished);
     m_thread->start(QThread::LowPriority);
@@ -68,9 +70,8 @@ bool SealAlert::alertMemory(const SealCheck::Report& report)
         return false;
     }
     QString problem;
-    const QStringList missing = WorkstationMemory::checkAndRemember(m_location, m_observed,
-                                                                    report.intact() && report.sealed, m_secondFolder,
-                                                                    &problem);
+    const QStringList missing = WorkstationMemory::checkAndRemember(
+        m_location, m_observed, report.intact() && report.sealed, m_secondFolder, &problem);
     if (!problem.isEmpty())
         qWarning("%s", qUtf8Printable(problem));
     if (missing.isEmpty())
@@ -108,8 +109,8 @@ void SealAlert::offerSealing()
         return;
     QString done;
     if (!AuditRegister::sealExplicitly(&done)) {
-        UserPrompt::error(m_window, QStringLiteral("Le registre n'a pas été scellé : ")
-                                        + AuditSql::lastFailure().text());
+        UserPrompt::error(m_window,
+                          QStringLiteral("Le registre n'a pas été scellé : ") + AuditSql::lastFailure().text());
         return;
     }
     UserPrompt::inform(m_window, QMessageBox::Information, QStringLiteral("Registre scellé"),

@@ -86,8 +86,9 @@ Restore::Outcome BackupsDialog::forceRestore(const QString& path, const QString&
 {
     Restore::Outcome cancelled;
     if (!UserPrompt::confirm(this, QStringLiteral("ATTENTION !!"),
-                             refusal + QStringLiteral("\n\nRestaurer quand même cette copie ? La raison que vous"
-                                                      " donnerez sera gardée dans le journal."),
+                             refusal
+                                 + QStringLiteral("\n\nRestaurer quand même cette copie ? La raison que vous"
+                                                  " donnerez sera gardée dans le journal."),
                              true))
         return cancelled;
     bool ok = false;
