@@ -55,7 +55,8 @@ check-format:
 SANITIZER_DIR ?= build-asan
 SANITIZER_TESTS = tst_datafile tst_personnes tst_entrymentions tst_server tst_serverrestart tst_references tst_sqldriver tst_history \
 	tst_sharedfile tst_outputfile tst_seal tst_roles tst_journal tst_dsn_reader tst_dsn_mapping tst_csv tst_xlsx tst_import_preview \
-	tst_admin_import tst_vocabulary tst_attachments tst_legalmentions tst_statsqueries tst_statscharts
+	tst_admin_import tst_vocabulary tst_attachments tst_legalmentions tst_statsqueries tst_statscharts \
+	tst_workstationmemory
 empty :=
 space := $(empty) $(empty)
 

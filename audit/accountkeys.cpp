@@ -238,6 +238,70 @@ void lock()
     held = Session();
 }
 
+bool keepAcross(const std::function<bool()>& restore)
+{
+    const Session held = session();
+    QVariantList row;
+    if (held.keyId > 0) {
+        QSqlQuery key;
+        if (AuditSql::exec(key,
+                           QStringLiteral("SELECT id, acces_id, pseudo, cle_publique, certificat, enveloppe, date_utc"
+                                          " FROM cles_comptes WHERE id = ?"),
+                           {held.keyId})
+            && key.next()) {
+            for (int i = 0; i < 7; ++i)
+                row << key.value(i);
+        }
+    }
+    QVariant registerKey;
+    QVariant envelope;
+    if (!row.isEmpty()
+        && (!AuditSql::scalar(QStringLiteral("SELECT cle_publique FROM cle_registre WHERE id = 1"), {}, &registerKey)
+            || !AuditSql::scalar(QStringLiteral("SELECT enveloppe FROM cle_registre_enveloppes WHERE cle_id = ?"),
+                                 {held.keyId}, &envelope)))
+        row.clear();
+    const bool restored = restore();
+    lock();
+    if (!restored) {
+        // Nothing was written, or the copy could not be adopted: the keys
+        // stay as they were.
+        session() = held;
+        return restored;
+    }
+    if (row.isEmpty())
+        return restored;
+    // The key is certified by the register's key: it signs only in a copy
+    // of the same register, or one older than the register's key.
+    QVariant copyKey;
+    if (!AuditSql::scalar(QStringLiteral("SELECT cle_publique FROM cle_registre WHERE id = 1"), {}, &copyKey))
+        return restored;
+    if (copyKey.isNull()) {
+        if (!AuditSql::run(QStringLiteral("INSERT INTO cle_registre (id, cle_publique, date_utc) VALUES (1,?,?)"),
+                           {registerKey, row.at(6)}))
+            return restored;
+    } else if (copyKey.toByteArray() != registerKey.toByteArray()) {
+        return restored;
+    }
+    QVariant publicKey;
+    if (!AuditSql::scalar(QStringLiteral("SELECT cle_publique FROM cles_comptes WHERE id = ?"), {held.keyId},
+                          &publicKey))
+        return restored;
+    if (publicKey.isNull()) {
+        if (!AuditSql::run(QStringLiteral("INSERT INTO cles_comptes (id, acces_id, pseudo, cle_publique, certificat,"
+                                          " enveloppe, date_utc) VALUES (?,?,?,?,?,?,?)"),
+                           row)
+            || (!envelope.isNull()
+                && !AuditSql::run(
+                    QStringLiteral("INSERT INTO cle_registre_enveloppes (cle_id, enveloppe) VALUES (?,?)"),
+                    {held.keyId, envelope})))
+            return restored;
+    } else if (publicKey.toByteArray() != held.pair.publicKey) {
+        return restored;
+    }
+    session() = held;
+    return restored;
+}
+
 bool signHead(const QString& pseudo, const QString& chain, qint64 position, const QByteArray& head)
 {
     const Session& held = session();

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // The signing keys of a register's accounts, and the register's own key that
 // certifies them (see signing.h for the messages).
 //
@@ -34,6 +36,15 @@ void unlock(qint64 accountId, const QString& pseudo, const QString& password, bo
 
 // Forgets every key held in memory (another register opened).
 void lock();
+
+// Runs `restore`, which writes a copy of the register into the open one and
+// brings it to this version (forgetting the keys), then holds the keys of
+// this session again, so that the restore act is signed by the account that
+// made it. A copy older than the account's key, or than the register's key,
+// gets their rows (public keys, certificate, wrapped secrets); in another
+// register's copy, or one that gave that row's id to another key, the
+// session's acts go unsigned. Returns what `restore` returned.
+bool keepAcross(const std::function<bool()>& restore);
 
 // Signs the head an act produced with the key of the logged-in account
 // `pseudo`, inside the act's transaction; nothing when no key of that account

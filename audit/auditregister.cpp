@@ -18,7 +18,7 @@ namespace {
 
 bool& sealingOlderFileAtOpening()
 {
-    static bool sealed = true;
+    static bool sealed = false;
     return sealed;
 }
 
@@ -208,6 +208,16 @@ bool sealExplicitly(QString* done)
             return false;
     } else if (!report.unsealed.isEmpty() || !report.unlinkedHistory.isEmpty()) {
         if (!sealListed(report, done))
+            return false;
+    } else if (!report.unsignedAfterLastAct.isEmpty()) {
+        // Links no account signed: the administrator's act signs a head
+        // after them, once they were looked at.
+        *done = QStringLiteral("%1 maillons sans signature après le dernier acte signé, signés par l'administrateur"
+                               " (n° %2 à %3)")
+                    .arg(report.unsignedAfterLastAct.size())
+                    .arg(report.unsignedAfterLastAct.first().order)
+                    .arg(report.unsignedAfterLastAct.last().order);
+        if (!Journal::record({Journal::Kind::RegistreScelle, *done}))
             return false;
     }
     return transaction.commit();

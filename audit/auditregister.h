@@ -14,9 +14,10 @@ bool attach(const QString& installationKey);
 // For an opening that only reads: the seal's key, and nothing written.
 void attachForReading(const QString& installationKey);
 
-// Whether an opening seals a file that never had a seal (the program's
-// opening) or leaves it to an administrator's explicit act (ledgora-admin
-// seal); until then, no write is accepted into it.
+// Whether an opening seals a file that never had a seal as it stands, or
+// (the default) leaves it to an administrator's explicit act: ledgora-admin
+// seal, or the question asked at an administrator's login. Until then, no
+// write is accepted into it.
 void setSealingOlderFileAtOpening(bool sealed);
 
 // For a register being created, inside the store's transaction.

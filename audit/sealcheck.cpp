@@ -218,6 +218,13 @@ private:
             }
             if (m_signedPositions.contains(position))
                 m_signedLinks.insert(position, stored);
+            else if (position > m_newestSigned && !m_signedPositions.isEmpty())
+                m_afterSigned.append({position,
+                                      QStringLiteral("le maillon n° %1 (%2 %3), écrit le %4")
+                                          .arg(position)
+                                          .arg(natureText(nature))
+                                          .arg(element)
+                                          .arg(shownDate(link.dateUtc))});
             if (!m_wanted.isEmpty() && !m_report.fingerprintFound && stored.toHex().startsWith(m_wanted.toLatin1())) {
                 m_report.fingerprintFound = true;
                 m_report.fingerprintUtc = utcTime(link.dateUtc);
@@ -302,6 +309,7 @@ private:
                            acts.value(3).toByteArray(), acts.value(4).toLongLong(), acts.value(5).toString(),
                            acts.value(6).toByteArray()});
             m_signedPositions.insert(m_acts.last().position);
+            m_newestSigned = std::max(m_newestSigned, m_acts.last().position);
         }
         return ended(acts);
     }
@@ -355,8 +363,13 @@ private:
             ++m_report.signedActs;
             m_report.lastSignedLink = std::max(m_report.lastSignedLink, act.position);
         }
-        if (!m_registerKey.isEmpty())
+        if (!m_registerKey.isEmpty()) {
             m_report.unsignedLinks = m_last - m_report.lastSignedLink;
+            for (const Finding& link : qAsConst(m_afterSigned)) {
+                if (link.order > m_report.lastSignedLink)
+                    m_report.unsignedAfterLastAct.append(link);
+            }
+        }
     }
 
     // Without links nor head: a seal removed, or none ever made.
@@ -704,6 +717,8 @@ private:
     QVector<SignedAct> m_acts;
     QSet<qint64> m_signedPositions;
     QHash<qint64, QByteArray> m_signedLinks;
+    qint64 m_newestSigned = 0;
+    QList<Finding> m_afterSigned; // links after the newest signed position
     Report m_report;
     qint64 m_last = 0;
     QHash<qint64, QString> m_societes;

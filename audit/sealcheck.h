@@ -44,6 +44,8 @@ struct Report
     qint64 signedActs = 0;
     qint64 lastSignedLink = 0;
     qint64 unsignedLinks = 0;
+    // Those links, oldest first: "le maillon n° 12 (fiche d'identifiant 40), écrit le …".
+    QList<Finding> unsignedAfterLastAct;
     qint64 uncertifiedKeys = 0;
     Seal::Fingerprint fingerprint;
     bool fingerprintFound = false; // the fingerprint asked for is one of the chain's states

@@ -4,8 +4,8 @@
 #include "lawwords.h"
 #include "ledgoraversion.h"
 #include "personqueries.h"
-#include "seal.h"
 #include "vocabulary.h"
+#include "workstationmemory.h"
 
 #include <QLocale>
 
@@ -431,7 +431,7 @@ bool readRegister(RegisterStore* db, int societeId, RegisterKind kind, const Pri
         bool firstRead = false;
         read.rows = registerRows(db, societeId, kind, period, &rowsRead);
         read.premiereEmbauche = rowsRead ? premiereEmbauche(db, societeId, kind, &firstRead) : QString();
-        read.seal = Seal::currentFingerprint().footerText();
+        read.seal = WorkstationMemory::editionFooter();
         // Read after the rows only: a failed read keeps its own reason.
         if (!rowsRead || !firstRead)
             return false;

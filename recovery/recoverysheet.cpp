@@ -51,7 +51,7 @@ QString installationLine(const QString& iniPath, const QString& key)
 }
 
 QString html(const QString& key, const QString& iniLine, const QString& dataFile, const QDate& date,
-             const QString& iniPath)
+             const QString& iniPath, const QString& fingerprint)
 {
     const bool grouped = isGroupable(key);
     // Six groups a line: a 48-character key reads as two lines.
@@ -75,7 +75,7 @@ QString html(const QString& key, const QString& iniLine, const QString& dataFile
                "margin:3mm 0;line-height:1.6;} .ini{border:1px solid #000;padding:3mm;white-space:pre-wrap;"
                "word-break:break-all;} p{margin:2mm 0;} li{margin:1mm 0;}</style></head><body>"
                "<h1>Ledgora - Fiche de secours</h1>"
-               "<p>Registre : %2</p><p>Dans le dossier : %7</p><p>Fiche écrite le %3</p>"
+               "<p>Registre : %2</p><p>Dans le dossier : %7</p><p>Fiche écrite le %3</p>%9"
                "<p>Imprimez cette page et rangez-la sous clé, loin de l'ordinateur. Elle donne accès au registre"
                " unique du personnel : ne la laissez pas à la vue de tous et ne l'envoyez pas par courriel.</p>"
                "<p>Clé de l'installation :</p><div class=\"key\">%4</div>"
@@ -91,7 +91,9 @@ QString html(const QString& key, const QString& iniLine, const QString& dataFile
         .arg(documentFontRule(), escaped(QFileInfo(dataFile).fileName()),
              escaped(date.toString(QStringLiteral("dd/MM/yyyy"))), keyLines, escaped(howToCopy), escaped(iniLine),
              escaped(QDir::toNativeSeparators(QFileInfo(dataFile).absolutePath())),
-             escaped(QDir::toNativeSeparators(iniPath)));
+             escaped(QDir::toNativeSeparators(iniPath)),
+             fingerprint.isEmpty() ? QString()
+                                   : QStringLiteral("<p>Empreinte du registre : %1</p>").arg(escaped(fingerprint)));
 }
 
 } // namespace RecoverySheet

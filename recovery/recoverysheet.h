@@ -23,8 +23,9 @@ QString installationLine(const QString& iniPath, const QString& key);
 // The page, as HTML with the printed pages' font rule; every value escaped.
 // `iniPath` is where this installation keeps ledgora.ini (beside the
 // program, or /etc/ledgora/ledgora.ini for the package): the sheet says to
-// write it there again.
+// write it there again. `fingerprint` is the register's (its key and signed
+// heads), which a later verification compares with; none when empty.
 QString html(const QString& key, const QString& iniLine, const QString& dataFile, const QDate& date,
-             const QString& iniPath);
+             const QString& iniPath, const QString& fingerprint = QString());
 
 } // namespace RecoverySheet

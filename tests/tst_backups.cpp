@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -129,6 +130,24 @@ private:
         QString out;
         QString err;
     };
+
+    // The settings ledgora-admin reads: the user's, not the test mode's of
+    // this program.
+    const QString memoryKey = QStringLiteral("registresVus");
+    static QString toolSettingsFile()
+    {
+        return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/MIRZOL/Ledgora.conf");
+    }
+    static QVariant toolSetting(const QString& key)
+    {
+        return QSettings(toolSettingsFile(), QSettings::IniFormat).value(key);
+    }
+    static void setToolSetting(const QString& key, const QVariant& value)
+    {
+        QSettings settings(toolSettingsFile(), QSettings::IniFormat);
+        settings.setValue(key, value);
+        settings.sync();
+    }
 
     Result admin(const QStringList& args, const QByteArray& input = {})
     {
@@ -307,8 +326,9 @@ private slots:
     }
 
     // The restored register carries its copy's seal, or gets one when the
-    // copy is older than the seal; the restore is the journal's last act,
-    // ledgora-admin verify passes, and the next changes are sealed.
+    // copy is older than the seal (restored on an administrator's reason);
+    // the restore is the journal's last act, ledgora-admin verify passes,
+    // and the next changes are sealed.
     void restoredRegisterVerifies_data()
     {
         QTest::addColumn<bool>("older");
@@ -334,7 +354,10 @@ private slots:
         addRegisteredEntries(3);
         QCOMPARE(count(), 5);
 
-        const Restore::Outcome outcome = Restore::fromCopy(copy);
+        // A copy older than the seal proves nothing: only an administrator's
+        // reason restores it.
+        const Restore::Outcome outcome
+            = Restore::fromCopy(copy, {older, older ? QStringLiteral("Seule copie d'avant le sceau") : QString()});
         QVERIFY2(outcome.restored, qPrintable(outcome.reason));
         QVERIFY2(outcome.warning.isEmpty(), qPrintable(outcome.warning));
         QCOMPARE(count(), 2);
@@ -347,7 +370,12 @@ private slots:
         QVERIFY2(rows.last().detail.startsWith(
                      QStringLiteral("copie du 01/01/2024 12:00:00 (%1)").arg(QDir::toNativeSeparators(copy))),
                  qPrintable(rows.last().detail));
-        QVERIFY(rows.last().detail.endsWith(QDir::toNativeSeparators(outcome.safetyCopy)));
+        QVERIFY(rows.last().detail.contains(QStringLiteral("registre d'avant gardé dans ")
+                                            + QDir::toNativeSeparators(outcome.safetyCopy)));
+        // The restore act names the head it replaced, for the workstations
+        // that saw it.
+        QVERIFY2(rows.last().detail.contains(QStringLiteral(" ; têtes remplacées : registre n° ")),
+                 qPrintable(rows.last().detail));
         QCOMPARE(verifyProblem(), QString());
         TestSupport::ProgramResult verified
             = TestSupport::runAdmin(m_registers.filePath("ledgora.ini"), {"verify", m_file});
@@ -476,6 +504,150 @@ private slots:
             QCOMPARE(refused.err.trimmed(), QStringLiteral("Erreur : ") + reason);
         }
         QCOMPARE(count(), 31);
+    }
+
+    // A copy is restored only when it is a copy of this register (its key),
+    // verifies intact and carries signed acts: a planted unsealed copy, an
+    // altered one or another register's copy is refused (exit 3, nothing
+    // changed) unless an administrator forces it with a reason, which the
+    // journal keeps in the administrator's signed restore act.
+    void unprovenCopyRefusedUnlessForced_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("verifiedAfterForcing");
+        QTest::newRow("planted unsealed copy")
+            << "unsealed"
+            << "Cette copie ne porte pas la clé du registre : elle vient d'une version antérieure" << 0;
+        QTest::newRow("altered copy") << "altered"
+                                      << "Cette copie a été modifiée hors du programme : la fiche n° 1 de « Atelier »"
+                                      << 8;
+        // The administrator's key is not certified by that register's key:
+        // the restore act cannot be signed there, and verify says so.
+        QTest::newRow("another register's copy") << "foreign"
+                                                 << "Cette copie n'est pas une copie de ce registre : sa clé (" << 9;
+    }
+
+    void unprovenCopyRefusedUnlessForced()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QFETCH(int, verifiedAfterForcing);
+        addRegisteredEntries(2);
+        QString copy = copyNamed("20240101120000");
+        if (kind == QLatin1String("unsealed")) {
+            QVERIFY(TestSupport::runSqlcipherShell(
+                        copy,
+                        QStringLiteral("DROP TRIGGER sceau_validation; DROP TABLE sceau_validations;"
+                                       " DROP TABLE sceau; DROP TABLE sceau_tete; DROP TABLE journal;"
+                                       " DROP TABLE roles; DROP TABLE actes_signes; DROP TABLE cles_comptes;"
+                                       " DROP TABLE cle_registre; DROP TABLE cle_registre_enveloppes;"
+                                       " PRAGMA application_id = 0;"))
+                        .code
+                    == 0);
+        } else if (kind == QLatin1String("altered")) {
+            QVERIFY(TestSupport::runSqlcipherShell(
+                        copy, QStringLiteral("UPDATE personnes SET nom = 'FALSIFIÉ' WHERE num_ordre = 1;"))
+                        .code
+                    == 0);
+        } else {
+            QVERIFY(QFile::remove(copy));
+            const Result created = admin(QStringList{"create", copy} + TestSupport::adminAccountArgs(),
+                                         TestSupport::adminAccountInput());
+            QVERIFY2(created.code == 0, qPrintable(created.err));
+        }
+        addRegisteredEntries(1);
+        const QByteArray before = readAll(m_file);
+        const QStringList backupsBefore = backupsIn(RegisterStore::backupFolderPath());
+
+        const Restore::Outcome outcome = Restore::fromCopy(copy);
+        QVERIFY(!outcome.restored);
+        QVERIFY(outcome.badCopy && outcome.forceable);
+        QVERIFY2(outcome.reason.startsWith(reason), qPrintable(outcome.reason));
+        QVERIFY(outcome.reason.endsWith(QStringLiteral("en donnant la raison, que le journal garde.")));
+        const Result refused = admin(QStringList{"restore", m_file, copy} + TestSupport::adminAccountArgs(),
+                                     TestSupport::adminAccountInput());
+        QCOMPARE(refused.code, 3);
+        QVERIFY2(refused.err.startsWith(QStringLiteral("Erreur : ") + reason), qPrintable(refused.err));
+        const Result withoutReason
+            = admin(QStringList{"restore", m_file, copy, "--force"} + TestSupport::adminAccountArgs(),
+                    TestSupport::adminAccountInput());
+        QCOMPARE(withoutReason.code, 1);
+        QCOMPARE(readAll(m_file), before);
+        QCOMPARE(backupsIn(RegisterStore::backupFolderPath()), backupsBefore);
+
+        const QString why = QStringLiteral("Disque du serveur perdu, seule copie restante");
+        const Result forced
+            = admin(QStringList{"restore", m_file, copy, "--force", "--reason", why} + TestSupport::adminAccountArgs(),
+                    TestSupport::adminAccountInput());
+        QVERIFY2(forced.code == 0, qPrintable(forced.err));
+        const QString file = m_file;
+        const auto value = [&](const QString& sql) { return m_registers.valueIn(file, sql); };
+        QCOMPARE(value(QStringLiteral("SELECT acte FROM journal ORDER BY id DESC LIMIT 1")),
+                 QStringLiteral("Restauration"));
+        QCOMPARE(value(QStringLiteral("SELECT compte FROM journal ORDER BY id DESC LIMIT 1")), QStringLiteral("admin"));
+        const QString detail = value(QStringLiteral("SELECT detail FROM journal ORDER BY id DESC LIMIT 1"));
+        QVERIFY2(detail.contains(QStringLiteral("restauration forcée malgré : ") + reason), qPrintable(detail));
+        QVERIFY2(detail.contains(QStringLiteral("raison : ") + why), qPrintable(detail));
+        const Result verified = admin({"verify", m_file});
+        QVERIFY2(verified.code == verifiedAfterForcing, qPrintable(verified.out + verified.err));
+        if (verifiedAfterForcing == 0) {
+            // Signed by the administrator, over the head the restore produced.
+            QCOMPARE(value(QStringLiteral("SELECT k.pseudo FROM actes_signes a JOIN cles_comptes k ON k.id = a.cle_id"
+                                          " ORDER BY a.id DESC LIMIT 1")),
+                     QStringLiteral("admin"));
+            QVERIFY2(verified.out.contains(QStringLiteral("Registre intact.")), qPrintable(verified.out));
+        }
+    }
+
+    // A workstation remembers the signed heads it saw (user settings, and a
+    // file of the second backup folder): it accepts the rollback a signed
+    // restore explains, and refuses a register put back to an older copy
+    // outside the program, even once its settings are cleared.
+    void rollbackAcceptedOnlyWhenARestoreExplainsIt()
+    {
+        const QString second = m_dir->filePath(QStringLiteral("cle-usb"));
+        QVERIFY(QDir().mkpath(second));
+        setToolSetting(Settings::secondBackupDirPath, second);
+        addRegisteredEntries(2);
+        const QString copy = copyNamed("20240101120000");
+        const QString plainCopy = m_dir->filePath(QStringLiteral("ancien.ldg"));
+        QVERIFY(QFile::copy(m_file, plainCopy));
+        addRegisteredEntries(2);
+
+        const Result seen = admin({"verify", m_file});
+        QCOMPARE(seen.code, 0);
+        QVERIFY2(seen.out.contains(QStringLiteral("Empreinte du registre : clé ")), qPrintable(seen.out));
+        QVERIFY2(seen.out.contains(QStringLiteral(" ; registre n° ")), qPrintable(seen.out));
+        const QVariant sawNewest = toolSetting(memoryKey);
+        QVERIFY(sawNewest.toString().contains(QStringLiteral("\"registre\"")));
+        const QStringList memoryFiles = QDir(second).entryList({QStringLiteral("ledgora-poste-*.json")}, QDir::Files);
+        QCOMPARE(memoryFiles.size(), 1);
+        QVERIFY(!(QFileInfo(second + QLatin1Char('/') + memoryFiles.first()).permissions() & groupOrOther));
+
+        const Result restored = admin(QStringList{"restore", m_file, copy} + TestSupport::adminAccountArgs(),
+                                      TestSupport::adminAccountInput());
+        QVERIFY2(restored.code == 0, qPrintable(restored.err));
+        // Another workstation, which saw the heads the restore replaced.
+        setToolSetting(memoryKey, sawNewest);
+        const Result accepted = admin({"verify", m_file});
+        QVERIFY2(accepted.code == 0, qPrintable(accepted.out + accepted.err));
+        QVERIFY(toolSetting(memoryKey) != sawNewest);
+
+        // The older file copied in its place: no signed act explains it. The
+        // settings cleared, the second folder still remembers.
+        db->closeDataFile();
+        QVERIFY(QFile::remove(m_file));
+        QVERIFY(QFile::copy(plainCopy, m_file));
+        setToolSetting(memoryKey, QString());
+        const Result rolledBack = admin({"verify", m_file});
+        QCOMPARE(rolledBack.code, 8);
+        QVERIFY2(rolledBack.err.contains(QStringLiteral("le registre ne porte plus ce que ce poste en a vu : la tête"
+                                                        " « registre » n° ")),
+                 qPrintable(rolledBack.err));
+        QVERIFY(rolledBack.err.contains(QStringLiteral("aucune restauration signée ne l'explique")));
+        setToolSetting(Settings::secondBackupDirPath, QString());
+        QVERIFY(db->openDataFile(m_file));
     }
 
     // The commands work on the same file this program holds open.

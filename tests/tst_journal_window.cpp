@@ -356,6 +356,84 @@ private slots:
         QVERIFY(journalRows().last().acte != QLatin1String("Registre modifié hors du programme"));
     }
 
+    // The workstation remembers the heads it saw at each login: a register
+    // put back to an older copy of itself outside the program is named to
+    // whoever logs in next, whatever the role, and the journal keeps it.
+    void olderCopyPutInPlaceShownAtLogin()
+    {
+        db->session().logOut();
+        const QString older = m_dir->filePath(QStringLiteral("ancien.ldg"));
+        QVERIFY(QFile::copy(m_file, older));
+        start();
+        login(QStringLiteral("validation"), QStringLiteral("secret"));
+        QVERIFY(alerts().isEmpty());
+        m_window.reset();
+        db->closeDataFile();
+        QVERIFY(QFile::remove(m_file));
+        QVERIFY(QFile::copy(older, m_file));
+
+        start();
+        login(QStringLiteral("lecture"), QStringLiteral("secret"));
+        const QList<UserPrompt::Shown> shown = alerts();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.startsWith(QStringLiteral("Ce registre n'est plus celui que ce poste a vu : la tête"
+                                                              " « registre » n° ")),
+                 qPrintable(shown.first().text));
+        QCOMPARE(journalRows().last().acte, QStringLiteral("Registre modifié hors du programme"));
+        QVERIFY(journalRows().last().detail.startsWith(
+            QStringLiteral("le registre ne porte plus ce que ce poste en a vu : la tête « registre » n° ")));
+    }
+
+    // A register kept by an older version is not sealed at its opening: an
+    // administrator is asked at login, and sealing is then a signed act of
+    // the journal; other accounts are told an administrator must seal it.
+    void olderRegisterSealedOnAnAdministratorsAnswer()
+    {
+        db->session().logOut();
+        db->closeDataFile();
+        QVERIFY(TestSupport::runSqlcipherShell(
+                    m_file,
+                    QStringLiteral("DROP TABLE sceau; DROP TABLE sceau_tete; DROP TABLE journal;"
+                                   " DROP TABLE actes_signes; DROP TABLE cles_comptes; DROP TABLE cle_registre;"
+                                   " DROP TABLE cle_registre_enveloppes; PRAGMA application_id = 0;"))
+                    .code
+                == 0);
+        start();
+        login(QStringLiteral("validation"), QStringLiteral("secret"));
+        QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().title, QStringLiteral("Alerte"));
+        QVERIFY2(shown.first().text.startsWith(QStringLiteral("Ce registre, tenu par une version antérieure du"
+                                                              " programme, n'est pas scellé : aucune modification")),
+                 qPrintable(shown.first().text));
+        logout();
+
+        UserPrompt::queueAnswer(QStringLiteral("Non"));
+        login(QStringLiteral("admin"), TestSupport::testAdminPassword());
+        shown = UserPrompt::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().title, QStringLiteral("Confirmation"));
+        QVERIFY(journalRows().isEmpty());
+        logout();
+
+        UserPrompt::queueAnswer(QStringLiteral("Oui"));
+        login(QStringLiteral("admin"), TestSupport::testAdminPassword());
+        shown = UserPrompt::takeShown();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.last().title, QStringLiteral("Registre scellé"));
+        const QList<Journal::Row> rows = journalRows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().acte, QStringLiteral("Registre scellé"));
+        QCOMPARE(rows.first().compte, QStringLiteral("admin"));
+        const TestSupport::ProgramResult verified
+            = TestSupport::runAdmin(m_installation.filePath(QStringLiteral("ledgora.ini")), {"verify", m_file});
+        QVERIFY2(verified.code == 0, qPrintable(verified.out + verified.err));
+        // The rows sealed, then the journal's row: both signed by the administrator.
+        QVERIFY2(verified.out.contains(QStringLiteral("Actes signés par leur compte : 2 ; maillons écrits après le"
+                                                      " dernier acte signé, sans compte connecté : 0")),
+                 qPrintable(verified.out));
+    }
+
     // A register printed or exported as PDF, or the list printed, is an act
     // of the journal, with what was printed and its pages.
     void printsAreJournaled_data()

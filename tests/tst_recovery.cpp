@@ -203,6 +203,15 @@ private slots:
         const QString text = TestSupport::pdfText(pdf);
         QVERIFY(text.contains(QStringLiteral("registre.ldg")));
         QVERIFY(text.contains(QStringLiteral("dataFileKey=")));
+        // It carries the register's fingerprint, as verify prints it.
+        const auto verified = run({"verify", file});
+        const QString fingerprint = QRegularExpression(QStringLiteral("Empreinte du registre : (clé [0-9a-f]{16} ;"
+                                                                      " registre n° \\d+ : [0-9a-f]{16})"))
+                                        .match(verified.second)
+                                        .captured(1);
+        QVERIFY2(!fingerprint.isEmpty(), qPrintable(verified.second));
+        QVERIFY2(text.simplified().contains(QStringLiteral("Empreinte du registre : ") + fingerprint),
+                 qPrintable(text));
         // It names the installation file this installation reads.
         QVERIFY2(text.simplified().contains(
                      QStringLiteral("le fichier texte %1 ").arg(QDir::toNativeSeparators(folder + "/ledgora.ini"))),

@@ -458,6 +458,8 @@ private slots:
         if (RegisterStore::isServerLocation(file))
             QSKIP("Le fichier d'installation ouvre un fichier de registre ; un serveur a ses propres comptes.");
         const int id = readValue(file, QStringLiteral("SELECT min(id) FROM personnes WHERE brouillon = 0")).toInt();
+        const int demoActs = readValue(file, QStringLiteral("SELECT count(*) FROM actes_signes")).toInt();
+        QVERIFY(demoActs > 0);
         QVERIFY(db->openDataFile(file));
         QVERIFY(!db->accounts().login(QStringLiteral("admin"), QStringLiteral("Mot de passe")).isEmpty());
         changePoste(id, QStringLiteral("Poste signé"));
@@ -465,8 +467,8 @@ private slots:
         db->closeDataFile();
         const ProgramResult signedOnce = admin({"verify", file});
         QCOMPARE(signedOnce.code, 0);
-        // The demonstration's creation by its administrator, then the change.
-        QVERIFY2(signedOnce.out.contains(QStringLiteral("Actes signés par leur compte : 2 ;")),
+        // The demonstration's acts by its administrator, then the change.
+        QVERIFY2(signedOnce.out.contains(QStringLiteral("Actes signés par leur compte : %1 ;").arg(demoActs + 1)),
                  qPrintable(signedOnce.out));
 
         QVERIFY(changeAndRecomputeSeal(file, id, QStringLiteral("nom"), QStringLiteral("FALSIFIÉ")));
@@ -532,6 +534,66 @@ private slots:
                  qPrintable(swapped.err));
     }
 
+    // Each verification remembers the register's key and newest signed
+    // heads on this workstation. Changes the seal alone finds intact or only
+    // unsigned (`withoutMemory`) then give exit 8, naming what the register
+    // lacks of what this workstation saw.
+    void workstationRemembersTheSignedHeads_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<int>("withoutMemory");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("newest signed act removed")
+            << QStringLiteral("DELETE FROM actes_signes WHERE id = (SELECT max(id) FROM actes_signes);") << 9
+            << QStringLiteral("la tête « registre » n° ");
+        QTest::newRow("another register in its place")
+            << QString() << 0 << QStringLiteral("le registre porte la clé d'administrateur ");
+        QTest::newRow("seal, journal and keys stripped, header reset")
+            << QStringLiteral("DROP TABLE sceau; DROP TABLE sceau_tete; DROP TABLE journal; DROP TABLE actes_signes;"
+                              " DROP TABLE cles_comptes; DROP TABLE cle_registre; DROP TABLE cle_registre_enveloppes;"
+                              " PRAGMA application_id = 0;")
+            << 9 << QStringLiteral("le registre n'a plus la clé de son administrateur");
+    }
+
+    void workstationRemembersTheSignedHeads()
+    {
+        QFETCH(QString, statement);
+        QFETCH(int, withoutMemory);
+        QFETCH(QString, named);
+        const QString unseen = copyOfDemo();
+        const bool server = RegisterStore::isServerLocation(unseen);
+        if (server && !statement.startsWith(QLatin1String("DELETE")))
+            QSKIP("Un fichier remplacé ou dont l'en-tête est remis à zéro.");
+        const QString seen = copyOfDemo();
+        QCOMPARE(admin({"verify", seen}).code, 0);
+        const auto change = [&](const QString& location) {
+            if (!statement.isEmpty())
+                return runSqlcipherShell(location, statement).code == 0;
+            return QFile::remove(location)
+                && admin({"demo", location, "--entries", "5", "--account", "admin"}, "Mot de passe\n").code == 0;
+        };
+        QVERIFY(change(unseen));
+        QVERIFY(change(seen));
+
+        const ProgramResult alone = admin({"verify", unseen});
+        QVERIFY2(alone.code == withoutMemory, qPrintable(alone.out + alone.err));
+        if (withoutMemory == 9 && statement.startsWith(QLatin1String("DELETE"))) {
+            // The links after the last signed act are listed.
+            QVERIFY2(alone.out.contains(QStringLiteral("Maillons écrits après le dernier acte signé, sans signature"
+                                                       " d'un compte : ")),
+                     qPrintable(alone.out));
+            QVERIFY(alone.out.contains(QStringLiteral("  - le maillon n° ")));
+            QVERIFY2(alone.err.contains(QStringLiteral("sans signature d'un compte après le dernier acte signé")),
+                     qPrintable(alone.err));
+        }
+        const ProgramResult remembered = admin({"verify", seen});
+        QCOMPARE(remembered.code, 8);
+        QVERIFY2(remembered.err.startsWith(
+                     QStringLiteral("Erreur : le registre ne porte plus ce que ce poste en a vu : ") + named),
+                 qPrintable(remembered.err));
+        QVERIFY(remembered.out.contains(QStringLiteral("Ce poste a vu ce registre autrement : ")));
+    }
+
     // A seal removed from a sealed file is not replaced by a new one: the
     // verification says so, and the program refuses to write into it.
     void removedSealIsNotSealedAgain()
@@ -562,18 +624,35 @@ private slots:
     {
         const QString file = copyOfDemo();
         const QString before = m_dir.filePath(QStringLiteral("avant.html"));
-        const QStringList exportArgs{"export", file, "--company", "1", "--register", "employees", "--html"};
-        QCOMPARE(admin(exportArgs + QStringList{before}).code, 0);
+        // Exported under the administrator's account: the journal row of each
+        // export is signed (a row sealed without an account's signature would
+        // be listed by verify, exit 9).
+        const QStringList exportArgs{"export",    file,        "--company", "1",     "--register",
+                                     "employees", "--account", "admin",     "--html"};
+        const ProgramResult beforeExport = admin({"verify", file});
+        QCOMPARE(admin(exportArgs + QStringList{before}, "Mot de passe\n").code, 0);
         QFile firstFile(before);
         QVERIFY(firstFile.open(QIODevice::ReadOnly));
         const QString first = footerFingerprint(QString::fromUtf8(firstFile.readAll()));
         QCOMPARE(first.size(), 16);
         const ProgramResult current = admin({"verify", file});
         QVERIFY2(current.out.contains(QStringLiteral("Empreinte : Sceau ") + first), qPrintable(current.out));
+        // The register's own fingerprint, its key and signed heads, is in the
+        // foot of every edition as verify prints it (the state printed, before
+        // the export's own act).
+        QFile printed(before);
+        QVERIFY(printed.open(QIODevice::ReadOnly));
+        const QString registerPrint
+            = QRegularExpression(QStringLiteral("empreinte : (clé [0-9a-f]{16} ; registre n° \\d+ : [0-9a-f]{16})"))
+                  .match(QString::fromUtf8(printed.readAll()))
+                  .captured(1);
+        QVERIFY(!registerPrint.isEmpty());
+        QVERIFY2(beforeExport.out.contains(QStringLiteral("Empreinte du registre : ") + registerPrint),
+                 qPrintable(beforeExport.out + registerPrint));
 
         // Printing changes nothing of the register: the same fingerprint.
         const QString again = m_dir.filePath(QStringLiteral("encore.html"));
-        QCOMPARE(admin(exportArgs + QStringList{again}).code, 0);
+        QCOMPARE(admin(exportArgs + QStringList{again}, "Mot de passe\n").code, 0);
         QFile againFile(again);
         QVERIFY(againFile.open(QIODevice::ReadOnly));
         QCOMPARE(footerFingerprint(QString::fromUtf8(againFile.readAll())), first);
@@ -588,7 +667,7 @@ private slots:
         entry[QStringLiteral("poste")] = QStringLiteral("Poste changé pour l'essai");
         QVERIFY2(db->persons().updatePersonne(id, entry), qPrintable(db->lastError()));
         const QString after = m_dir.filePath(QStringLiteral("apres.html"));
-        QCOMPARE(admin(exportArgs + QStringList{after}).code, 0);
+        QCOMPARE(admin(exportArgs + QStringList{after}, "Mot de passe\n").code, 0);
         QFile afterFile(after);
         QVERIFY(afterFile.open(QIODevice::ReadOnly));
         const QString second = footerFingerprint(QString::fromUtf8(afterFile.readAll()));
@@ -597,7 +676,7 @@ private slots:
 
         // The earlier edition is an earlier state of the same register.
         const ProgramResult earlier = admin({"verify", file, "--fingerprint", first});
-        QCOMPARE(earlier.code, 0);
+        QVERIFY2(earlier.code == 0, qPrintable(earlier.out + earlier.err));
         QVERIFY2(earlier.out.contains(QStringLiteral("L'empreinte %1 est celle du registre scellé le ").arg(first)),
                  qPrintable(earlier.out));
         const ProgramResult foreign = admin({"verify", file, "--fingerprint", "0123456789abcdef"});

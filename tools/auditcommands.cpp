@@ -7,6 +7,7 @@
 #include "registerstore.h"
 #include "sealcheck.h"
 #include "sqldialect.h"
+#include "workstationmemory.h"
 
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -73,6 +74,11 @@ int verify(const QStringList& args)
     }
     if (const int opened = openRegister(args.first()); opened != Ok)
         return opened;
+    const QString location = WorkstationMemory::locationOf(args.first());
+    // Observed before the verification: the heads remembered are ones it covers.
+    const WorkstationMemory::Observed observed = WorkstationMemory::observe(
+        QSqlDatabase::database(),
+        WorkstationMemory::rememberedHeads(WorkstationMemory::load(RegisterStore::secondBackupFolder()), location));
     const SealCheck::Report report = SealCheck::verify(QSqlDatabase::database(), Seal::key(), wanted);
     if (!report.complete)
         return fail(Unreadable, u8("vérification impossible : ") + report.error);
@@ -86,6 +92,11 @@ int verify(const QStringList& args)
         out() << u8("Actes signés par leur compte : ") << report.signedActs
               << u8(" ; maillons écrits après le dernier acte signé, sans compte connecté : ") << report.unsignedLinks
               << u8("\n");
+    if (!observed.complete)
+        return fail(Unreadable, u8("vérification impossible : ") + observed.error);
+    if (const QString fingerprint = WorkstationMemory::fingerprintText(observed.publicKey, observed.heads);
+        !fingerprint.isEmpty())
+        out() << u8("Empreinte du registre : ") << fingerprint << u8("\n");
     if (report.uncertifiedKeys > 0)
         out() << u8("Clés de comptes en attente de certification par un administrateur : ") << report.uncertifiedKeys
               << u8("\n");
@@ -95,6 +106,20 @@ int verify(const QStringList& args)
                   << report.fingerprintUtc.toLocalTime().toString(QStringLiteral("dd/MM/yyyy hh:mm")) << u8("\n");
         else
             out() << u8("L'empreinte ") << wanted << u8(" ne figure pas dans le sceau de ce registre\n");
+    }
+    // What this workstation saw of the register, it must still carry; the
+    // memory moves forward only with a register found intact.
+    QString memoryProblem;
+    const QStringList absent = WorkstationMemory::checkAndRemember(location, observed, report.intact() && report.sealed,
+                                                                   RegisterStore::secondBackupFolder(), &memoryProblem);
+    if (!memoryProblem.isEmpty())
+        err() << u8("Avertissement : ") << memoryProblem << u8("\n");
+    if (!absent.isEmpty()) {
+        out() << u8("Ce poste a vu ce registre autrement : ") << absent.size() << u8("\n");
+        for (const QString& text : absent)
+            out() << u8("  - ") << text << u8("\n");
+        out().flush();
+        return fail(Altered, u8("le registre ne porte plus ce que ce poste en a vu : ") + absent.first());
     }
     if (!report.sealed) {
         out() << u8("Registre non scellé : ") << report.entries << u8(" fiches du registre et ") << report.historyRows
@@ -118,6 +143,19 @@ int verify(const QStringList& args)
     if (!wanted.isEmpty() && !report.fingerprintFound) {
         out().flush();
         return fail(Altered, u8("l'empreinte ") + wanted + u8(" ne correspond à aucun état de ce registre"));
+    }
+    if (!report.unsignedAfterLastAct.isEmpty()) {
+        out() << u8("Maillons écrits après le dernier acte signé, sans signature d'un compte : ")
+              << report.unsignedAfterLastAct.size() << u8("\n");
+        list(report.unsignedAfterLastAct);
+        if (report.unsealed.isEmpty()) {
+            out().flush();
+            return fail(Unsealed,
+                        u8("écritures non scellées : ") + QString::number(report.unsignedAfterLastAct.size())
+                            + u8(" maillon(s) sans signature d'un compte après le dernier acte signé ; un"
+                                 " administrateur les examine puis les scelle avec : ledgora-admin seal ")
+                            + args.first() + u8(" --account NOM"));
+        }
     }
     if (!report.unsealed.isEmpty()) {
         out().flush();

@@ -574,7 +574,10 @@ int command(const QString& path, const QString& entriesText, QTextStream& out, Q
     QTemporaryDir building;
     const QString partial = server ? building.filePath(QStringLiteral("demo.ldg")) : partialName(path);
     RegisterStore* db = RegisterStore::getInstance();
-    if (!db->createDataFile(partial, password, Admin::accountName()) || !db->openDataFile(partial)) {
+    // Logged in again after the opening, which forgets the keys: the
+    // demonstration's acts are signed by its administrator.
+    if (!db->createDataFile(partial, password, Admin::accountName()) || !db->openDataFile(partial)
+        || db->login(Admin::accountName(), password).isEmpty()) {
         err << u8("Erreur : impossible de créer le registre ") << path << u8(" : ") << db->lastError() << u8("\n");
         removePartial(partial);
         return Unreadable;

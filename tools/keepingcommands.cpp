@@ -44,17 +44,17 @@ int backups(const QStringList& args)
     return Ok;
 }
 
-int restore(const QStringList& args)
+namespace {
+
+int restoreCopy(const QStringList& args, const Restore::Options& options)
 {
-    if (args.size() != 2)
-        return fail(Usage, u8("restore attend FICHIER SAUVEGARDE"));
     if (const int refused = refuseOnServer(args.at(0), u8("restauration impossible")); refused != Ok)
         return refused;
     if (!QFileInfo(args.at(1)).isFile())
         return fail(Missing, u8("sauvegarde introuvable : ") + args.at(1));
     if (const int opened = openRegister(args.at(0)); opened != Ok)
         return opened;
-    const Restore::Outcome outcome = Restore::fromCopy(args.at(1));
+    const Restore::Outcome outcome = Restore::fromCopy(args.at(1), options);
     if (!outcome.restored)
         return fail(outcome.badCopy ? Unreadable : OutputFailed, outcome.reason);
     out() << u8("Registre restauré depuis ") << args.at(1) << u8("\n")
@@ -64,6 +64,25 @@ int restore(const QStringList& args)
     if (!outcome.warning.isEmpty())
         return fail(OutputFailed, outcome.warning);
     return Ok;
+}
+
+} // namespace
+
+int restore(const QStringList& args)
+{
+    Restore::Options options;
+    QStringList files;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--force"))
+            options.force = true;
+        else if (args.at(i) == QLatin1String("--reason") && i + 1 < args.size())
+            options.reason = args.at(++i);
+        else
+            files << args.at(i);
+    }
+    if (files.size() != 2 || (options.force && options.reason.trimmed().isEmpty()))
+        return fail(Usage, u8("restore attend FICHIER SAUVEGARDE [--force --reason \"RAISON\"]"));
+    return restoreCopy(files, options);
 }
 
 int recoverySheet(const QStringList& args)

@@ -146,7 +146,10 @@ const Command commands[] = {
      "verify FICHIER [--fingerprint EMPREINTE]\n"
      "    vérifie le sceau du registre et nomme la première fiche, ligne d'historique ou ligne du\n"
      "    journal modifiée, supprimée ou ajoutée hors du programme (code 8) ; avec une empreinte\n"
-     "    imprimée en pied de page, dit si elle est celle d'un état de ce registre.",
+     "    imprimée en pied de page, dit si elle est celle d'un état de ce registre. Le registre doit\n"
+     "    porter la clé et les têtes signées que ce poste lui a vues, ou une restauration signée qui\n"
+     "    les remplace (sinon code 8) ; des maillons sans signature après le dernier acte signé\n"
+     "    donnent le code 9, listés.",
      false, AuditCommands::verify, "--fingerprint=", ""},
     {"seal",
      "seal FICHIER --account NOM\n"
@@ -173,11 +176,13 @@ const Command commands[] = {
      "    date, taille, nombre de fiches.",
      false, KeepingCommands::backups, "", ""},
     {"restore",
-     "restore FICHIER SAUVEGARDE --account NOM\n"
-     "    vérifie la sauvegarde (clé, contrôle d'intégrité), garde une copie du registre actuel, puis\n"
-     "    écrit la sauvegarde dans le registre, même ouvert par d'autres postes ; code 3 pour une\n"
-     "    sauvegarde illisible ou endommagée (rien n'est changé).",
-     false, KeepingCommands::restore, "", nullptr},
+     "restore FICHIER SAUVEGARDE --account NOM [--force --reason \"RAISON\"]\n"
+     "    vérifie la sauvegarde (clé, contrôle d'intégrité, copie de ce registre, sceau intact, actes\n"
+     "    signés), garde une copie du registre actuel, puis écrit la sauvegarde dans le registre, même\n"
+     "    ouvert par d'autres postes ; code 3 pour une sauvegarde illisible, endommagée, d'un autre\n"
+     "    registre, modifiée ou non signée (rien n'est changé). Un administrateur la restaure quand\n"
+     "    même avec --force et la raison, que le journal garde. L'acte de restauration est signé.",
+     false, KeepingCommands::restore, "--force --reason=", nullptr},
     {"recovery-sheet",
      "recovery-sheet [FICHIER] --account NOM --pdf SORTIE.pdf\n"
      "    écrit la fiche de secours (clé de l'installation et comment refaire ledgora.ini) à imprimer\n"
@@ -232,7 +237,8 @@ const char* const exitCodes
       "  3 registre ou fichier illisible ; 4 refusé (compte absent ou refusé, mot de passe trop court,\n"
       "  fichier existant, société inconnue...) ; 5 sortie non écrite (disque plein...) ;\n"
       "  6 registre incomplet (check) ; 7 fichier à importer mal formé ; 8 registre modifié hors du\n"
-      "  programme (verify) ; 9 écritures non scellées, ou registre jamais scellé (verify).\n"
+      "  programme, ou autre que ce que ce poste en a vu (verify) ; 9 écritures non scellées ou non\n"
+      "  signées, ou registre jamais scellé (verify).\n"
       "Le mot de passe du premier administrateur (create, demo) compte au moins 12 caractères.\n";
 
 QString indented(const char* usage)

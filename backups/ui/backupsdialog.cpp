@@ -80,6 +80,30 @@ void BackupsDialog::on_tableSauvegardes_itemSelectionChanged()
                                && RegisterStore::getInstance()->accounts().mayDo(Roles::Act::Restore));
 }
 
+// A copy the checks refuse: the administrator may restore it anyway, saying
+// why; the journal keeps the reason. Empty reason: not restored.
+Restore::Outcome BackupsDialog::forceRestore(const QString& path, const QString& refusal)
+{
+    Restore::Outcome cancelled;
+    if (!UserPrompt::confirm(this, QStringLiteral("ATTENTION !!"),
+                             refusal
+                                 + QStringLiteral("\n\nRestaurer quand même cette copie ? La raison que vous"
+                                                  " donnerez sera gardée dans le journal."),
+                             true))
+        return cancelled;
+    bool ok = false;
+    const QString reason = UserPrompt::text(this, QStringLiteral("Restauration forcée"),
+                                            QStringLiteral("Raison de la restauration forcée :"),
+                                            QStringLiteral("Restaurer"), QStringLiteral("Annuler"), false, &ok);
+    if (!ok)
+        return cancelled;
+    if (reason.trimmed().isEmpty()) {
+        cancelled.reason = QStringLiteral("Sans raison donnée, la copie n'est pas restaurée.");
+        return cancelled;
+    }
+    return Restore::fromCopy(path, {true, reason});
+}
+
 void BackupsDialog::on_bRestaurer_clicked()
 {
     const QList<QTableWidgetItem*> selected = ui->tableSauvegardes->selectedItems();
@@ -94,9 +118,12 @@ void BackupsDialog::on_bRestaurer_clicked()
                 .arg(dateText(copy.made)),
             true))
         return;
-    const Restore::Outcome outcome = Restore::fromCopy(copy.path);
+    Restore::Outcome outcome = Restore::fromCopy(copy.path);
+    if (!outcome.restored && outcome.forceable && RegisterStore::getInstance()->mayDo(Roles::Act::Restore))
+        outcome = forceRestore(copy.path, outcome.reason);
     if (!outcome.restored) {
-        UserPrompt::error(this, outcome.reason);
+        if (!outcome.reason.isEmpty())
+            UserPrompt::error(this, outcome.reason);
         return;
     }
     m_restored = true;

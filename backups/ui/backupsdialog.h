@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backupcatalog.h"
+#include "restore.h"
 
 #include <QDialog>
 #include <QScopedPointer>
@@ -35,6 +36,7 @@ private:
     // Entry counts are read one copy at a time once the list is shown: each
     // opening derives the key again.
     void countNextCopy();
+    Restore::Outcome forceRestore(const QString& path, const QString& refusal);
 
     QScopedPointer<Ui::BackupsDialog> ui;
     QList<BackupCatalog::Copy> m_copies;

@@ -2,9 +2,9 @@
 
 #include "outputfile.h"
 #include "printjob.h"
-#include "seal.h"
 #include "startfolders.h"
 #include "userprompt.h"
+#include "workstationmemory.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -58,7 +58,7 @@ PrintHeader PrintTab::header() const
     PrintHeader header;
     header.societeName = m_controls.societeName->text();
     header.period = selectedPeriod();
-    header.seal = Seal::currentFingerprint().footerText();
+    header.seal = WorkstationMemory::editionFooter();
     return header;
 }
 

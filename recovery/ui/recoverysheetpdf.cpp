@@ -4,6 +4,7 @@
 #include "outputfile.h"
 #include "recoverysheet.h"
 #include "webpages.h"
+#include "workstationmemory.h"
 
 #include <QDate>
 #include <QDir>
@@ -87,7 +88,8 @@ bool writePdf(const QString& target, const QString& dataFile, QString* error)
         return false;
     }
     const QByteArray pdf = renderPdf(html(key, installationLine(Installation::filePath(), key), dataFile,
-                                          QDate::currentDate(), QFileInfo(Installation::filePath()).absoluteFilePath()),
+                                          QDate::currentDate(), QFileInfo(Installation::filePath()).absoluteFilePath(),
+                                          WorkstationMemory::currentFingerprint()),
                                      error);
     if (pdf.isEmpty())
         return false;

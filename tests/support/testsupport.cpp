@@ -55,7 +55,9 @@ void useTestInstallation(const QString& folder)
 bool createAndOpenRegister(const QString& path)
 {
     RegisterStore* db = RegisterStore::getInstance();
-    return db->createDataFile(path, testAdminPassword()) && db->openDataFile(path);
+    // Logged in again after the opening, which forgets the signing keys, as
+    // the login page does: the acts that follow are signed.
+    return db->createDataFile(path, testAdminPassword()) && db->openDataFile(path) && logInAsAdmin();
 }
 
 bool logIn(const QString& pseudo, const QString& password)

@@ -27,7 +27,8 @@ void useTestInstallation(const QString& folder);
 
 // Creates a register at `path` (account "admin" with testAdminPassword()),
 // then opens it as the program does, so that it is at the current version.
-// The store's session stays logged in as "admin", its creator.
+// The store's session is then logged in as "admin", its creator, with its
+// signing key unlocked.
 bool createAndOpenRegister(const QString& path);
 
 // Logs the store's session in as `pseudo`, as the login page does: the
