@@ -47,6 +47,7 @@ enum class Kind {
     RegistreScelle,
     RegistreAltere,
     RegistreDemonstration,
+    CodeSecoursRenouvele,
 };
 
 // The French name stored in the journal ("Validation", "Fiche modifiée"...).

@@ -24,7 +24,9 @@ QString installationLine(const QString& iniPath, const QString& key);
 // `iniPath` is where this installation keeps ledgora.ini (beside the
 // program, or /etc/ledgora/ledgora.ini for the package): the sheet says to
 // write it there again.
+// `recoveryCode`, when given, is printed for the administrators: with it
+// `ledgora-admin recover` gives a new password to one who lost theirs.
 QString html(const QString& key, const QString& iniLine, const QString& dataFile, const QDate& date,
-             const QString& iniPath);
+             const QString& iniPath, const QString& recoveryCode = QString());
 
 } // namespace RecoverySheet
