@@ -432,8 +432,7 @@ private:
     // The values a row's link covers: all of them, or for a row of the
     // second form its other values and its personal values' commitment.
     // False for an erased row that holds personal values again.
-    static bool covered(Seal::Nature nature, const PersonalValues::StoredRows& stored, qint64 id,
-                        QStringList* values)
+    static bool covered(Seal::Nature nature, const PersonalValues::StoredRows& stored, qint64 id, QStringList* values)
     {
         const auto found = stored.constFind(id);
         if (found == stored.cend())

@@ -98,7 +98,8 @@ bool anonymise(int personneId, const QDate& today, const AttachmentFolder& attac
     // names the register number only: the act erases the rest.
     for (const qint64 row : qAsConst(historyRows)) {
         bool erased = false;
-        if (!PersonalValues::eraseHistoryRow(row, &erased) || (!erased && !Seal::sealHistoryRow(row, Seal::modification)))
+        if (!PersonalValues::eraseHistoryRow(row, &erased)
+            || (!erased && !Seal::sealHistoryRow(row, Seal::modification)))
             return fail(error, RegisterStore::auditFailureReason());
     }
     {

@@ -225,12 +225,11 @@ private slots:
         const QString code = groupedKeyRead(text, QStringLiteral("Code de secours des administrateurs :"));
         QCOMPARE(code.size(), 32);
         const QByteArray newPassword = "un autre mot de passe 2026";
-        const auto journalRows = [&] {
-            return run({"journal", file}).second.count(QLatin1Char('\n'));
-        };
+        const auto journalRows = [&] { return run({"journal", file}).second.count(QLatin1Char('\n')); };
         const int rowsBefore = journalRows();
         const auto refusedCode = [&](const QString& wrong) {
-            const auto refused = run({"recover", file, "--account", "admin"}, wrong.toUtf8() + "\n" + newPassword + "\n");
+            const auto refused
+                = run({"recover", file, "--account", "admin"}, wrong.toUtf8() + "\n" + newPassword + "\n");
             QVERIFY2(refused.first == 4, qPrintable(refused.second));
             QVERIFY2(refused.second.contains(QStringLiteral("Code de secours refusé")), qPrintable(refused.second));
             QCOMPARE(journalRows(), rowsBefore);

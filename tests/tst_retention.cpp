@@ -262,8 +262,8 @@ private slots:
     void noFormerValueLeftInTheFile()
     {
         const QStringList former{"ZORGLUBIEN", "Philibertine", "WQXKMNAZ", "287057512399988", "PASSE-77Q"};
-        const int id = add(person("ZORGLUBIEN", "31/03/2010",
-                                  {{"prenom", "Philibertine"}, {"numero_ss", "287057512399988"}}));
+        const int id
+            = add(person("ZORGLUBIEN", "31/03/2010", {{"prenom", "Philibertine"}, {"numero_ss", "287057512399988"}}));
         FieldMap changed = db->getPersonne(id);
         for (const QString& field : RegisterStore::personneDateFields())
             changed[field] = RegisterStore::toShownDate(changed.value(field));
