@@ -2,6 +2,7 @@
 // anonymisation in the store, the dialog and the command.
 
 #include "attachmentfolder.h"
+#include "backupcatalog.h"
 #include "journal.h"
 #include "plainpages.h"
 #include "registerstore.h"
@@ -414,14 +415,47 @@ private slots:
                      .first,
                  4);
         QCOMPARE(db->getPersonne(1).value("nom"), QStringLiteral("ANCIEN"));
-        const auto done
+        // The backups made before keep the data: removed only when asked.
+        const auto holdsName = [&](const QString& copy) {
+            QString error;
+            const QByteArray plain = PlainPages::decrypt(copy, TestSupport::testDataFileKey(), &error);
+            return plain.isEmpty() ? error : QString(plain.contains("ANCIEN") ? "ANCIEN" : "");
+        };
+        const auto withoutConsent
             = run({"retention", file, "--anonymise", "--account", "admin"}, TestSupport::adminAccountInput() + "oui\n");
+        QCOMPARE(withoutConsent.first, 4);
+        QCOMPARE(db->getPersonne(1).value("nom"), QStringLiteral("ANCIEN"));
+        // The copies ledgora-admin made, in the user's data folder.
+        const auto copiesOfTool = [&] {
+            QStandardPaths::setTestModeEnabled(false);
+            const QList<BackupCatalog::Copy> copies = BackupCatalog::copiesOf(file);
+            QStandardPaths::setTestModeEnabled(true);
+            return copies;
+        };
+        const QList<BackupCatalog::Copy> older = copiesOfTool();
+        QVERIFY(!older.isEmpty());
+        QVERIFY(std::any_of(older.cbegin(), older.cend(),
+                            [&](const BackupCatalog::Copy& copy) { return holdsName(copy.path) == "ANCIEN"; }));
+        const auto done = run({"retention", file, "--anonymise", "--remove-older-backups", "--account", "admin"},
+                              TestSupport::adminAccountInput() + "oui\n");
         QCOMPARE(done.first, 0);
         QVERIFY(done.second.contains(QStringLiteral("N° 1 anonymisée")));
+        QVERIFY(done.second.contains(QStringLiteral("sauvegarde(s) faite(s) avant l'anonymisation supprimée(s)")));
+        const QList<BackupCatalog::Copy> left = copiesOfTool();
+        QCOMPARE(left.size(), 1);
+        for (const BackupCatalog::Copy& copy : older)
+            QVERIFY(!QFileInfo::exists(copy.path));
+        QCOMPARE(holdsName(left.first().path), QString());
+        QCOMPARE(run({"verify", left.first().path}, {}).first, 0);
+        bool read = false;
+        QVERIFY(Journal::read({}, &read)
+                    .last()
+                    .detail.contains(QStringLiteral("avant l'anonymisation supprimée(s) : elles gardaient")));
         QCOMPARE(db->getPersonne(1).value("nom"), QStringLiteral("ANONYME"));
         QCOMPARE(db->getPersonne(2).value("nom"), QStringLiteral("ACTUEL"));
         QCOMPARE(run({"verify", file}, {}).first, 0);
         QCOMPARE(journalRows().last().acte, QStringLiteral("Anonymisation"));
+        QCOMPARE(holdsName(file), QString());
         QCOMPARE(journalRows().last().compte, QStringLiteral("admin"));
     }
 };

@@ -192,11 +192,13 @@ const Command commands[] = {
      "    l'entrée standard. Code 4 pour un code refusé (rien n'est changé).",
      false, RecoverCommand::run, "", nullptr},
     {"retention",
-     "retention FICHIER [--company ID] [--anonymise --account NOM]\n"
+     "retention FICHIER [--company ID] [--anonymise [--remove-older-backups] --account NOM]\n"
      "    liste les fiches sorties depuis plus de cinq ans ; avec --anonymise, efface leurs données\n"
      "    personnelles et pièces jointes après avoir lu « oui » sur l'entrée standard (sur la ligne\n"
-     "    qui suit le mot de passe du compte).",
-     false, KeepingCommands::retention, "--company= --anonymise", "--anonymise"},
+     "    qui suit le mot de passe du compte). Les sauvegardes faites avant gardent ces données :\n"
+     "    --remove-older-backups les remplace par une copie du registre anonymisé (sans lui, code 4\n"
+     "    et rien n'est changé quand il y en a).",
+     false, KeepingCommands::retention, "--company= --anonymise --remove-older-backups", "--anonymise"},
     {"import-dsn",
      "import-dsn FICHIER --company ID [--apply --account NOM] DSN...\n"
      "    lit des DSN (mensuelles ou signalements de fin de contrat) et affiche ce qu'elles\n"
