@@ -142,7 +142,7 @@ bool record(const Act& act, Seal::Writer* seal)
         return false;
     const qint64 row = insert->lastInsertId().toLongLong();
     QStringList covered = values;
-    if (!PersonalValues::protect(Seal::Nature::Journal, row, &covered)
+    if ((Seal::sealing() && !PersonalValues::protect(Seal::Nature::Journal, row, &covered))
         || !seal->add(Seal::Nature::Journal, row, Seal::ajout, 0, covered) || (own && !own->finish()))
         return false;
     return transaction.commit();

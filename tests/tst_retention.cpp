@@ -448,9 +448,8 @@ private slots:
         QCOMPARE(holdsName(left.first().path), QString());
         QCOMPARE(run({"verify", left.first().path}, {}).first, 0);
         bool read = false;
-        QVERIFY(Journal::read({}, &read)
-                    .last()
-                    .detail.contains(QStringLiteral("avant l'anonymisation supprimée(s) : elles gardaient")));
+        QVERIFY(Journal::read({}, &read).last().detail.contains(
+            QStringLiteral("avant l'anonymisation supprimée(s) : elles gardaient")));
         QCOMPARE(db->getPersonne(1).value("nom"), QStringLiteral("ANONYME"));
         QCOMPARE(db->getPersonne(2).value("nom"), QStringLiteral("ACTUEL"));
         QCOMPARE(run({"verify", file}, {}).first, 0);

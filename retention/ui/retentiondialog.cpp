@@ -84,12 +84,13 @@ void RetentionDialog::on_bAnonymiser_clicked()
     // keep what the anonymisation erases.
     const QString dataFile = m_db->registerLocation();
     const QString backups = Retention::olderBackupsNotice(Retention::backupsBefore(dataFile).size());
-    if (!UserPrompt::confirm(this, QStringLiteral("Confirmation"),
-                             QStringLiteral("Anonymiser ces %1 fiche(s) ? Leurs données personnelles et leurs pièces"
-                                            " jointes seront effacées définitivement.%3\n\n%2")
-                                 .arg(m_entries.size())
-                                 .arg(lines.join(QLatin1Char('\n')), backups.isEmpty() ? QString() : QStringLiteral(" ") + backups),
-                             true))
+    if (!UserPrompt::confirm(
+            this, QStringLiteral("Confirmation"),
+            QStringLiteral("Anonymiser ces %1 fiche(s) ? Leurs données personnelles et leurs pièces"
+                           " jointes seront effacées définitivement.%3\n\n%2")
+                .arg(m_entries.size())
+                .arg(lines.join(QLatin1Char('\n')), backups.isEmpty() ? QString() : QStringLiteral(" ") + backups),
+            true))
         return;
     const AttachmentFolder attachments = AttachmentFolder::fromSettings();
     QStringList failures;
