@@ -5,7 +5,10 @@
 #include "signing.h"
 
 #include <QDateTime>
+#include <QStringList>
 #include <QVector>
+
+#include <sodium.h>
 
 namespace AccountKeys {
 
@@ -314,6 +317,109 @@ bool signHead(const QString& pseudo, const QString& chain, qint64 position, cons
         AuditSql::prepared(QStringLiteral("INSERT INTO actes_signes (chaine, position, maillon, cle_id, date_utc,"
                                           " signature) VALUES (?,?,?,?,?,?)")),
         {chain, position, head, held.keyId, date, signature});
+}
+
+namespace {
+
+// RFC 4648's base32 alphabet.
+const char base32[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+constexpr int recoveryCodeBytes = 20; // 160 bits, 32 characters
+
+QString typedCode(const QString& code)
+{
+    QString plain;
+    for (const QChar c : code) {
+        if (!c.isSpace() && c != QLatin1Char('-'))
+            plain += c.toUpper();
+    }
+    return plain;
+}
+
+} // namespace
+
+QString newRecoveryCode()
+{
+    if (sodium_init() < 0)
+        return QString();
+    unsigned char random[recoveryCodeBytes];
+    randombytes_buf(random, sizeof random);
+    QString code;
+    // Five bits a character, most significant first.
+    for (int bit = 0; bit < recoveryCodeBytes * 8; bit += 5) {
+        int value = 0;
+        for (int i = 0; i < 5; ++i) {
+            const int at = bit + i;
+            value = (value << 1) | ((random[at / 8] >> (7 - at % 8)) & 1);
+        }
+        code += QLatin1Char(base32[value]);
+    }
+    sodium_memzero(random, sizeof random);
+    return code;
+}
+
+QString groupedRecoveryCode(const QString& code)
+{
+    const QString plain = typedCode(code);
+    QStringList groups;
+    for (int i = 0; i < plain.size(); i += 4)
+        groups << plain.mid(i, 4);
+    return groups.join(QLatin1Char(' '));
+}
+
+bool holdsRegisterKey()
+{
+    return !session().registerSecret.isEmpty();
+}
+
+bool storeRecoveryCode(const QString& code)
+{
+    if (!holdsRegisterKey())
+        return AuditSql::fail(QStringLiteral("La clé du registre n'est pas ouverte dans cette session : seul un"
+                                             " administrateur dont le compte la détient donne un code de secours."));
+    const QByteArray envelope = Signing::wrap(session().registerSecret, typedCode(code));
+    if (envelope.isEmpty())
+        return AuditSql::fail(QStringLiteral("Le code de secours n'a pas pu être créé : la bibliothèque de"
+                                             " chiffrement est indisponible."));
+    return AuditSql::run(QStringLiteral("DELETE FROM cle_registre_secours"))
+        && AuditSql::run(QStringLiteral("INSERT INTO cle_registre_secours (id, enveloppe, date_utc) VALUES (1,?,?)"),
+                         {envelope, nowUtc()});
+}
+
+bool hasRecoveryCode(bool* has)
+{
+    QVariant count;
+    if (!AuditSql::scalar(QStringLiteral("SELECT count(*) FROM cle_registre_secours"), {}, &count))
+        return false;
+    *has = count.toInt() > 0;
+    return true;
+}
+
+bool recoverWithCode(const QString& code, qint64 accountId, const QString& pseudo, const QString& newPassword)
+{
+    lock();
+    QVariant envelope;
+    if (!AuditSql::scalar(QStringLiteral("SELECT enveloppe FROM cle_registre_secours WHERE id = 1"), {}, &envelope))
+        return false;
+    if (envelope.isNull())
+        return AuditSql::fail(QStringLiteral("Ce registre n'a pas de code de secours : imprimez la fiche de secours"
+                                             " depuis le compte d'un autre administrateur."));
+    QByteArray secret;
+    if (!Signing::unwrap(envelope.toByteArray(), typedCode(code), &secret))
+        return AuditSql::fail(QStringLiteral("Code de secours refusé : il n'ouvre pas la clé de ce registre (code"
+                                             " mal recopié, ou remplacé par une fiche imprimée depuis)."));
+    Session& held = session();
+    held.registerSecret = secret;
+    Signing::wipe(&secret);
+    const Signing::KeyPair pair = Signing::generate();
+    qint64 keyId = 0;
+    if (!storeKey(accountId, pseudo, pair, newPassword, &keyId) || !certifyWaitingKeys()) {
+        lock();
+        return false;
+    }
+    held.keyId = keyId;
+    held.pseudo = pseudo;
+    held.pair = pair;
+    return true;
 }
 
 } // namespace AccountKeys

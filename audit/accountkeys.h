@@ -51,4 +51,28 @@ bool keepAcross(const std::function<bool()>& restore);
 // is unlocked.
 bool signHead(const QString& pseudo, const QString& chain, qint64 position, const QByteArray& head);
 
+// The recovery code: printed on the recovery sheet and shown nowhere else,
+// it opens a second envelope of the register's key (`cle_registre_secours`,
+// wrapped under an Argon2id key from the code, as a password would be), so
+// that an administrator who lost their password can be given a new one.
+// Each sheet draws a new code; the former one opens nothing any more.
+//
+// 160 random bits in base32 (RFC 4648 letters and digits), in eight groups
+// of four; spaces, dashes and case are ignored when it is typed.
+QString newRecoveryCode();
+QString groupedRecoveryCode(const QString& code);
+// Whether this session holds the register's key (an administrator's login).
+bool holdsRegisterKey();
+// Stores the envelope of the register's key under `code`, replacing the
+// former one, inside the caller's transaction; needs holdsRegisterKey().
+bool storeRecoveryCode(const QString& code);
+// Whether the register has a recovery code.
+bool hasRecoveryCode(bool* has);
+// For an administrator account whose password was lost, inside the caller's
+// transaction: opens the register's key with `code` (false, nothing written,
+// for a wrong code), gives the account a new key wrapped under
+// `newPassword`, certified, with the register's key sealed to it, and holds
+// both as a login would, so that the act is signed by that account.
+bool recoverWithCode(const QString& code, qint64 accountId, const QString& pseudo, const QString& newPassword);
+
 } // namespace AccountKeys

@@ -55,6 +55,16 @@ const QStringList& statements()
         QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_cles_comptes_acces] ON [cles_comptes] ([acces_id] ASC)"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS [cle_registre_enveloppes] ( [cle_id] integer PRIMARY KEY NOT NULL,"
                        " [enveloppe] blob NOT NULL )"),
+        // The register's secret key wrapped under the recovery code printed
+        // on the recovery sheet (see accountkeys.h).
+        QStringLiteral("CREATE TABLE IF NOT EXISTS [cle_registre_secours] ( [id] integer PRIMARY KEY NOT NULL,"
+                       " [enveloppe] blob NOT NULL, [date_utc] text NOT NULL )"),
+        // Personal values of journal and history rows, covered by their
+        // links through these commitments (see personalvalues.h).
+        QStringLiteral("CREATE TABLE IF NOT EXISTS [valeurs_personnelles] ( [nature] text NOT NULL,"
+                       " [element_id] integer NOT NULL, [sel] blob NULL, [empreinte] blob NOT NULL )"),
+        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS [idx_valeurs_personnelles] ON [valeurs_personnelles]"
+                       " ([nature] ASC, [element_id] ASC)"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS [actes_signes] ( [id] integer PRIMARY KEY AUTOINCREMENT NOT NULL,"
                        " [chaine] text NOT NULL, [position] integer NOT NULL, [maillon] blob NOT NULL,"
                        " [cle_id] integer NOT NULL, [date_utc] text NOT NULL, [signature] blob NOT NULL )"),

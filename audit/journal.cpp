@@ -1,6 +1,7 @@
 #include "journal.h"
 
 #include "auditsql.h"
+#include "personalvalues.h"
 #include "seal.h"
 
 #include <QCoreApplication>
@@ -87,6 +88,8 @@ QString label(Kind kind)
         return QStringLiteral("Pièce jointe ajoutée");
     case Kind::PieceJointeRetiree:
         return QStringLiteral("Pièce jointe retirée");
+    case Kind::CodeSecoursRenouvele:
+        return QStringLiteral("Code de secours renouvelé");
     }
     return QString();
 }
@@ -142,7 +145,9 @@ bool record(const Act& act, Seal::Writer* seal)
                                  values.at(9), values.at(10)}))
         return false;
     const qint64 row = insert->lastInsertId().toLongLong();
-    if (!seal->add(Seal::Nature::Journal, row, Seal::ajout, 0, values) || (own && !own->finish()))
+    QStringList covered = values;
+    if ((Seal::sealing() && !PersonalValues::protect(Seal::Nature::Journal, row, &covered))
+        || !seal->add(Seal::Nature::Journal, row, Seal::ajout, 0, covered) || (own && !own->finish()))
         return false;
     return transaction.commit();
 }

@@ -49,6 +49,7 @@ enum class Kind {
     RegistreDemonstration,
     PieceJointeAjoutee,
     PieceJointeRetiree,
+    CodeSecoursRenouvele,
 };
 
 // The French name stored in the journal ("Validation", "Fiche modifiée"...).

@@ -3,6 +3,7 @@
 #include "accountkeys.h"
 #include "auditsql.h"
 #include "journal.h"
+#include "personalvalues.h"
 #include "signing.h"
 #include "sqldialect.h"
 
@@ -445,8 +446,13 @@ bool Writer::addHistoryRow(qint64 id, const QString& event)
     QStringList values;
     if (m_off)
         return true;
-    return m_ready && readRow(Nature::Historique, id, &values)
-        && add(Nature::Historique, id, event, values.first().toLongLong(), values);
+    if (!m_ready || !readRow(Nature::Historique, id, &values))
+        return false;
+    // A new row's personal value is covered through its commitment; a row
+    // rewritten in place keeps the form it was sealed in.
+    const qint64 personne = values.first().toLongLong();
+    return (event != ajout || PersonalValues::protect(Nature::Historique, id, &values))
+        && add(Nature::Historique, id, event, personne, values);
 }
 
 bool Writer::finish()

@@ -1,6 +1,7 @@
 #include "sealcheck.h"
 
 #include "auditsql.h"
+#include "personalvalues.h"
 #include "signing.h"
 #include "sqldialect.h"
 
@@ -90,8 +91,8 @@ public:
         QSqlError error;
         if (m_ownSnapshot && !SqlDialect::beginSnapshot(m_db, &error))
             return failed(error);
-        const bool read = readTables() && readSocietes() && readSignatures() && readLinks() && readEntries()
-            && readHistory() && readJournal();
+        const bool read = readTables() && readSocietes() && readSignatures() && readLinks() && readPersonalValues()
+            && readEntries() && readHistory() && readJournal();
         if (m_ownSnapshot)
             QSqlQuery(m_db).exec(QStringLiteral("COMMIT"));
         if (!read)
@@ -241,7 +242,10 @@ private:
                 const bool anotherRow = link.event != Seal::modification;
                 keep(m_historyLinks, element, std::move(link), anotherRow);
             } else {
-                keep(m_journalLinks, element, std::move(link), true);
+                // A row of the first form whose personal values were erased
+                // is sealed again: the same row.
+                const bool anotherRow = link.event != Seal::modification;
+                keep(m_journalLinks, element, std::move(link), anotherRow);
             }
             previous = stored;
             expected = position + 1;
@@ -427,6 +431,32 @@ private:
         return select(query, QStringLiteral("SELECT 1 FROM journal LIMIT 1")) && query.next();
     }
 
+    // The commitments that stand for rows' personal values.
+    bool readPersonalValues()
+    {
+        if (!has("valeurs_personnelles"))
+            return true;
+        QSqlError error;
+        if (!PersonalValues::readAll(m_db, &m_personalHistory, &m_personalJournal, &error))
+            return failed(error), false;
+        return true;
+    }
+
+    // The values a row's link covers: all of them, or for a row of the
+    // second form its other values and its personal values' commitment.
+    // False for an erased row that holds personal values again.
+    static bool covered(Seal::Nature nature, const PersonalValues::StoredRows& stored, qint64 id, QStringList* values)
+    {
+        const auto found = stored.constFind(id);
+        if (found == stored.cend())
+            return true;
+        QStringList form;
+        if (!PersonalValues::verifiedForm(nature, *values, found.value(), &form))
+            return false;
+        *values = form;
+        return true;
+    }
+
     static QString natureText(const QString& nature)
     {
         if (nature == QLatin1String("fiche"))
@@ -610,12 +640,14 @@ private:
                                        " donné à une autre ligne")
                             .arg(id)
                             .arg(shownDate(links.replaced.dateUtc)));
-            if (Seal::digest(m_key, Seal::Nature::Historique, values) != links.last.digest)
+            const QString field = values.at(1);
+            if (!covered(Seal::Nature::Historique, m_personalHistory, id, &values)
+                || Seal::digest(m_key, Seal::Nature::Historique, values) != links.last.digest)
                 altered(links.last.position,
                         QStringLiteral("la ligne d'historique n° %1 (champ « %2 ») de %3 a"
                                        " été modifiée")
                             .arg(id)
-                            .arg(values.at(1), entryName(personne)));
+                            .arg(field, entryName(personne)));
         }
         return ended(query);
     }
@@ -676,8 +708,10 @@ private:
                 altered(found.value().replaced.position,
                         QStringLiteral("la ligne du journal n° %1 a été supprimée, puis son numéro donné à une autre")
                             .arg(id));
-            if (Seal::digest(m_key, Seal::Nature::Journal, values) != found.value().last.digest)
-                altered(found.value().last.position, name() + QStringLiteral(" a été modifiée"));
+            const QString shown = name();
+            if (!covered(Seal::Nature::Journal, m_personalJournal, id, &values)
+                || Seal::digest(m_key, Seal::Nature::Journal, values) != found.value().last.digest)
+                altered(found.value().last.position, shown + QStringLiteral(" a été modifiée"));
         }
         return ended(query);
     }
@@ -725,6 +759,8 @@ private:
     QHash<qint64, Links> m_entryLinks;
     QHash<qint64, Links> m_historyLinks;
     QHash<qint64, Links> m_journalLinks;
+    PersonalValues::StoredRows m_personalHistory;
+    PersonalValues::StoredRows m_personalJournal;
     QVector<Entry> m_entries;
     QHash<qint64, int> m_entryIndex;
     QHash<qint64, QVector<HistoryRow>> m_unsealedHistory;

@@ -50,8 +50,26 @@ QString installationLine(const QString& iniPath, const QString& key)
     return QStringLiteral("dataFileKey=") + key;
 }
 
+namespace {
+
+QString recoveryCodePart(const QString& code, const QString& dataFile)
+{
+    if (code.isEmpty())
+        return QString();
+    return QStringLiteral(
+               "<p>Code de secours des administrateurs :</p><div class=\"key\">%1</div>"
+               "<p>Il rend un nouveau mot de passe à un compte administrateur qui a perdu le sien. Sur le poste"
+               " qui tient le registre, tapez <b>ledgora-admin recover %2 --account NOM</b>, puis le code (espaces"
+               " et majuscules indifférents) et le nouveau mot de passe, une ligne chacun. Ce code n'est écrit"
+               " que sur cette fiche : chaque nouvelle fiche en donne un autre, et celui des fiches précédentes"
+               " ne sert plus.</p>")
+        .arg(escaped(code), escaped(QFileInfo(dataFile).fileName()));
+}
+
+} // namespace
+
 QString html(const QString& key, const QString& iniLine, const QString& dataFile, const QDate& date,
-             const QString& iniPath, const QString& fingerprint)
+             const QString& iniPath, const QString& fingerprint, const QString& recoveryCode)
 {
     const bool grouped = isGroupable(key);
     // Six groups a line: a 48-character key reads as two lines.
@@ -87,13 +105,14 @@ QString html(const QString& key, const QString& iniLine, const QString& dataFile
                "<li>Créez (ou ouvrez) le fichier texte %8 et écrivez-y ces deux lignes,"
                " la seconde recopiée caractère par caractère :<div class=\"ini\">[General]\n%6</div></li>"
                "<li>Lancez Ledgora et, dans Configuration, choisissez le fichier du registre (ou une de ses"
-               " sauvegardes).</li></ol></body></html>")
+               " sauvegardes).</li></ol>")
         .arg(documentFontRule(), escaped(QFileInfo(dataFile).fileName()),
              escaped(date.toString(QStringLiteral("dd/MM/yyyy"))), keyLines, escaped(howToCopy), escaped(iniLine),
              escaped(QDir::toNativeSeparators(QFileInfo(dataFile).absolutePath())),
              escaped(QDir::toNativeSeparators(iniPath)),
              fingerprint.isEmpty() ? QString()
-                                   : QStringLiteral("<p>Empreinte du registre : %1</p>").arg(escaped(fingerprint)));
+                                   : QStringLiteral("<p>Empreinte du registre : %1</p>").arg(escaped(fingerprint)))
+        + recoveryCodePart(recoveryCode, dataFile) + QStringLiteral("</body></html>");
 }
 
 } // namespace RecoverySheet

@@ -25,7 +25,10 @@ QString installationLine(const QString& iniPath, const QString& key);
 // program, or /etc/ledgora/ledgora.ini for the package): the sheet says to
 // write it there again. `fingerprint` is the register's (its key and signed
 // heads), which a later verification compares with; none when empty.
+// `recoveryCode`, when given, is printed for the administrators: with it
+// `ledgora-admin recover` gives a new password to one who lost theirs.
 QString html(const QString& key, const QString& iniLine, const QString& dataFile, const QDate& date,
-             const QString& iniPath, const QString& fingerprint = QString());
+             const QString& iniPath, const QString& fingerprint = QString(),
+             const QString& recoveryCode = QString());
 
 } // namespace RecoverySheet

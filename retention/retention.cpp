@@ -3,6 +3,7 @@
 #include "attachmentfolder.h"
 #include "keeping.h"
 #include "personmentions.h"
+#include "personalvalues.h"
 #include "seal.h"
 #include "sqlrows.h"
 
@@ -93,10 +94,19 @@ bool anonymise(int personneId, const QDate& today, const AttachmentFolder& attac
         || !Keeping::anonymiseEntry(personneId, replacedFields(), QDateTime::currentDateTimeUtc())
         || !PersonMentions::erase(personneId))
         return fail(error, RegisterStore::failureReason(statementFailure()));
-    // The seal follows the rewritten entry and rows; the journal names the
-    // register number only: the act erases the rest.
+    // History and journal rows lose their personal values and keep their
+    // commitments: their links still verify. Rows an older version wrote
+    // are covered by their values: sealed again as rewritten. The journal
+    // names the register number only: the act erases the rest.
     for (const qint64 row : qAsConst(historyRows)) {
-        if (!Seal::sealHistoryRow(row, Seal::modification))
+        bool erased = false;
+        if (!PersonalValues::eraseHistoryRow(row, &erased)
+            || (!erased && !Seal::sealHistoryRow(row, Seal::modification)))
+            return fail(error, RegisterStore::auditFailureReason());
+    }
+    {
+        Seal::Writer journalRows;
+        if (!PersonalValues::eraseJournalRows(personneId, &journalRows) || !journalRows.finish())
             return fail(error, RegisterStore::auditFailureReason());
     }
     if (!Seal::sealEntry(personneId, Seal::modification))

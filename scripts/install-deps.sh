@@ -9,6 +9,8 @@ packages=(
     build-essential cmake pkg-config clang-format
     qtbase5-dev qtbase5-dev-tools qtwebengine5-dev libqt5sql5 libqt5svg5
     libsqlcipher-dev sqlcipher libsodium-dev
+    # OpenSSL's libcrypto: the tests read data files page by page, decrypted.
+    libssl-dev
     qttranslations5-l10n
     # The fonts of every printed page: Liberation Sans, then DejaVu Sans.
     fonts-liberation2 fonts-dejavu-core

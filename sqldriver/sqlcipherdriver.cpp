@@ -128,6 +128,9 @@ bool SqlCipherDriver::open(const QString& db, const QString& user, const QString
         return failOpen(tr("Impossible d'appliquer la clé du fichier de données"), rc, db, !existed);
 
     sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    // Freed space is overwritten with zeros: a value deleted or erased
+    // (anonymisation) leaves no copy in the file's free pages.
+    runQuery(m_db, QStringLiteral("PRAGMA secure_delete = ON"));
 
     QByteArray cipherVersion;
     rc = runQuery(m_db, QStringLiteral("PRAGMA cipher_version"), [&](sqlite3_stmt* stmt) {

@@ -115,6 +115,9 @@ QStringList grants(const QString& schema, const QString& workstation)
             QStringLiteral("GRANT USAGE ON ALL SEQUENCES IN SCHEMA %1").arg(schema) + to,
             QStringLiteral("GRANT INSERT, UPDATE, DELETE ON %1").arg(writable.join(QStringLiteral(", "))) + to,
             QStringLiteral("GRANT INSERT ON %1").arg(appendOnly.join(QStringLiteral(", "))) + to,
+            // An anonymisation blanks a journal row's personal values; any
+            // other text written there fails the seal's check.
+            QStringLiteral("GRANT UPDATE (valeur_avant, valeur_apres, detail) ON journal") + to,
             QStringLiteral("GRANT INSERT, UPDATE ON %1").arg(sealHead) + to};
 }
 

@@ -219,9 +219,9 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("whole usage") << QStringList{"--help"} << "Codes de sortie";
         QTest::newRow("whole usage, short") << QStringList{"-h"} << "import-csv FICHIER";
-        for (const char* command :
-             {"create", "info", "migrate", "server-setup", "demo", "journal", "verify", "export", "attachments",
-              "backups", "restore", "recovery-sheet", "retention", "import-dsn", "import-csv", "check", "seal"}) {
+        for (const char* command : {"create", "info", "migrate", "server-setup", "demo", "journal", "verify", "export",
+                                    "attachments", "backups", "restore", "recovery-sheet", "recover", "retention",
+                                    "import-dsn", "import-csv", "check", "seal"}) {
             const QString name = QLatin1String(command);
             QTest::newRow(command) << QStringList{name, "--help"} << name + QStringLiteral(" ");
             QTest::newRow(qPrintable(name + " FICHIER --help"))

@@ -397,7 +397,7 @@ private slots:
     void listReadsOnlyItsEntriesHistory()
     {
         const int alpha = db->session().companyId();
-        const int beta = db->insertSociete({{"nom", "Beta"}});
+        const int beta = db->references().insertSociete({{"nom", "Beta"}});
         QVERIFY(QSqlQuery().exec(QStringLiteral("BEGIN")));
         for (int i = 1; i <= 1001; ++i) {
             QSqlQuery insert;
@@ -428,7 +428,7 @@ private slots:
             QVERIFY2(QSqlQuery().exec(statement), qPrintable(statement));
 
         bool ok = false;
-        const PersonRows rows = db->getPersonRowsByBrouillon(0, kept, &ok);
+        const PersonRows rows = db->persons().getPersonRowsByBrouillon(0, kept, &ok);
         QVERIFY2(ok, qPrintable(db->lastError()));
         QCOMPARE(rows.size(), 2000);
         for (const int row : {0, 1, 1998, 1999}) {
@@ -442,7 +442,7 @@ private slots:
 
         // The trap works: Beta's own list meets it.
         db->session().setCompanyId(beta);
-        QVERIFY(db->getPersonRowsByBrouillon(0, kept, &ok).isEmpty());
+        QVERIFY(db->persons().getPersonRowsByBrouillon(0, kept, &ok).isEmpty());
         QVERIFY(!ok);
     }
 };

@@ -46,11 +46,12 @@ QString rebuildIni(const QString& sheetText, const QString& path)
     return path;
 }
 
-// The key as read from the grouped lines under "Clé de l'installation :".
-QString groupedKeyRead(const QString& sheetText)
+// The key as read from the grouped lines under "Clé de l'installation :"
+// (or another heading).
+QString groupedKeyRead(const QString& sheetText, const QString& heading = QStringLiteral("Clé de l'installation :"))
 {
     const QStringList lines = sheetText.split(QLatin1Char('\n'));
-    const int start = lines.indexOf(QStringLiteral("Clé de l'installation :"));
+    const int start = lines.indexOf(heading);
     QString key;
     const QRegularExpression groups(QStringLiteral("^[0-9A-Za-z]{1,4}( [0-9A-Za-z]{1,4})*$"));
     for (int i = start + 1; start >= 0 && i < lines.size(); ++i) {
@@ -227,6 +228,48 @@ private slots:
         QVERIFY(after.open(QIODevice::ReadOnly));
         QCOMPARE(after.readAll(), before);
         QCOMPARE(run({"recovery-sheet", file, "--account", "admin"}, admin).first, 1);
+
+        // The sheet's recovery code gives the administrator a new password;
+        // a wrong code, or the code of a sheet printed before the newest,
+        // changes nothing.
+        const QString code = groupedKeyRead(text, QStringLiteral("Code de secours des administrateurs :"));
+        QCOMPARE(code.size(), 32);
+        const QByteArray newPassword = "un autre mot de passe 2026";
+        const auto journalRows = [&] { return run({"journal", file}).second.count(QLatin1Char('\n')); };
+        const int rowsBefore = journalRows();
+        const auto refusedCode = [&](const QString& wrong) {
+            const auto refused
+                = run({"recover", file, "--account", "admin"}, wrong.toUtf8() + "\n" + newPassword + "\n");
+            QVERIFY2(refused.first == 4, qPrintable(refused.second));
+            QVERIFY2(refused.second.contains(QStringLiteral("Code de secours refusé")), qPrintable(refused.second));
+            QCOMPARE(journalRows(), rowsBefore);
+            QCOMPARE(run({"info", file, "--account", "admin"}, admin).first, 0);
+        };
+        QString wrong = code;
+        wrong[5] = wrong.at(5) == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+        refusedCode(wrong);
+        // Not an administrator: refused even with the right code.
+        QCOMPARE(run({"recover", file, "--account", "saisie"}, code.toUtf8() + "\n" + newPassword + "\n").first, 4);
+
+        const auto recovered
+            = run({"recover", file, "--account", "admin"}, code.toLower().toUtf8() + "\n" + newPassword + "\n");
+        QVERIFY2(recovered.first == 0, qPrintable(recovered.second));
+        QCOMPARE(run({"info", file, "--account", "admin"}, admin).first, 4);
+        QCOMPARE(run({"info", file, "--account", "admin"}, newPassword + "\n").first, 0);
+        const QStringList journal = run({"journal", file}).second.split(QLatin1Char('\n'));
+        const QStringList act = journal.filter(QStringLiteral("mot de passe rétabli avec le code de secours"));
+        QCOMPARE(act.size(), 1);
+        QVERIFY2(act.first().contains(QStringLiteral(" | admin | ")), qPrintable(act.first()));
+        // The act is signed by the account's new, certified key.
+        const auto verified = run({"verify", file});
+        QVERIFY2(verified.first == 0, qPrintable(verified.second));
+        // A new sheet, under the new password, takes the former code's place.
+        QVERIFY(QFile::remove(pdf));
+        QCOMPARE(run({"recovery-sheet", file, "--account", "admin", "--pdf", pdf}, newPassword + "\n").first, 0);
+        const int rowsAfter = journalRows();
+        const auto stale = run({"recover", file, "--account", "admin"}, code.toUtf8() + "\nencore un autre 2026\n");
+        QCOMPARE(stale.first, 4);
+        QCOMPARE(journalRows(), rowsAfter);
     }
 };
 

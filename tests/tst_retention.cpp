@@ -2,7 +2,9 @@
 // anonymisation in the store, the dialog and the command.
 
 #include "attachmentfolder.h"
+#include "backupcatalog.h"
 #include "journal.h"
+#include "plainpages.h"
 #include "registerstore.h"
 #include "retention.h"
 #include "retentiondialog.h"
@@ -213,13 +215,13 @@ private slots:
                                  "societe_id", "brouillon", "nationalite"})
             QCOMPARE(after.value(kept), before.value(kept));
 
+        // History rows of the erased fields lose their values; the others
+        // keep theirs.
         const QList<QStringList> history = historyOf(id);
         QCOMPARE(history.size(), historyBefore.size());
         for (const QStringList& row : history) {
-            if (row.first() == "nom")
-                QCOMPARE(row.last(), QStringLiteral("ANONYME"));
-            else if (row.first() == "date_naissance")
-                QCOMPARE(row.last(), QStringLiteral("1984-01-01"));
+            if (row.first() == "nom" || row.first() == "date_naissance")
+                QCOMPARE(row.last(), QString());
             else if (row.first() == "poste")
                 QCOMPARE(row.last(), QStringLiteral("CUISINIER"));
         }
@@ -230,12 +232,22 @@ private slots:
         QVERIFY(!QFileInfo::exists(folder.personFolder(id)));
 
         // One journal row names the register number and nothing personal;
-        // the rows written before stay as they were, names included (the
-        // journal is never changed).
+        // the rows written before about the person lose their values and
+        // keep everything else; the other rows stay as they were.
         const QList<Journal::Row> journal = journalRows();
         QCOMPARE(journal.size(), journalBefore.size() + 1);
-        for (int i = 0; i < journalBefore.size(); ++i)
-            QCOMPARE(written(journal.at(i)), written(journalBefore.at(i)));
+        int erasedRows = 0;
+        for (int i = 0; i < journalBefore.size(); ++i) {
+            Journal::Row expected = journalBefore.at(i);
+            if (expected.personneId == id) {
+                expected.avant.clear();
+                expected.apres.clear();
+                expected.detail.clear();
+                ++erasedRows;
+            }
+            QCOMPARE(written(journal.at(i)), written(expected));
+        }
+        QVERIFY(erasedRows >= 3); // written, validated, changed
         const Journal::Row act = journal.last();
         QCOMPARE(act.acte, QStringLiteral("Anonymisation"));
         QCOMPARE(act.detail, QStringLiteral("fiche n° 1 : données personnelles et pièces jointes effacées"));
@@ -255,6 +267,74 @@ private slots:
         QCOMPARE(db->persons().getPersonne(neighbour).value("qualification"), QStringLiteral("Cadre"));
         QCOMPARE(db->attachments().getAttachements(QString::number(neighbour)).size(), 1);
         QVERIFY(QFileInfo::exists(folder.filePath(neighbour, "passeport.pdf")));
+    }
+
+    // No former value is left anywhere in the data file, free pages
+    // included, and the seal verifies: history and journal rows keep their
+    // values' commitments. A row of the older form is sealed again.
+    void noFormerValueLeftInTheFile()
+    {
+        const QStringList former{"ZORGLUBIEN", "Philibertine", "WQXKMNAZ", "287057512399988", "PASSE-77Q"};
+        const int id
+            = add(person("ZORGLUBIEN", "31/03/2010", {{"prenom", "Philibertine"}, {"numero_ss", "287057512399988"}}));
+        FieldMap changed = db->persons().getPersonne(id);
+        for (const QString& field : PersonEntries::personneDateFields())
+            changed[field] = PersonEntries::toShownDate(changed.value(field));
+        changed["nom"] = "WQXKMNAZ";
+        changed["etr_num_doc"] = "PASSE-77Q";
+        QVERIFY(db->persons().updatePersonne(id, changed));
+        // A journal row as older versions sealed it: every value in its link.
+        {
+            QSqlQuery insert;
+            QVERIFY(insert.exec(QStringLiteral("INSERT INTO journal (date_utc, date_locale, compte, poste, acte,"
+                                               " personne_id, detail) VALUES ('2019-01-02 10:00:00',"
+                                               " '2019-01-02 11:00:00', 'admin', 'poste', 'Import', %1,"
+                                               " 'ZORGLUBIEN 287057512399988')")
+                                    .arg(id)));
+            const qint64 row = insert.lastInsertId().toLongLong();
+            QStringList values;
+            Seal::Writer writer;
+            QVERIFY(Seal::readRow(Seal::Nature::Journal, row, &values));
+            QVERIFY(writer.add(Seal::Nature::Journal, row, Seal::ajout, 0, values) && writer.finish());
+        }
+        const QString file = QSqlDatabase::database().databaseName();
+        const auto leftIn = [&] {
+            QString error;
+            const QByteArray plain = PlainPages::decrypt(file, TestSupport::testDataFileKey(), &error);
+            QStringList found;
+            if (plain.isEmpty())
+                return QStringList{error};
+            for (const QString& value : former) {
+                if (plain.contains(value.toUtf8()))
+                    found << value;
+            }
+            return found;
+        };
+        // The reading sees every value before.
+        QCOMPARE(leftIn(), former);
+
+        const AttachmentFolder folder(m_dir->filePath("pieces"));
+        QString reason;
+        QVERIFY2(Retention::anonymise(id, today, folder, &reason), qPrintable(reason));
+        QCOMPARE(leftIn(), QStringList());
+        const SealCheck::Report report = SealCheck::verify(QSqlDatabase::database(), Seal::key());
+        QVERIFY2(report.intact(), qPrintable(report.firstProblem()));
+        QVERIFY(report.unsealed.isEmpty());
+        const TestSupport::ProgramResult verified
+            = TestSupport::runAdmin(m_registers.filePath("ledgora.ini"), {"verify", file});
+        QVERIFY2(verified.code == 0, qPrintable(verified.out + verified.err));
+
+        // An erased value written back is an alteration, in either form.
+        const QString erasedRows[] = {
+            QStringLiteral("journal SET detail = '%1' WHERE personne_id = %2 AND acte <> 'Anonymisation'"),
+            QStringLiteral("personnes_updates SET field_value = '%1' WHERE personne_id = %2 AND field_name = 'nom'")};
+        for (const QString& rows : erasedRows) {
+            QSqlQuery query;
+            QVERIFY(query.exec(QStringLiteral("UPDATE ") + rows.arg("ZORGLUBIEN").arg(id)));
+            QVERIFY(!SealCheck::verify(QSqlDatabase::database(), Seal::key()).intact());
+            QVERIFY(query.exec(QStringLiteral("UPDATE ") + rows.arg("").arg(id)));
+            QVERIFY(SealCheck::verify(QSqlDatabase::database(), Seal::key()).intact());
+        }
     }
 
     // Numbering and the statistics of the tab stay the same, now and at a
@@ -347,14 +427,46 @@ private slots:
                      .first,
                  4);
         QCOMPARE(db->persons().getPersonne(1).value("nom"), QStringLiteral("ANCIEN"));
-        const auto done
+        // The backups made before keep the data: removed only when asked.
+        const auto holdsName = [&](const QString& copy) {
+            QString error;
+            const QByteArray plain = PlainPages::decrypt(copy, TestSupport::testDataFileKey(), &error);
+            return plain.isEmpty() ? error : QString(plain.contains("ANCIEN") ? "ANCIEN" : "");
+        };
+        const auto withoutConsent
             = run({"retention", file, "--anonymise", "--account", "admin"}, TestSupport::adminAccountInput() + "oui\n");
+        QCOMPARE(withoutConsent.first, 4);
+        QCOMPARE(db->persons().getPersonne(1).value("nom"), QStringLiteral("ANCIEN"));
+        // The copies ledgora-admin made, in the user's data folder.
+        const auto copiesOfTool = [&] {
+            QStandardPaths::setTestModeEnabled(false);
+            const QList<BackupCatalog::Copy> copies = BackupCatalog::copiesOf(file);
+            QStandardPaths::setTestModeEnabled(true);
+            return copies;
+        };
+        const QList<BackupCatalog::Copy> older = copiesOfTool();
+        QVERIFY(!older.isEmpty());
+        QVERIFY(std::any_of(older.cbegin(), older.cend(),
+                            [&](const BackupCatalog::Copy& copy) { return holdsName(copy.path) == "ANCIEN"; }));
+        const auto done = run({"retention", file, "--anonymise", "--remove-older-backups", "--account", "admin"},
+                              TestSupport::adminAccountInput() + "oui\n");
         QCOMPARE(done.first, 0);
         QVERIFY(done.second.contains(QStringLiteral("N° 1 anonymisée")));
+        QVERIFY(done.second.contains(QStringLiteral("sauvegarde(s) faite(s) avant l'anonymisation supprimée(s)")));
+        const QList<BackupCatalog::Copy> left = copiesOfTool();
+        QCOMPARE(left.size(), 1);
+        for (const BackupCatalog::Copy& copy : older)
+            QVERIFY(!QFileInfo::exists(copy.path));
+        QCOMPARE(holdsName(left.first().path), QString());
+        QCOMPARE(run({"verify", left.first().path}, {}).first, 0);
+        bool read = false;
+        QVERIFY(Journal::read({}, &read).last().detail.contains(
+            QStringLiteral("avant l'anonymisation supprimée(s) : elles gardaient")));
         QCOMPARE(db->persons().getPersonne(1).value("nom"), QStringLiteral("ANONYME"));
         QCOMPARE(db->persons().getPersonne(2).value("nom"), QStringLiteral("ACTUEL"));
         QCOMPARE(run({"verify", file}, {}).first, 0);
         QCOMPARE(journalRows().last().acte, QStringLiteral("Anonymisation"));
+        QCOMPARE(holdsName(file), QString());
         QCOMPARE(journalRows().last().compte, QStringLiteral("admin"));
     }
 };

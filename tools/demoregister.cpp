@@ -577,7 +577,7 @@ int command(const QString& path, const QString& entriesText, QTextStream& out, Q
     // Logged in again after the opening, which forgets the keys: the
     // demonstration's acts are signed by its administrator.
     if (!db->createDataFile(partial, password, Admin::accountName()) || !db->openDataFile(partial)
-        || db->login(Admin::accountName(), password).isEmpty()) {
+        || db->accounts().login(Admin::accountName(), password).isEmpty()) {
         err << u8("Erreur : impossible de créer le registre ") << path << u8(" : ") << db->lastError() << u8("\n");
         removePartial(partial);
         return Unreadable;

@@ -3,6 +3,7 @@
 #include "admincommand.h"
 #include "attachmentfolder.h"
 #include "backupcatalog.h"
+#include "olderbackups.h"
 #include "outputfile.h"
 #include "recoverysheetpdf.h"
 #include "registerstore.h"
@@ -128,10 +129,13 @@ int retention(const QStringList& args)
     QString file;
     int societeId = 0;
     bool anonymise = false;
-    const QString usage = u8("retention attend FICHIER [--company ID] [--anonymise]");
+    bool removeOlderBackups = false;
+    const QString usage = u8("retention attend FICHIER [--company ID] [--anonymise [--remove-older-backups]]");
     for (int i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--anonymise")) {
             anonymise = true;
+        } else if (args.at(i) == QLatin1String("--remove-older-backups")) {
+            removeOlderBackups = true;
         } else if (args.at(i) == QLatin1String("--company") && i + 1 < args.size()) {
             bool ok = false;
             societeId = args.at(++i).toInt(&ok);
@@ -163,6 +167,13 @@ int retention(const QStringList& args)
     out().flush();
     if (!anonymise || entries.isEmpty())
         return Ok;
+    // The copies made before keep what the anonymisation erases: removed
+    // only when the administrator says so.
+    const int olderBackups = Retention::backupsBefore(file).size();
+    if (olderBackups > 0 && !removeOlderBackups)
+        return fail(Refused,
+                    Retention::olderBackupsNotice(olderBackups)
+                        + u8(" Ajoutez --remove-older-backups pour l'accepter ; rien n'a été changé."));
 
     err() << u8("Anonymiser ces ") << entries.size()
           << u8(" fiche(s) ? Leurs données personnelles et pièces jointes seront effacées. Tapez « oui » pour"
@@ -184,6 +195,14 @@ int retention(const QStringList& args)
             err() << u8("Erreur : N° ") << entry.value(QStringLiteral("num_ordre")) << u8(" : ") << reason << u8("\n");
         }
     }
+    int removed = 0;
+    QString reason;
+    if (failures < entries.size() && !Retention::replaceOlderBackups(file, &removed, &reason)) {
+        err() << u8("Erreur : ") << reason << u8("\n");
+        ++failures;
+    }
+    if (removed > 0)
+        out() << removed << u8(" sauvegarde(s) faite(s) avant l'anonymisation supprimée(s)\n");
     return failures == 0 ? Ok : OutputFailed;
 }
 

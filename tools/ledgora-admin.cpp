@@ -15,6 +15,7 @@
 #include "ledgoraversion.h"
 #include "password.h"
 #include "printsetup.h"
+#include "recovercommand.h"
 #include "registerinventory.h"
 #include "registerstore.h"
 #include "serverroles.h"
@@ -185,16 +186,24 @@ const Command commands[] = {
      false, KeepingCommands::restore, "--force --reason=", nullptr},
     {"recovery-sheet",
      "recovery-sheet [FICHIER] --account NOM --pdf SORTIE.pdf\n"
-     "    écrit la fiche de secours (clé de l'installation et comment refaire ledgora.ini) à imprimer\n"
-     "    et ranger sous clé ; pour un compte administrateur du registre, dont le mot de passe est lu\n"
-     "    sur l'entrée standard.",
-     true, KeepingCommands::recoverySheet, "--pdf=", ""},
+     "    écrit la fiche de secours (clé de l'installation, comment refaire ledgora.ini, et un nouveau\n"
+     "    code de secours des administrateurs, inscrit au journal) à imprimer et ranger sous clé ;\n"
+     "    pour un compte administrateur du registre, dont le mot de passe est lu sur l'entrée standard.",
+     true, KeepingCommands::recoverySheet, "--pdf=", nullptr},
+    {"recover",
+     "recover FICHIER --account NOM\n"
+     "    donne un nouveau mot de passe au compte administrateur NOM qui a perdu le sien : lit le code\n"
+     "    de secours de la fiche de secours, puis le nouveau mot de passe, une ligne chacun sur\n"
+     "    l'entrée standard. Code 4 pour un code refusé (rien n'est changé).",
+     false, RecoverCommand::run, "", nullptr},
     {"retention",
-     "retention FICHIER [--company ID] [--anonymise --account NOM]\n"
+     "retention FICHIER [--company ID] [--anonymise [--remove-older-backups] --account NOM]\n"
      "    liste les fiches sorties depuis plus de cinq ans ; avec --anonymise, efface leurs données\n"
      "    personnelles et pièces jointes après avoir lu « oui » sur l'entrée standard (sur la ligne\n"
-     "    qui suit le mot de passe du compte).",
-     false, KeepingCommands::retention, "--company= --anonymise", "--anonymise"},
+     "    qui suit le mot de passe du compte). Les sauvegardes faites avant gardent ces données :\n"
+     "    --remove-older-backups les remplace par une copie du registre anonymisé (sans lui, code 4\n"
+     "    et rien n'est changé quand il y en a).",
+     false, KeepingCommands::retention, "--company= --anonymise --remove-older-backups", "--anonymise"},
     {"import-dsn",
      "import-dsn FICHIER --company ID [--apply --account NOM] DSN...\n"
      "    lit des DSN (mensuelles ou signalements de fin de contrat) et affiche ce qu'elles\n"
@@ -277,7 +286,7 @@ int usage()
 // Commands that read the register and record no act.
 bool onlyReads(const Command& command)
 {
-    for (const char* name : {"info", "journal", "verify", "check", "recovery-sheet"}) {
+    for (const char* name : {"info", "journal", "verify", "check"}) {
         if (qstrcmp(command.name, name) == 0)
             return true;
     }
@@ -344,7 +353,8 @@ int main(int argc, char* argv[])
         return fail(Refused,
                     u8("cette commande crée un registre : nommez son premier administrateur avec --account NOM"
                        " (son mot de passe est lu sur l'entrée standard). Rien n'a été écrit."));
-    if (!account.isEmpty() && !createsRegister(*command)) {
+    // recover reads the recovery code where a password would be.
+    if (!account.isEmpty() && !createsRegister(*command) && qstrcmp(command->name, "recover") != 0) {
         const QString password = readStdinLine();
         if (password.isEmpty())
             return fail(Refused,

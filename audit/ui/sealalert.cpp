@@ -92,7 +92,7 @@ void SealAlert::offerSealing()
     RegisterStore* db = RegisterStore::getInstance();
     if (!db->session().loggedIn())
         return;
-    if (db->currentRole() != Roles::Role::Administrateur) {
+    if (db->accounts().currentRole() != Roles::Role::Administrateur) {
         UserPrompt::message(m_window, QMessageBox::Warning, QStringLiteral("Alerte"),
                             QStringLiteral("Ce registre, tenu par une version antérieure du programme, n'est pas"
                                            " scellé : aucune modification n'y est enregistrée avant qu'un"
@@ -149,7 +149,7 @@ void SealAlert::finished()
         // Links written after the last signed act, by no account: an
         // administrator looks at them, then seals them with a signed act.
         RegisterStore* db = RegisterStore::getInstance();
-        if (db->session().loggedIn() && db->currentRole() == Roles::Role::Administrateur)
+        if (db->session().loggedIn() && db->accounts().currentRole() == Roles::Role::Administrateur)
             UserPrompt::message(
                 m_window, QMessageBox::Warning, QStringLiteral("Alerte"),
                 QStringLiteral("Écritures non signées : %1 maillon(s) du sceau écrit(s) après le dernier acte signé,"

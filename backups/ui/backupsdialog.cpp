@@ -119,7 +119,7 @@ void BackupsDialog::on_bRestaurer_clicked()
             true))
         return;
     Restore::Outcome outcome = Restore::fromCopy(copy.path);
-    if (!outcome.restored && outcome.forceable && RegisterStore::getInstance()->mayDo(Roles::Act::Restore))
+    if (!outcome.restored && outcome.forceable && RegisterStore::getInstance()->accounts().mayDo(Roles::Act::Restore))
         outcome = forceRestore(copy.path, outcome.reason);
     if (!outcome.restored) {
         if (!outcome.reason.isEmpty())

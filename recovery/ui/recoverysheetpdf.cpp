@@ -1,5 +1,7 @@
 #include "recoverysheetpdf.h"
 
+#include "accountkeys.h"
+#include "accountrecovery.h"
 #include "installation.h"
 #include "outputfile.h"
 #include "recoverysheet.h"
@@ -9,6 +11,7 @@
 #include <QDate>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
@@ -87,9 +90,13 @@ bool writePdf(const QString& target, const QString& dataFile, QString* error)
                      .arg(QDir::toNativeSeparators(Installation::filePath()));
         return false;
     }
+    // A new recovery code, when this administrator's session holds the
+    // register's key; it replaces the former one once the sheet is written.
+    const QString code = AccountKeys::holdsRegisterKey() ? AccountKeys::newRecoveryCode() : QString();
     const QByteArray pdf = renderPdf(html(key, installationLine(Installation::filePath(), key), dataFile,
                                           QDate::currentDate(), QFileInfo(Installation::filePath()).absoluteFilePath(),
-                                          WorkstationMemory::currentFingerprint()),
+                                          WorkstationMemory::currentFingerprint(),
+                                          AccountKeys::groupedRecoveryCode(code)),
                                      error);
     if (pdf.isEmpty())
         return false;
@@ -97,6 +104,14 @@ bool writePdf(const QString& target, const QString& dataFile, QString* error)
     if (!OutputFile::writeWhole(target, pdf, OutputFile::Kind::Pdf, &why)) {
         *error = QStringLiteral("La fiche de secours n'a pas pu être écrite dans %1 : %2.")
                      .arg(QDir::toNativeSeparators(target), why);
+        return false;
+    }
+    // A sheet whose code the register does not know would deceive: removed.
+    if (!code.isEmpty() && !AccountRecovery::renewCode(code, &why)) {
+        QFile::remove(target);
+        *error = QStringLiteral("Le code de secours n'a pas pu être enregistré dans le registre, la fiche n'est pas"
+                                " gardée : %1")
+                     .arg(why);
         return false;
     }
     return true;

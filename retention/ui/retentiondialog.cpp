@@ -3,6 +3,7 @@
 
 #include "attachmentfolder.h"
 #include "dialogsetup.h"
+#include "olderbackups.h"
 #include "retention.h"
 #include "sqlrows.h"
 #include "userprompt.h"
@@ -79,12 +80,17 @@ void RetentionDialog::on_bAnonymiser_clicked()
         lines << Retention::describe(entry);
     if (m_entries.size() > shownAtMost)
         lines << QStringLiteral("… et %1 autre(s) fiche(s), toutes dans la liste.").arg(m_entries.size() - shownAtMost);
-    if (!UserPrompt::confirm(this, QStringLiteral("Confirmation"),
-                             QStringLiteral("Anonymiser ces %1 fiche(s) ? Leurs données personnelles et leurs pièces"
-                                            " jointes seront effacées définitivement.\n\n%2")
-                                 .arg(m_entries.size())
-                                 .arg(lines.join(QLatin1Char('\n'))),
-                             true))
+    // Consent to remove the older backups is part of the question: they
+    // keep what the anonymisation erases.
+    const QString dataFile = m_db->registerLocation();
+    const QString backups = Retention::olderBackupsNotice(Retention::backupsBefore(dataFile).size());
+    if (!UserPrompt::confirm(
+            this, QStringLiteral("Confirmation"),
+            QStringLiteral("Anonymiser ces %1 fiche(s) ? Leurs données personnelles et leurs pièces"
+                           " jointes seront effacées définitivement.%3\n\n%2")
+                .arg(m_entries.size())
+                .arg(lines.join(QLatin1Char('\n')), backups.isEmpty() ? QString() : QStringLiteral(" ") + backups),
+            true))
         return;
     const AttachmentFolder attachments = AttachmentFolder::fromSettings();
     QStringList failures;
@@ -97,6 +103,10 @@ void RetentionDialog::on_bAnonymiser_clicked()
         if (!done)
             failures << QStringLiteral("N° %1 : %2").arg(entry.value(QStringLiteral("num_ordre")), reason);
     }
+    int removed = 0;
+    QString reason;
+    if (m_anonymised && !Retention::replaceOlderBackups(dataFile, &removed, &reason))
+        failures << reason;
     if (!failures.isEmpty())
         UserPrompt::error(this,
                           QStringLiteral("Certaines fiches n'ont pas été entièrement anonymisées :\n\n")
