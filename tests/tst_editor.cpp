@@ -1038,6 +1038,8 @@ void TestEditor::copyAsksFirst()
     QCOMPARE(combo(d, "cType")->currentText(), QString()); // the contract is not copied
     QVERIFY(box(d, "gPieceJointe")->isHidden());
     QCOMPARE(button(d, "bInfosNext")->text(), QStringLiteral("Ajouter"));
+    QVERIFY(typedDate(d, "dDateDebut")->text().isEmpty()); // nor its start
+    QTest::keyClicks(date(d, "dDateDebut"), QStringLiteral("01/03/2018"));
     const FieldMap map = saveNew(d);
     QCOMPARE(map.value("etr_num_doc"), QStringLiteral("X1"));
     QCOMPARE(map.value("etr_date_fin"), QStringLiteral("01/01/2030"));

@@ -41,8 +41,10 @@ public:
             const QRect normal = m_window->isMaximized() ? m_window->normalGeometry() : m_window->geometry();
             if (normal.size().isValid())
                 Settings::setValue(key(m_name), normal.size());
+            // move() places the frame: its corner is kept, not the inside's.
+            const QPoint frame = m_window->pos() - m_window->geometry().topLeft();
             if (m_keepsPlace && normal.isValid())
-                Settings::setValue(placeKey(m_name), normal.topLeft());
+                Settings::setValue(placeKey(m_name), normal.topLeft() + frame);
         }
         return false;
     }
