@@ -5,6 +5,8 @@
 #include "printsetup.h"
 
 #include <QEventLoop>
+#include <QPointer>
+#include <QSharedPointer>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -73,16 +75,20 @@ bool HeadlessDocument::load(const QString& html, QString* error)
     return true;
 }
 
+// The engine answers a call that timed out later, or when the page goes:
+// the answer then reaches neither the loop nor the result, both gone.
 QVariant HeadlessDocument::evaluate(const QString& script)
 {
     QEventLoop loop;
-    QVariant result;
-    m_page->runJavaScript(script, [&](const QVariant& value) {
-        result = value;
-        loop.quit();
+    const QPointer<QEventLoop> waiting(&loop);
+    const auto result = QSharedPointer<QVariant>::create();
+    m_page->runJavaScript(script, [waiting, result](const QVariant& value) {
+        *result = value;
+        if (waiting)
+            waiting->quit();
     });
     waitFor(loop);
-    return result;
+    return *result;
 }
 
 int HeadlessDocument::pageCount()
@@ -93,14 +99,16 @@ int HeadlessDocument::pageCount()
 QByteArray HeadlessDocument::pdfData()
 {
     QEventLoop loop;
-    QByteArray pdf;
+    const QPointer<QEventLoop> waiting(&loop);
+    const auto pdf = QSharedPointer<QByteArray>::create();
     m_page->printToPdf(
-        [&](const QByteArray& data) {
-            pdf = data;
-            loop.quit();
+        [waiting, pdf](const QByteArray& data) {
+            *pdf = data;
+            if (waiting)
+                waiting->quit();
         },
         pdfPageLayout());
-    return waitFor(loop) ? pdf : QByteArray();
+    return waitFor(loop) ? *pdf : QByteArray();
 }
 
 bool HeadlessDocument::printToPdf(const QString& filePath, QString* error)
