@@ -3,10 +3,11 @@
 // writing of all its proposals, each against the company's list read (the
 // registered list with its history) measured in the same run.
 //
-// Then the readers alone, each run in a process of its own so that its peak
-// memory is its own: a DSN deposit of 10 MB and of 100 MB (people with
-// their pay and contribution blocks, as payrolls write them) and a staff
-// spreadsheet of one million rows. Peak memory is given against the file's
+// Then the previews of large files, each run in a process of its own so
+// that its peak memory is its own: a DSN deposit of 10 MB and of 100 MB
+// (people with their pay and contribution blocks, as payrolls write them)
+// and a staff spreadsheet of one million rows, each read and compared with
+// an empty company (every contract a new entry, the most proposals). Peak memory is given against the file's
 // size, above that of the same process reading nothing; time as the ratio of
 // the 100 MB reading to ten times the 10 MB one (1 for a linear reader).
 //
@@ -244,13 +245,15 @@ int probe(const QString& kind, const QString& path)
         Dsn::Error error;
         if (!Dsn::readFile(path, &file, &error))
             qFatal("line %d: %s", error.line, qPrintable(error.reason));
-        entries = DsnMapping::entries(file, QStringLiteral("banc.dsn")).size();
+        const ImportEntries read = DsnMapping::entries(file, QStringLiteral("banc.dsn"));
+        file = Dsn::File();
+        entries = ImportPreview::build(read, ImportPreview::CompanyRegister()).size();
     } else if (kind == QLatin1String("--probe-csv")) {
         CsvImport::Result result;
         Csv::Error error;
         if (!CsvImport::readFile(path, CsvImport::Context(), &result, &error))
             qFatal("line %d: %s", error.line, qPrintable(error.reason));
-        entries = result.entries.size();
+        entries = ImportPreview::build(result.entries, ImportPreview::CompanyRegister()).size();
     }
     const qint64 elapsed = timer.elapsed();
     rusage usage{};
@@ -279,7 +282,9 @@ Probe runProbe(const QString& kind, const QString& path)
 void readers(const QTemporaryDir& dir)
 {
     const Probe idle = runProbe(QStringLiteral("--probe-idle"), QString());
-    std::printf("Readers alone (a process each; %.0f MB for the process reading nothing):\n", idle.peakMb);
+    std::printf("Previews of large files against an empty company (a process each; %.0f MB for the process reading"
+                " nothing):\n",
+                idle.peakMb);
     QMap<int, Probe> dsn;
     const int small = BenchMode::size(10, 1);
     const int large = BenchMode::size(100, 10);
@@ -289,7 +294,7 @@ void readers(const QTemporaryDir& dir)
         const double size = QFileInfo(path).size() / 1048576.0;
         const Probe read = runProbe(QStringLiteral("--probe-dsn"), path);
         dsn.insert(megabytes, read);
-        std::printf("  DSN %6.1f MB, %7d contracts: peak %7.1f MB above idle = %.2f x the file (limit 4 x + 100 MB:"
+        std::printf("  DSN %6.1f MB, %7d proposals: peak %7.1f MB above idle = %.2f x the file (limit 4 x + 100 MB:"
                     " %.0f MB), %8.0f ms\n",
                     size, read.entries, read.peakMb - idle.peakMb, (read.peakMb - idle.peakMb) / size, 4 * size + 100,
                     read.ms);
@@ -301,10 +306,10 @@ void readers(const QTemporaryDir& dir)
     writeLargeCsv(csv, BenchMode::size(1000000, 10000));
     const double size = QFileInfo(csv).size() / 1048576.0;
     const Probe read = runProbe(QStringLiteral("--probe-csv"), csv);
-    std::printf("  CSV %6.1f MB, %7d rows: peak %7.1f MB above idle = %.2f x the file (limit 4 x + 100 MB: %.0f MB),"
-                " %8.0f ms\n",
-                size, read.entries, read.peakMb - idle.peakMb, (read.peakMb - idle.peakMb) / size, 4 * size + 100,
-                read.ms);
+    std::printf(
+        "  CSV %6.1f MB, %7d proposals: peak %7.1f MB above idle = %.2f x the file (limit 4 x + 100 MB: %.0f MB),"
+        " %8.0f ms\n",
+        size, read.entries, read.peakMb - idle.peakMb, (read.peakMb - idle.peakMb) / size, 4 * size + 100, read.ms);
     QFile::remove(csv);
 }
 
@@ -360,7 +365,7 @@ int main(int argc, char* argv[])
     int listRows = 0;
     const double listRead = medianMs(runs, [&] { listRows = db->persons().getPersonnesByBrouillon(0).size(); });
 
-    QList<ImportPreview::Proposal> proposals;
+    ImportPreview::Proposals proposals;
     const auto previewOnce = [&] {
         Dsn::File file;
         Dsn::Error error;

@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QIODevice;
+
 // CSV as French spreadsheets write and read it. Written: UTF-8 with a
 // byte-order mark, ";" between cells, CR-LF, RFC 4180 quoting, and every cell
 // that a spreadsheet would run as a formula turned into text. Read: ";" or ","
@@ -36,5 +40,22 @@ struct Error
 };
 
 bool read(const QByteArray& bytes, Table* table, Error* error);
+
+// What readRows() found of the file as a whole.
+struct Format
+{
+    QChar separator;
+    QString encoding;
+};
+
+// Called with each row read and the line it starts on; false stops the
+// reading, with the reason in `error`.
+using RowHandler = std::function<bool(const QStringList& row, int line, Error* error)>;
+
+// Reads the table from `device` one row at a time, never holding the whole
+// file, its text or its rows: a first pass over the bytes finds the encoding
+// (the device must be seekable), the header row the separator. False with
+// the reason and its line when the file cannot be read or `row` stops.
+bool readRows(QIODevice* device, const RowHandler& row, Format* format, Error* error);
 
 } // namespace Csv

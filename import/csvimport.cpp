@@ -5,11 +5,14 @@
 #include "vocabulary.h"
 #include "xlsxreader.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+
+#include <memory>
 
 namespace CsvImport {
 
@@ -315,63 +318,122 @@ QString contractType(const QString& typed)
     return types.value(TextFold::key(typed));
 }
 
+namespace {
+
+// The header row, then each row in turn, into the result: a row is read
+// into its entry as it comes and kept in the entry's byte form only.
+class TableImport
+{
+public:
+    TableImport(const QString& fileName, const Context& context, Result* result)
+        : m_fileName(fileName)
+        , m_context(context)
+        , m_result(result)
+    {
+    }
+
+    bool take(const QStringList& cells, int line, Csv::Error* error)
+    {
+        if (!m_reader)
+            return header(cells, line, error);
+        if (std::all_of(cells.cbegin(), cells.cend(), [](const QString& cell) { return cell.trimmed().isEmpty(); }))
+            return true;
+        ImportEntry entry;
+        QString reason;
+        if (!m_reader->read(cells, &entry, &reason)) {
+            m_result->badRows << BadRow{line, reason};
+            return true;
+        }
+        entry.source = u8("%1, ligne %2").arg(m_fileName).arg(line);
+        m_result->entries << entry;
+        return true;
+    }
+
+private:
+    // Each known column once; the others named and ignored.
+    bool header(const QStringList& header, int line, Csv::Error* error)
+    {
+        QHash<int, QString> fieldOfColumn;
+        QSet<QString> seen;
+        for (int i = 0; i < header.size(); ++i) {
+            const QString name = header.at(i).trimmed();
+            const QString field = headerFields().value(TextFold::key(name));
+            if (field.isEmpty()) {
+                if (!name.isEmpty())
+                    m_result->ignoredColumns << name;
+            } else if (seen.contains(field)) {
+                m_result->ignoredColumns << u8("%1 (en double)").arg(name);
+            } else {
+                seen.insert(field);
+                fieldOfColumn.insert(i, field);
+            }
+        }
+        QStringList absent;
+        if (!seen.contains(QStringLiteral("nom")) && !seen.contains(QStringLiteral("nom_naissance")))
+            absent << headerOf(QStringLiteral("nom"));
+        for (const char* required : {"prenom", "type_contrat", "date_entree"}) {
+            if (!seen.contains(QLatin1String(required)))
+                absent << headerOf(QLatin1String(required));
+        }
+        if (!absent.isEmpty()) {
+            *error = {
+                line,
+                u8("colonnes obligatoires absentes de la ligne d'en-tête : %1").arg(absent.join(QStringLiteral(", ")))};
+            return false;
+        }
+        m_reader.reset(new RowReader(fieldOfColumn, m_context));
+        return true;
+    }
+
+    const QString m_fileName;
+    const Context& m_context;
+    Result* m_result;
+    std::unique_ptr<RowReader> m_reader;
+};
+
+bool readTable(QIODevice* device, const QString& fileName, const Context& context, Result* result, Csv::Error* error)
+{
+    *result = Result();
+    TableImport import(fileName, context, result);
+    Csv::Format format;
+    const bool read = Csv::readRows(
+        device,
+        [&import](const QStringList& row, int line, Csv::Error* failure) { return import.take(row, line, failure); },
+        &format, error);
+    if (!read) {
+        *result = Result();
+        return false;
+    }
+    result->encoding = format.encoding;
+    result->separator = format.separator;
+    return true;
+}
+
+} // namespace
+
 bool read(const QByteArray& bytes, const QString& fileName, const Context& context, Result* result, Csv::Error* error)
 {
     *result = Result();
-    Csv::Table table;
     // A workbook (.xlsx) gives the rows a CSV table would.
-    const bool workbook = XlsxReader::isZip(bytes) || XlsxReader::isWorkbookName(fileName);
-    if (!(workbook ? XlsxReader::read(bytes, &table, error) : Csv::read(bytes, &table, error)))
-        return false;
-    result->encoding = table.encoding;
-    result->separator = table.separator;
-
-    // The header row: each known column once; the others named and ignored.
-    const QStringList header = table.rows.first();
-    QHash<int, QString> fieldOfColumn;
-    QSet<QString> seen;
-    for (int i = 0; i < header.size(); ++i) {
-        const QString name = header.at(i).trimmed();
-        const QString field = headerFields().value(TextFold::key(name));
-        if (field.isEmpty()) {
-            if (!name.isEmpty())
-                result->ignoredColumns << name;
-        } else if (seen.contains(field)) {
-            result->ignoredColumns << u8("%1 (en double)").arg(name);
-        } else {
-            seen.insert(field);
-            fieldOfColumn.insert(i, field);
+    if (XlsxReader::isZip(bytes) || XlsxReader::isWorkbookName(fileName)) {
+        Csv::Table table;
+        if (!XlsxReader::read(bytes, &table, error))
+            return false;
+        TableImport import(fileName, context, result);
+        for (int r = 0; r < table.rows.size(); ++r) {
+            if (!import.take(table.rows.at(r), table.lines.at(r), error)) {
+                *result = Result();
+                return false;
+            }
         }
+        result->encoding = table.encoding;
+        result->separator = table.separator;
+        return true;
     }
-    QStringList absent;
-    if (!seen.contains(QStringLiteral("nom")) && !seen.contains(QStringLiteral("nom_naissance")))
-        absent << headerOf(QStringLiteral("nom"));
-    for (const char* required : {"prenom", "type_contrat", "date_entree"}) {
-        if (!seen.contains(QLatin1String(required)))
-            absent << headerOf(QLatin1String(required));
-    }
-    if (!absent.isEmpty()) {
-        *error
-            = {table.lines.first(),
-               u8("colonnes obligatoires absentes de la ligne d'en-tête : %1").arg(absent.join(QStringLiteral(", ")))};
-        return false;
-    }
-
-    RowReader reader(fieldOfColumn, context);
-    for (int r = 1; r < table.rows.size(); ++r) {
-        const QStringList& cells = table.rows.at(r);
-        if (std::all_of(cells.cbegin(), cells.cend(), [](const QString& cell) { return cell.trimmed().isEmpty(); }))
-            continue;
-        ImportEntry entry;
-        QString reason;
-        if (!reader.read(cells, &entry, &reason)) {
-            result->badRows << BadRow{table.lines.at(r), reason};
-            continue;
-        }
-        entry.source = u8("%1, ligne %2").arg(fileName).arg(table.lines.at(r));
-        result->entries << entry;
-    }
-    return true;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return readTable(&buffer, fileName, context, result, error);
 }
 
 bool readFile(const QString& path, const Context& context, Result* result, Csv::Error* error)
@@ -385,7 +447,11 @@ bool readFile(const QString& path, const Context& context, Result* result, Csv::
         *error = {0, u8("fichier de %1 Mo : trop grand pour un tableau du personnel").arg(input.size() >> 20)};
         return false;
     }
-    return read(input.readAll(), QFileInfo(path).fileName(), context, result, error);
+    const QString name = QFileInfo(path).fileName();
+    // A workbook is read whole by its own reader; a CSV file row by row.
+    if (XlsxReader::isZip(input.peek(4)) || XlsxReader::isWorkbookName(name))
+        return read(input.readAll(), name, context, result, error);
+    return readTable(&input, name, context, result, error);
 }
 
 } // namespace CsvImport

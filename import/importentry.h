@@ -5,6 +5,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
+
+#include <initializer_list>
+#include <iterator>
 
 // One person under one contract as a source describes it (a DSN contract or
 // a spreadsheet row), ready to be compared with the register.
@@ -37,7 +41,79 @@ struct ImportEntry
     bool declarationOnly = false;
 };
 
-using ImportEntries = QList<ImportEntry>;
+// The entries of a source, each kept in its byte form (PackedForm) and read
+// back whole on demand: a staff list of a million rows fits in a few times
+// its file. Copies share the entries' bytes; an entry read from the list is a
+// copy, changed in the list only through replace().
+class ImportEntries
+{
+public:
+    class const_iterator
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = ImportEntry;
+        using difference_type = int;
+        using pointer = const ImportEntry*;
+        using reference = ImportEntry;
+
+        const_iterator(const ImportEntries* list, int at)
+            : m_list(list)
+            , m_at(at)
+        {
+        }
+        ImportEntry operator*() const { return m_list->at(m_at); }
+        const_iterator& operator++() { return ++m_at, *this; }
+        const_iterator operator++(int) { return const_iterator(m_list, m_at++); }
+        bool operator==(const const_iterator& other) const { return m_at == other.m_at; }
+        bool operator!=(const const_iterator& other) const { return m_at != other.m_at; }
+
+    private:
+        const ImportEntries* m_list;
+        int m_at;
+    };
+
+    ImportEntries() = default;
+    ImportEntries(const QList<ImportEntry>& entries); // NOLINT: a list converts as it is
+    ImportEntries(std::initializer_list<ImportEntry> entries);
+
+    int size() const { return m_items.size(); }
+    int count() const { return m_items.size(); }
+    bool isEmpty() const { return m_items.isEmpty(); }
+    ImportEntry at(int i) const;
+    ImportEntry first() const { return at(0); }
+    ImportEntry last() const { return at(size() - 1); }
+    void reserve(int size) { m_items.reserve(size); }
+
+    void append(const ImportEntry& entry);
+    void append(const ImportEntries& entries);
+    ImportEntries& operator<<(const ImportEntry& entry) { return append(entry), *this; }
+    ImportEntries& operator<<(const ImportEntries& entries) { return append(entries), *this; }
+    void replace(int i, const ImportEntry& entry);
+
+    // Without reading the whole entry: its establishment, and whether it
+    // stands for its declaration only.
+    QString siret(int i) const;
+    bool declarationOnly(int i) const;
+    // Entry `i` of `other`, its bytes shared.
+    void appendFrom(const ImportEntries& other, int i) { m_items << other.m_items.at(i); }
+    // The byte form of entry `i`, and an entry read back from it.
+    QByteArray packed(int i) const { return m_items.at(i); }
+    static ImportEntry unpack(const QByteArray& bytes);
+
+    QList<ImportEntry> toList() const;
+    operator QList<ImportEntry>() const { return toList(); } // NOLINT: for the few that want a list
+
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, size()); }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+
+private:
+    static QByteArray pack(const ImportEntry& entry);
+
+    QVector<QByteArray> m_items;
+};
 
 // The longest value the register prints for a text column.
 int printableLength(const QString& field);

@@ -1,5 +1,6 @@
 #include "importpreview.h"
 
+#include "packedform.h"
 #include "personqueries.h"
 #include "textfold.h"
 #include "vocabulary.h"
@@ -58,28 +59,64 @@ QString identity(const FieldMap& v)
                    v.value(QStringLiteral("date_naissance")));
 }
 
-// Two identities under one social-security number: each entry names the
-// other, for the user to tell which is right.
-void sharedNumbers(ImportEntries* entries)
+// 64 bits of a key: a million entries are indexed by these, and the few
+// that share them compared by their keys.
+quint64 hash64(const QString& key)
 {
-    QHash<QString, QVector<int>> byNir;
-    for (int i = 0; i < entries->size(); ++i) {
-        const QString nir = nirBody(entries->at(i).values.value(QStringLiteral("numero_ss")));
-        if (!nir.isEmpty())
-            byNir[nir] << i;
+    return (quint64(qHash(key, 0x9e3779b9U)) << 32) | qHash(key, 0x85ebca6bU);
+}
+
+// The entries' indices grouped by a key's hash, each group in entry order:
+// the groups of more than one entry.
+QVector<QVector<int>> sharedHashes(const QVector<quint64>& hashes)
+{
+    QVector<int> order;
+    for (int i = 0; i < hashes.size(); ++i) {
+        if (hashes.at(i) != 0)
+            order << i;
     }
-    for (const QVector<int>& same : qAsConst(byNir)) {
-        for (const int i : same) {
-            for (const int j : same) {
-                const FieldMap& mine = entries->at(i).values;
-                const FieldMap& other = entries->at(j).values;
-                if (identity(mine) == identity(other))
-                    continue;
-                (*entries)[i].issues << u8("même N° de sécurité sociale que %1, né(e) le %2 (%3) : deux identités,"
-                                           " une seule est la bonne")
-                                            .arg(personLabel(other), other.value(QStringLiteral("date_naissance")),
-                                                 entries->at(j).source);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return hashes.at(a) < hashes.at(b); });
+    QVector<QVector<int>> groups;
+    for (int start = 0; start < order.size();) {
+        int end = start + 1;
+        while (end < order.size() && hashes.at(order.at(end)) == hashes.at(order.at(start)))
+            ++end;
+        if (end - start > 1)
+            groups << order.mid(start, end - start);
+        start = end;
+    }
+    return groups;
+}
+
+// Two identities under one social-security number: each entry names the
+// other, for the user to tell which is right. `nirHashes` hash each entry's
+// number (0: none).
+void sharedNumbers(ImportEntries* entries, const QVector<quint64>& nirHashes)
+{
+    for (const QVector<int>& group : sharedHashes(nirHashes)) {
+        QHash<int, ImportEntry> read;
+        QMap<QString, QVector<int>> byNir; // a hash may be shared by two numbers
+        for (const int i : group) {
+            read.insert(i, entries->at(i));
+            byNir[nirBody(read.value(i).values.value(QStringLiteral("numero_ss")))] << i;
+        }
+        for (const QVector<int>& same : qAsConst(byNir)) {
+            for (const int i : same) {
+                ImportEntry& mine = read[i];
+                for (const int j : same) {
+                    const ImportEntry& other = read[j];
+                    if (identity(mine.values) == identity(other.values))
+                        continue;
+                    mine.issues << u8("même N° de sécurité sociale que %1, né(e) le %2 (%3) : deux identités,"
+                                      " une seule est la bonne")
+                                       .arg(personLabel(other.values),
+                                            other.values.value(QStringLiteral("date_naissance")), other.source);
+                }
             }
+        }
+        for (const int i : group) {
+            if (read.value(i).issues.size() != entries->at(i).issues.size())
+                entries->replace(i, read.value(i));
         }
     }
 }
@@ -91,8 +128,9 @@ QString columnLabel(const QString& field)
 }
 
 // Values longer than the register prints are cut, and said so.
-void tooLong(ImportEntry* entry)
+bool tooLong(ImportEntry* entry)
 {
+    const int issues = entry->issues.size();
     for (auto it = entry->values.begin(); it != entry->values.end(); ++it) {
         const int limit = printableLength(it.key());
         if (it.value().size() <= limit)
@@ -104,32 +142,72 @@ void tooLong(ImportEntry* entry)
                              .arg(limit);
         it.value().truncate(limit);
     }
+    return entry->issues.size() != issues;
+}
+
+// The person (number and identity) and first day of an entry's contract.
+QString repeatKey(const ImportEntry& entry)
+{
+    const FieldMap& v = entry.values;
+    const QString nir = nirBody(v.value(QStringLiteral("numero_ss")));
+    const QString person = nir.isEmpty() ? identity(v) : nir + QLatin1Char('|') + identity(v);
+    return person + QLatin1Char('#') + v.value(QStringLiteral("date_entree"));
+}
+
+// Two entries of one person starting on one day are one contract unless
+// their payroll numbers tell two apart.
+bool sameContract(const ImportEntry& a, const ImportEntry& b)
+{
+    return a.contractNumber.isEmpty() || b.contractNumber.isEmpty()
+        || (a.siret == b.siret && a.contractNumber == b.contractNumber);
 }
 
 // The same contract met twice (the DSN of two months): the later one holds,
-// keeping an exit date only the earlier one gives.
-ImportEntries withoutRepeats(const ImportEntries& entries)
+// keeping an exit date and a contract number only the earlier one gives.
+// `keyHashes` hash each entry's repeatKey().
+ImportEntries withoutRepeats(const ImportEntries& entries, const QVector<quint64>& keyHashes)
 {
+    QVector<bool> dropped(entries.size(), false);
+    QHash<int, ImportEntry> merged; // by the first entry of its contract
+    for (const QVector<int>& group : sharedHashes(keyHashes)) {
+        QMap<QString, QVector<int>> byKey; // a hash may be shared by two keys
+        QHash<int, ImportEntry> read;
+        for (const int i : group) {
+            read.insert(i, entries.at(i));
+            byKey[repeatKey(read.value(i))] << i;
+        }
+        for (const QVector<int>& same : qAsConst(byKey)) {
+            QVector<int> firsts; // of each contract
+            for (const int i : same) {
+                ImportEntry later = read.value(i);
+                const auto first = std::find_if(firsts.cbegin(), firsts.cend(),
+                                                [&](int f) { return sameContract(read.value(f), later); });
+                if (first == firsts.cend()) {
+                    firsts << i;
+                    continue;
+                }
+                const ImportEntry& earlier = read.value(*first);
+                if (later.values.value(QStringLiteral("date_sortie")).isEmpty()) {
+                    later.values[QStringLiteral("date_sortie")] = earlier.values.value(QStringLiteral("date_sortie"));
+                    later.exitReason = earlier.exitReason;
+                }
+                if (later.contractNumber.isEmpty())
+                    later.contractNumber = earlier.contractNumber;
+                read.insert(*first, later);
+                merged.insert(*first, later);
+                dropped[i] = true;
+            }
+        }
+    }
     ImportEntries kept;
-    QHash<QString, int> byKey;
-    for (const ImportEntry& entry : entries) {
-        const FieldMap& v = entry.values;
-        const QString nir = nirBody(v.value(QStringLiteral("numero_ss")));
-        const QString person = nir.isEmpty() ? identity(v) : nir + QLatin1Char('|') + identity(v);
-        const QString key = person + QLatin1Char('#') + v.value(QStringLiteral("date_entree"));
-        const auto found = byKey.constFind(key);
-        if (found == byKey.cend()) {
-            byKey.insert(key, kept.size());
-            kept << entry;
+    kept.reserve(entries.size());
+    for (int i = 0; i < entries.size(); ++i) {
+        if (dropped.at(i))
             continue;
-        }
-        ImportEntry& earlier = kept[found.value()];
-        ImportEntry later = entry;
-        if (later.values.value(QStringLiteral("date_sortie")).isEmpty()) {
-            later.values[QStringLiteral("date_sortie")] = earlier.values.value(QStringLiteral("date_sortie"));
-            later.exitReason = earlier.exitReason;
-        }
-        earlier = later;
+        if (merged.contains(i))
+            kept << merged.value(i);
+        else
+            kept.appendFrom(entries, i);
     }
     return kept;
 }
@@ -156,6 +234,8 @@ Proposal newEntry(const ImportEntry& entry, bool knownPerson)
     p.source = entry.source;
     p.values = v;
     p.declaration = entry.declaration;
+    p.siret = entry.siret;
+    p.contractNumber = entry.contractNumber;
     p.issues = entry.issues;
     p.checked = p.issues.isEmpty();
     return p;
@@ -171,6 +251,8 @@ void compare(const ImportEntry& entry, const FieldMap& stored, QList<Proposal>* 
     base.personneId = stored.value(QStringLiteral("id")).toInt();
     base.draft = stored.value(QStringLiteral("brouillon")) == QLatin1String("1");
     base.declaration = entry.declaration;
+    base.siret = entry.siret;
+    base.contractNumber = entry.contractNumber;
     base.issues = entry.issues;
     base.checked = base.issues.isEmpty();
 
@@ -317,6 +399,107 @@ void undo(const QList<DsnImports::Record>& records, const CompanyRegister& compa
 
 } // namespace
 
+namespace {
+
+QByteArray packProposal(const Proposal& p)
+{
+    PackedForm::Writer out;
+    out.text(p.person);
+    out.text(p.action);
+    out.text(p.detail);
+    out.texts(p.missing);
+    out.texts(p.issues);
+    out.text(p.source);
+    out.number(quint64(qMax(0, p.personneId)));
+    out.number(p.draft ? 1 : 0);
+    out.map(p.values);
+    out.map(p.previous);
+    out.text(p.declaration.siret);
+    out.text(p.declaration.month);
+    out.text(p.declaration.fraction);
+    out.text(p.siret);
+    out.text(p.contractNumber);
+    return out.bytes();
+}
+
+Proposal unpackProposal(const QByteArray& bytes)
+{
+    PackedForm::Reader in(bytes);
+    Proposal p;
+    p.person = in.text();
+    p.action = in.text();
+    p.detail = in.text();
+    p.missing = in.texts();
+    p.issues = in.texts();
+    p.source = in.text();
+    p.personneId = int(in.number());
+    p.draft = in.number() != 0;
+    p.values = in.map();
+    p.previous = in.map();
+    p.declaration.siret = in.text();
+    p.declaration.month = in.text();
+    p.declaration.fraction = in.text();
+    p.siret = in.text();
+    p.contractNumber = in.text();
+    return p;
+}
+
+} // namespace
+
+Proposals::Proposals(const QList<Proposal>& proposals)
+{
+    m_slots.reserve(proposals.size());
+    for (const Proposal& p : proposals)
+        append(p);
+}
+
+Proposals::Proposals(std::initializer_list<Proposal> proposals)
+{
+    for (const Proposal& p : proposals)
+        append(p);
+}
+
+Proposal Proposals::at(int i) const
+{
+    const Slot& slot = m_slots.at(i);
+    Proposal p
+        = slot.fromEntry ? newEntry(ImportEntries::unpack(slot.bytes), slot.knownPerson) : unpackProposal(slot.bytes);
+    p.kind = slot.kind;
+    p.checked = slot.checked;
+    return p;
+}
+
+void Proposals::append(const Proposal& proposal)
+{
+    Slot slot;
+    slot.bytes = packProposal(proposal);
+    slot.kind = proposal.kind;
+    slot.checked = proposal.checked;
+    slot.issues = !proposal.issues.isEmpty();
+    m_slots << slot;
+}
+
+void Proposals::appendNewEntry(const QByteArray& entry, bool knownPerson, bool hasIssues)
+{
+    Slot slot;
+    slot.bytes = entry;
+    slot.kind = Kind::NewEntry;
+    slot.checked = !hasIssues;
+    slot.issues = hasIssues;
+    slot.fromEntry = true;
+    slot.knownPerson = knownPerson;
+    m_slots << slot;
+}
+
+QList<Proposal> Proposals::toList() const
+{
+    QList<Proposal> list;
+    list.reserve(size());
+    for (int i = 0; i < size(); ++i)
+        list << at(i);
+    return list;
+}
+
 bool writable(Kind kind)
 {
     return kind != Kind::NotOnRegister && kind != Kind::Notice;
@@ -345,6 +528,12 @@ bool CompanyRegister::load(RegisterStore* db, int societeId)
     }
     if (!DsnImports::ofCompany(societeId, &m_imports, &m_error))
         return false;
+    QList<DsnImports::Contract> contracts;
+    if (!DsnImports::contractsOfCompany(societeId, &contracts, &m_error))
+        return false;
+    m_contracts.clear();
+    for (const DsnImports::Contract& contract : qAsConst(contracts))
+        m_contracts.insert(contract.personneId, contract);
     m_rows.reserve(rows.size());
     for (const FieldMap& row : rows) {
         m_rows << row;
@@ -395,13 +584,35 @@ QVector<int> CompanyRegister::personRows(const FieldMap& entry) const
     return found;
 }
 
-Counts count(const QList<Proposal>& proposals, bool checkedOnly)
+int CompanyRegister::contractRow(const QVector<int>& rows, const ImportEntry& entry) const
+{
+    const auto noted
+        = [this](int row) { return m_contracts.value(m_rows.at(row).value(QStringLiteral("id")).toInt()); };
+    if (!entry.contractNumber.isEmpty()) {
+        for (const int row : rows) {
+            const DsnImports::Contract contract = noted(row);
+            if (contract.siret == entry.siret && contract.number == entry.contractNumber)
+                return row;
+        }
+    }
+    const QString start = PersonEntries::toStoredDate(entry.values.value(QStringLiteral("date_entree")));
+    for (const int row : rows) {
+        const DsnImports::Contract contract = noted(row);
+        const bool otherContract = !entry.contractNumber.isEmpty() && !contract.number.isEmpty()
+            && (contract.siret != entry.siret || contract.number != entry.contractNumber);
+        if (!otherContract && m_rows.at(row).value(QStringLiteral("date_entree")) == start)
+            return row;
+    }
+    return -1;
+}
+
+Counts count(const Proposals& proposals, bool checkedOnly)
 {
     Counts counts;
-    for (const Proposal& p : proposals) {
-        if (checkedOnly && !p.checked)
+    for (int i = 0; i < proposals.size(); ++i) {
+        if (checkedOnly && !proposals.checked(i))
             continue;
-        switch (p.kind) {
+        switch (proposals.kind(i)) {
         case Kind::NewEntry:
             ++counts.newEntries;
             break;
@@ -424,17 +635,42 @@ Counts count(const QList<Proposal>& proposals, bool checkedOnly)
     return counts;
 }
 
-QList<Proposal> build(const ImportEntries& entries, const CompanyRegister& company)
+Proposals build(const ImportEntries& entries, const CompanyRegister& company)
 {
-    QList<Proposal> proposals;
+    Proposals proposals;
     ImportEntries people;
-    ImportEntries cancellations;
-    for (const ImportEntry& entry : entries)
-        (entry.declarationOnly ? cancellations : people) << entry;
-    sharedNumbers(&people);
-    for (ImportEntry& entry : people)
+    QList<ImportEntry> cancellations;
+    for (int i = 0; i < entries.size(); ++i) {
+        if (entries.declarationOnly(i))
+            cancellations << entries.at(i);
+        else
+            people.appendFrom(entries, i);
+    }
+    // One reading of every entry for the keys; the entries that share a key
+    // or hold a value too long are read again.
+    QVector<quint64> nirHashes(people.size(), 0);
+    QVector<quint64> keyHashes(people.size(), 0);
+    QVector<int> tooLongAt;
+    for (int i = 0; i < people.size(); ++i) {
+        ImportEntry entry = people.at(i);
+        const QString nir = nirBody(entry.values.value(QStringLiteral("numero_ss")));
+        if (!nir.isEmpty())
+            nirHashes[i] = hash64(nir) | 1;
+        if (tooLong(&entry))
+            tooLongAt << i;
+        keyHashes[i] = hash64(repeatKey(entry)) | 1;
+    }
+    sharedNumbers(&people, nirHashes);
+    for (const int i : qAsConst(tooLongAt)) {
+        ImportEntry entry = people.at(i);
         tooLong(&entry);
-    for (const ImportEntry& entry : withoutRepeats(people)) {
+        people.replace(i, entry);
+    }
+    nirHashes.clear();
+    const ImportEntries kept = withoutRepeats(people, keyHashes);
+    keyHashes.clear();
+    for (int i = 0; i < kept.size(); ++i) {
+        const ImportEntry entry = kept.at(i);
         if (!entry.notOnRegister.isEmpty()) {
             Proposal outside;
             outside.kind = Kind::NotOnRegister;
@@ -447,32 +683,36 @@ QList<Proposal> build(const ImportEntries& entries, const CompanyRegister& compa
             continue;
         }
         const QVector<int> rows = company.personRows(entry.values);
-        const QString start = PersonEntries::toStoredDate(entry.values.value(QStringLiteral("date_entree")));
-        const auto contract = std::find_if(rows.cbegin(), rows.cend(), [&](int row) {
-            return company.row(row).value(QStringLiteral("date_entree")) == start;
-        });
-        if (contract == rows.cend())
-            proposals << newEntry(entry, !rows.isEmpty());
-        else
-            compare(entry, company.row(*contract), &proposals);
+        const int contract = company.contractRow(rows, entry);
+        if (contract < 0) {
+            proposals.appendNewEntry(kept.packed(i), !rows.isEmpty(), !entry.issues.isEmpty());
+            continue;
+        }
+        QList<Proposal> found;
+        compare(entry, company.row(contract), &found);
+        for (const Proposal& p : qAsConst(found))
+            proposals << p;
     }
     // A cancelled declaration is undone; a replaced one too, but for the
     // entries its replacement still declares, which the comparison above
     // brings to the replacement's values.
     for (const ImportEntry& cancellation : qAsConst(cancellations)) {
-        QSet<int> kept;
-        for (const ImportEntry& entry : qAsConst(people)) {
+        QSet<int> keptEntries;
+        for (const ImportEntry& entry : people) {
             if (!(entry.declaration == cancellation.declaration))
                 continue;
             for (const int row : company.personRows(entry.values))
-                kept.insert(company.row(row).value(QStringLiteral("id")).toInt());
+                keptEntries.insert(company.row(row).value(QStringLiteral("id")).toInt());
         }
         QList<DsnImports::Record> records;
         for (const DsnImports::Record& record : company.imports()) {
             if (record.declaration == cancellation.declaration)
                 records << record;
         }
-        undo(records, company, kept, cancellation.source, &proposals);
+        QList<Proposal> undone;
+        undo(records, company, keptEntries, cancellation.source, &undone);
+        for (const Proposal& p : qAsConst(undone))
+            proposals << p;
     }
     return proposals;
 }
@@ -480,9 +720,10 @@ QList<Proposal> build(const ImportEntries& entries, const CompanyRegister& compa
 QStringList establishments(const ImportEntries& entries)
 {
     QStringList sirets;
-    for (const ImportEntry& entry : entries) {
-        if (!entry.siret.isEmpty() && !sirets.contains(entry.siret))
-            sirets << entry.siret;
+    for (int i = 0; i < entries.size(); ++i) {
+        const QString siret = entries.siret(i);
+        if (!siret.isEmpty() && !sirets.contains(siret))
+            sirets << siret;
     }
     return sirets;
 }
@@ -490,9 +731,11 @@ QStringList establishments(const ImportEntries& entries)
 ImportEntries entriesFor(const ImportEntries& entries, const QMap<QString, int>& companyOfSiret, int societeId)
 {
     ImportEntries kept;
-    for (const ImportEntry& entry : entries) {
-        if (entry.siret.isEmpty() || companyOfSiret.value(entry.siret) == societeId)
-            kept << entry;
+    kept.reserve(entries.size());
+    for (int i = 0; i < entries.size(); ++i) {
+        const QString siret = entries.siret(i);
+        if (siret.isEmpty() || companyOfSiret.value(siret) == societeId)
+            kept.appendFrom(entries, i);
     }
     return kept;
 }
@@ -511,7 +754,7 @@ QString journalText(const QStringList& sources, const Counts& written, int estab
     return text;
 }
 
-bool apply(RegisterStore* db, int societeId, const QList<Proposal>& proposals, const QMap<QString, int>& remember,
+bool apply(RegisterStore* db, int societeId, const Proposals& proposals, const QMap<QString, int>& remember,
            const QStringList& sources, QString* error)
 {
     if (!db->accounts().allow(Roles::Act::Import)) {
@@ -521,8 +764,9 @@ bool apply(RegisterStore* db, int societeId, const QList<Proposal>& proposals, c
     }
     // The changes of one entry are written by one update.
     QMap<int, FieldMap> changesByEntry;
-    for (const Proposal& p : proposals) {
-        if (p.checked && (p.kind == Kind::Change || p.kind == Kind::Exit)) {
+    for (int i = 0; i < proposals.size(); ++i) {
+        if (proposals.checked(i) && (proposals.kind(i) == Kind::Change || proposals.kind(i) == Kind::Exit)) {
+            const Proposal p = proposals.at(i);
             FieldMap& changes = changesByEntry[p.personneId];
             for (auto it = p.values.cbegin(); it != p.values.cend(); ++it)
                 changes.insert(it.key(), it.value());
@@ -535,20 +779,27 @@ bool apply(RegisterStore* db, int societeId, const QList<Proposal>& proposals, c
                 return reason = db->lastError(), false;
         }
         QList<DsnImports::Record> records;
-        for (const Proposal& p : proposals) {
-            if (!p.checked)
+        QList<DsnImports::Contract> contracts;
+        for (int i = 0; i < proposals.size(); ++i) {
+            if (!proposals.checked(i))
                 continue;
+            const Proposal p = proposals.at(i);
             if (p.kind == Kind::NewEntry) {
                 const int id = db->persons().insertPersonne(p.values, societeId);
                 if (id <= 0)
                     return reason = u8("%1 : %2").arg(p.person, db->lastError()), false;
                 if (!p.declaration.isNull())
                     records << DsnImports::Record{p.declaration, id, true, {}, {}};
+                if (!p.contractNumber.isEmpty())
+                    contracts << DsnImports::Contract{id, p.siret, p.contractNumber};
             } else if (p.kind == Kind::RemoveDraft) {
                 if (!db->persons().deletePersonne(p.personneId))
                     return reason = u8("%1 : %2").arg(p.person, db->lastError()), false;
-            } else if ((p.kind == Kind::Change || p.kind == Kind::Exit) && !p.declaration.isNull()) {
-                records << DsnImports::Record{p.declaration, p.personneId, false, p.previous, p.values};
+            } else if (p.kind == Kind::Change || p.kind == Kind::Exit) {
+                if (!p.declaration.isNull())
+                    records << DsnImports::Record{p.declaration, p.personneId, false, p.previous, p.values};
+                if (!p.contractNumber.isEmpty())
+                    contracts << DsnImports::Contract{p.personneId, p.siret, p.contractNumber};
             }
         }
         for (auto it = changesByEntry.cbegin(); it != changesByEntry.cend(); ++it) {
@@ -564,7 +815,7 @@ bool apply(RegisterStore* db, int societeId, const QList<Proposal>& proposals, c
             if (!db->persons().updatePersonne(it.key(), map))
                 return reason = u8("%1 : %2").arg(personLabel(stored), db->lastError()), false;
         }
-        if (!DsnImports::remember(societeId, records, &reason))
+        if (!DsnImports::remember(societeId, records, &reason) || !DsnImports::rememberContracts(contracts, &reason))
             return false;
         // The import as one act, beside the rows of each entry it wrote.
         return db->journal(
@@ -575,10 +826,12 @@ bool apply(RegisterStore* db, int societeId, const QList<Proposal>& proposals, c
     return written;
 }
 
-int undecided(const QList<Proposal>& proposals)
+int undecided(const Proposals& proposals)
 {
-    return int(
-        std::count_if(proposals.cbegin(), proposals.cend(), [](const Proposal& p) { return !p.issues.isEmpty(); }));
+    int count = 0;
+    for (int i = 0; i < proposals.size(); ++i)
+        count += proposals.hasIssues(i) ? 1 : 0;
+    return count;
 }
 
 QString describe(const Proposal& p)

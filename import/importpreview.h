@@ -6,6 +6,9 @@
 #include <QMap>
 #include <QVector>
 
+#include <initializer_list>
+#include <iterator>
+
 // What an import would change in one company's register, before anything is
 // written, and the writing of the proposals the user keeps.
 //
@@ -48,6 +51,84 @@ struct Proposal
     // The DSN declaration the proposal comes from, remembered when written;
     // null for a spreadsheet and for the undoing of a cancelled declaration.
     DsnImports::Declaration declaration;
+    // The payroll's number of the contract and its establishment, noted with
+    // the entry when written (empty for a spreadsheet).
+    QString siret;
+    QString contractNumber;
+};
+
+// The proposals of a preview, each kept in its byte form and read back on
+// demand, for a source of a million rows. The proposal of a new entry keeps
+// only the bytes of its entry, shared with the entries it was built from.
+class Proposals
+{
+public:
+    class const_iterator
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Proposal;
+        using difference_type = int;
+        using pointer = const Proposal*;
+        using reference = Proposal;
+
+        const_iterator(const Proposals* list, int at)
+            : m_list(list)
+            , m_at(at)
+        {
+        }
+        Proposal operator*() const { return m_list->at(m_at); }
+        const_iterator& operator++() { return ++m_at, *this; }
+        const_iterator operator++(int) { return const_iterator(m_list, m_at++); }
+        bool operator==(const const_iterator& other) const { return m_at == other.m_at; }
+        bool operator!=(const const_iterator& other) const { return m_at != other.m_at; }
+
+    private:
+        const Proposals* m_list;
+        int m_at;
+    };
+
+    Proposals() = default;
+    Proposals(const QList<Proposal>& proposals); // NOLINT: a list converts as it is
+    Proposals(std::initializer_list<Proposal> proposals);
+
+    int size() const { return m_slots.size(); }
+    int count() const { return m_slots.size(); }
+    bool isEmpty() const { return m_slots.isEmpty(); }
+    Proposal at(int i) const;
+    Proposal first() const { return at(0); }
+    Proposal last() const { return at(size() - 1); }
+
+    void append(const Proposal& proposal);
+    Proposals& operator<<(const Proposal& proposal) { return append(proposal), *this; }
+    // The proposal of entry `entry` (in its byte form) as a new entry.
+    void appendNewEntry(const QByteArray& entry, bool knownPerson, bool hasIssues);
+
+    // Without reading the whole proposal.
+    Kind kind(int i) const { return m_slots.at(i).kind; }
+    bool checked(int i) const { return m_slots.at(i).checked; }
+    bool hasIssues(int i) const { return m_slots.at(i).issues; }
+    void setChecked(int i, bool checked) { m_slots[i].checked = checked; }
+
+    QList<Proposal> toList() const;
+    operator QList<Proposal>() const { return toList(); } // NOLINT: for the few that want a list
+
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, size()); }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+
+private:
+    struct Slot
+    {
+        QByteArray bytes; // the proposal's, or its entry's
+        Kind kind = Kind::NewEntry;
+        bool checked = true;
+        bool issues = false;
+        bool fromEntry = false;
+        bool knownPerson = false;
+    };
+    QVector<Slot> m_slots;
 };
 
 // The entries of one company, read once and indexed for the matching.
@@ -60,6 +141,10 @@ public:
 
     // The rows of the person `entry` describes, as read (stored forms).
     QVector<int> personRows(const FieldMap& entry) const;
+    // Among a person's `rows`, the one of the contract `entry` describes: the
+    // entry noted with the contract's number in its establishment, else the
+    // one that starts on the same day and holds no other number; -1 when none.
+    int contractRow(const QVector<int>& rows, const ImportEntry& entry) const;
     const FieldMap& row(int index) const { return m_rows.at(index); }
     int rowOfEntry(int personneId) const { return m_byId.value(personneId, -1); }
     // What earlier imports of DSN declarations wrote into the company.
@@ -73,6 +158,7 @@ private:
     QVector<FieldMap> m_rows;
     QHash<int, int> m_byId;
     QList<DsnImports::Record> m_imports;
+    QHash<int, DsnImports::Contract> m_contracts; // by entry
     QString m_error;
     QHash<QString, QVector<int>> m_byNir;
     QHash<QString, QVector<int>> m_byName;
@@ -87,9 +173,9 @@ struct Counts
     int removedDrafts = 0;
 };
 
-Counts count(const QList<Proposal>& proposals, bool checkedOnly = false);
+Counts count(const Proposals& proposals, bool checkedOnly = false);
 
-QList<Proposal> build(const ImportEntries& entries, const CompanyRegister& company);
+Proposals build(const ImportEntries& entries, const CompanyRegister& company);
 
 // The first 13 characters of a social-security number, blanks removed.
 QString nirBody(const QString& numero);
@@ -108,7 +194,7 @@ ImportEntries entriesFor(const ImportEntries& entries, const QMap<QString, int>&
 // Refused, before anything is written, to an account whose role may not
 // import. New entries are drafts; registered entries change through the
 // store's update, with history and seal.
-bool apply(RegisterStore* db, int societeId, const QList<Proposal>& proposals, const QMap<QString, int>& remember,
+bool apply(RegisterStore* db, int societeId, const Proposals& proposals, const QMap<QString, int>& remember,
            const QStringList& sources, QString* error);
 
 // The journal's text of an import: "mensuelle.dsn : 9 fiche(s) en attente
@@ -117,7 +203,7 @@ bool apply(RegisterStore* db, int societeId, const QList<Proposal>& proposals, c
 QString journalText(const QStringList& sources, const Counts& written, int establishments);
 
 // The proposals whose issues the user must settle in the program.
-int undecided(const QList<Proposal>& proposals);
+int undecided(const Proposals& proposals);
 
 // One line of text per proposal, for a terminal.
 QString describe(const Proposal& proposal);

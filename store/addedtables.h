@@ -27,9 +27,16 @@ inline const QString dsnImports
                      " mois varchar(8) NOT NULL, fraction varchar(2) NOT NULL, personne_id integer NOT NULL,"
                      " creation integer NOT NULL, avant text NOT NULL, apres text NOT NULL )");
 
+// The payroll's own number of the contract each entry holds, with its
+// establishment: how a later declaration finds that contract among a
+// person's several.
+inline const QString dsnContrats
+    = QStringLiteral("CREATE TABLE IF NOT EXISTS dsn_contrats ( personne_id integer PRIMARY KEY NOT NULL,"
+                     " siret varchar(14) NOT NULL, numero text NOT NULL )");
+
 inline QStringList all()
 {
-    return {dsnEtablissements, anonymisations, dsnImports, PersonMentions::createTable};
+    return {dsnEtablissements, anonymisations, dsnImports, dsnContrats, PersonMentions::createTable};
 }
 
 } // namespace AddedTables

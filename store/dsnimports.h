@@ -37,6 +37,16 @@ struct Record
     FieldMap after; // and as the import wrote them
 };
 
+// The payroll's own number of an entry's contract (S21.G00.40.009) in its
+// establishment: a person may hold several contracts at once, and a later
+// declaration ends or changes one of them by its number.
+struct Contract
+{
+    int personneId = 0;
+    QString siret;
+    QString number;
+};
+
 // Writes `records` for company `societeId`; to be called inside the
 // import's write transaction. False with the reason in `error`.
 bool remember(int societeId, const QList<Record>& records, QString* error);
@@ -44,5 +54,12 @@ bool remember(int societeId, const QList<Record>& records, QString* error);
 // Every record of the company, by entry; false with the reason when the
 // table cannot be read (an absent table is no record).
 bool ofCompany(int societeId, QList<Record>* records, QString* error);
+
+// Notes the contract number of each entry of `contracts`, replacing what was
+// noted for it; inside the import's write transaction.
+bool rememberContracts(const QList<Contract>& contracts, QString* error);
+
+// The contract numbers noted for the entries of company `societeId`.
+bool contractsOfCompany(int societeId, QList<Contract>* contracts, QString* error);
 
 } // namespace DsnImports

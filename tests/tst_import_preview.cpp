@@ -497,6 +497,74 @@ private slots:
         QCOMPARE(proposals.at(2).values.value("nom").size(), 80);
         QCOMPARE(ImportPreview::undecided(proposals), 3);
     }
+
+    // A person under two contracts that start on the same day: a later
+    // declaration ends or changes each by its payroll number, even once the
+    // register's first day of one was corrected by hand.
+    void contractsFoundByTheirNumber_data()
+    {
+        QTest::addColumn<QByteArray>("july");
+        QTest::addColumn<bool>("startCorrected");
+        QTest::addColumn<QString>("poste");
+        QTest::addColumn<FieldMap>("values");
+        const QByteArray first = "S21.G00.40.001,'01032024'\nS21.G00.40.006,'Cuisinier'\nS21.G00.40.007,'01'\n"
+                                 "S21.G00.40.009,'C001'\n";
+        const QByteArray second = "S21.G00.40.001,'01032024'\nS21.G00.40.006,'Serveur'\nS21.G00.40.007,'01'\n"
+                                  "S21.G00.40.009,'C002'\n";
+        const QByteArray end = "S21.G00.62.001,'20072024'\nS21.G00.62.002,'059'\n";
+        QTest::newRow("the second ends") << first + second + end << false << "Serveur"
+                                         << FieldMap{{"date_sortie", "20/07/2024"}};
+        QTest::newRow("the first ends") << first + end + second << false << "Cuisinier"
+                                        << FieldMap{{"date_sortie", "20/07/2024"}};
+        QTest::newRow("the second's job changes") << first + QByteArray(second).replace("'Serveur'", "'Chef de rang'")
+                                                  << false << "Serveur" << FieldMap{{"poste", "Chef de rang"}};
+        QTest::newRow("first day corrected in the register")
+            << first + second + end << true << "Serveur" << FieldMap{{"date_sortie", "20/07/2024"}};
+    }
+
+    void contractsFoundByTheirNumber()
+    {
+        QFETCH(QByteArray, july);
+        QFETCH(bool, startCorrected);
+        QFETCH(QString, poste);
+        QFETCH(FieldMap, values);
+        const QByteArray person = "S21.G00.30.001,'1900575123456'\nS21.G00.30.002,'MARTIN'\n"
+                                  "S21.G00.30.004,'Paul'\nS21.G00.30.006,'10051990'\n";
+        const QByteArray june
+            = dsnEnvoi(declarationHead("01") + person
+                       + "S21.G00.40.001,'01032024'\nS21.G00.40.006,'Cuisinier'\nS21.G00.40.007,'01'\n"
+                         "S21.G00.40.009,'C001'\nS21.G00.40.001,'01032024'\nS21.G00.40.006,'Serveur'\n"
+                         "S21.G00.40.007,'01'\nS21.G00.40.009,'C002'\n");
+        const QList<Proposal> created = preview(entriesOf(june), m_autre);
+        QCOMPARE(ofKind(created, Kind::NewEntry).size(), 2);
+        QString error;
+        QVERIFY2(
+            ImportPreview::apply(db, m_autre, created, {{siretLyon, m_autre}}, {QStringLiteral("juin.dsn")}, &error),
+            qPrintable(error));
+        QSqlQuery entry;
+        QVERIFY(entry.exec(QStringLiteral("SELECT id FROM personnes WHERE nom = 'MARTIN' AND poste = '%1'").arg(poste))
+                && entry.next());
+        const int wanted = entry.value(0).toInt();
+        entry.finish();
+        if (startCorrected)
+            QVERIFY(entry.exec(
+                QStringLiteral("UPDATE personnes SET date_entree = '2024-03-04' WHERE id = %1").arg(wanted)));
+
+        const QList<Proposal> proposals = preview(
+            entriesOf(dsnEnvoi(QByteArray(declarationHead("01")).replace("01062024", "01072024") + person + july)),
+            m_autre);
+        QCOMPARE(proposals.size(), 1);
+        QVERIFY(proposals.first().kind != Kind::NewEntry);
+        QCOMPARE(proposals.first().personneId, wanted);
+        QCOMPARE(proposals.first().values, values);
+        QVERIFY2(ImportPreview::apply(db, m_autre, proposals, {}, {QStringLiteral("juillet.dsn")}, &error),
+                 qPrintable(error));
+        const FieldMap written = db->persons().getPersonne(wanted);
+        QCOMPARE(written.value("date_sortie"), PersonEntries::toStoredDate(values.value("date_sortie")));
+        QCOMPARE(written.value("poste"), values.value("poste", poste));
+        QCOMPARE(count("SELECT count(*) FROM personnes WHERE nom = 'MARTIN' AND date_sortie <> ''"),
+                 values.contains("date_sortie") ? 1 : 0);
+    }
 };
 
 QTEST_MAIN(TestImportPreview)

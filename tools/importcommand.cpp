@@ -88,7 +88,7 @@ int preview(const Options& options, const ImportEntries& entries, const QMap<QSt
     ImportPreview::CompanyRegister company;
     if (!company.load(db, options.societeId))
         return fail(Unreadable, u8("registre illisible : ") + company.lastError());
-    const QList<ImportPreview::Proposal> proposals = ImportPreview::build(entries, company);
+    const ImportPreview::Proposals proposals = ImportPreview::build(entries, company);
     for (const ImportPreview::Proposal& proposal : proposals)
         out() << ImportPreview::describe(proposal) << u8("\n");
     const ImportPreview::Counts counts = ImportPreview::count(proposals);

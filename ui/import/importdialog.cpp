@@ -89,8 +89,9 @@ void ImportDialog::fillEstablishments()
     ui->tEtablissements->setRowCount(m_sirets.size());
     for (int row = 0; row < m_sirets.size(); ++row) {
         const QString& siret = m_sirets.at(row);
-        const int contracts = int(std::count_if(m_entries.cbegin(), m_entries.cend(),
-                                                [&](const ImportEntry& entry) { return entry.siret == siret; }));
+        int contracts = 0;
+        for (int i = 0; i < m_entries.size(); ++i)
+            contracts += m_entries.siret(i) == siret ? 1 : 0;
         ui->tEtablissements->setItem(row, 0, new QTableWidgetItem(siretShown(siret)));
         ui->tEtablissements->setItem(row, 1, new QTableWidgetItem(QString::number(contracts)));
         auto* choice = new QComboBox(ui->tEtablissements);

@@ -13,10 +13,11 @@ ProposalModel::ProposalModel(QObject* parent)
 {
 }
 
-void ProposalModel::setProposals(const QList<ImportPreview::Proposal>& proposals)
+void ProposalModel::setProposals(const ImportPreview::Proposals& proposals)
 {
     beginResetModel();
     m_proposals = proposals;
+    m_shownRow = -1;
     endResetModel();
     emit checkedChanged();
 }
@@ -25,10 +26,20 @@ void ProposalModel::setAllChecked(bool checked)
 {
     if (m_proposals.isEmpty())
         return;
-    for (ImportPreview::Proposal& proposal : m_proposals)
-        proposal.checked = checked && writable(proposal);
+    for (int row = 0; row < m_proposals.size(); ++row)
+        m_proposals.setChecked(row, checked && ImportPreview::writable(m_proposals.kind(row)));
+    m_shownRow = -1;
     emit dataChanged(index(0, Action), index(m_proposals.size() - 1, Action), {Qt::CheckStateRole});
     emit checkedChanged();
+}
+
+const ImportPreview::Proposal& ProposalModel::proposal(int row) const
+{
+    if (row != m_shownRow) {
+        m_shown = m_proposals.at(row);
+        m_shownRow = row;
+    }
+    return m_shown;
 }
 
 int ProposalModel::rowCount(const QModelIndex& parent) const
@@ -45,7 +56,7 @@ QVariant ProposalModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_proposals.size())
         return QVariant();
-    const ImportPreview::Proposal& p = m_proposals.at(index.row());
+    const ImportPreview::Proposal& p = proposal(index.row());
     if (role == Qt::CheckStateRole && index.column() == Action && writable(p))
         return p.checked ? Qt::Checked : Qt::Unchecked;
     if (role == Qt::ForegroundRole && index.column() == Missing && !p.missing.isEmpty())
@@ -76,9 +87,11 @@ QVariant ProposalModel::data(const QModelIndex& index, int role) const
 bool ProposalModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (!index.isValid() || index.column() != Action || role != Qt::CheckStateRole || index.row() >= m_proposals.size()
-        || !writable(m_proposals.at(index.row())))
+        || !ImportPreview::writable(m_proposals.kind(index.row())))
         return false;
-    m_proposals[index.row()].checked = value.toInt() == Qt::Checked;
+    m_proposals.setChecked(index.row(), value.toInt() == Qt::Checked);
+    if (m_shownRow == index.row())
+        m_shown.checked = m_proposals.checked(index.row());
     emit dataChanged(index, index, {Qt::CheckStateRole});
     emit checkedChanged();
     return true;
@@ -88,7 +101,7 @@ Qt::ItemFlags ProposalModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
     if (index.isValid() && index.column() == Action && index.row() < m_proposals.size()
-        && writable(m_proposals.at(index.row())))
+        && ImportPreview::writable(m_proposals.kind(index.row())))
         flags |= Qt::ItemIsUserCheckable;
     return flags;
 }

@@ -15,8 +15,8 @@ public:
 
     explicit ProposalModel(QObject* parent = nullptr);
 
-    void setProposals(const QList<ImportPreview::Proposal>& proposals);
-    const QList<ImportPreview::Proposal>& proposals() const { return m_proposals; }
+    void setProposals(const ImportPreview::Proposals& proposals);
+    const ImportPreview::Proposals& proposals() const { return m_proposals; }
     void setAllChecked(bool checked);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -33,5 +33,11 @@ signals:
     void checkedChanged();
 
 private:
-    QList<ImportPreview::Proposal> m_proposals;
+    // The proposal of `row`, read back from its byte form once for the
+    // many cells and roles a row is asked for.
+    const ImportPreview::Proposal& proposal(int row) const;
+
+    ImportPreview::Proposals m_proposals;
+    mutable int m_shownRow = -1;
+    mutable ImportPreview::Proposal m_shown;
 };
