@@ -753,6 +753,46 @@ private slots:
         QVERIFY(!dialog.isVisible());
     }
 
+    // In the program, a copy the checks refuse is restored only when the
+    // administrator says so and gives the reason, which the journal keeps.
+    void dialogForcesARefusedCopyWithAReason()
+    {
+        addRegisteredEntries(1);
+        const QString copy = copyNamed("20240305101112");
+        QVERIFY(TestSupport::runSqlcipherShell(copy, QStringLiteral("UPDATE personnes SET nom = 'FAUX';")).code == 0);
+        addEntries(2);
+        BackupsDialog dialog;
+        dialog.show();
+        auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("tableSauvegardes"));
+        auto* restaurer = dialog.findChild<QPushButton*>(QStringLiteral("bRestaurer"));
+        table->selectRow(0);
+
+        // Asked, then no reason given: nothing restored.
+        for (const QString& answer : {QStringLiteral("Oui"), QStringLiteral("Oui"), QStringLiteral("")})
+            UserPrompt::queueAnswer(answer);
+        restaurer->click();
+        QList<UserPrompt::Shown> shown = UserPrompt::takeShown();
+        QCOMPARE(shown.size(), 4);
+        QCOMPARE(shown.at(1).title, QStringLiteral("ATTENTION !!"));
+        QVERIFY2(shown.at(1).text.startsWith(QStringLiteral("Cette copie a été modifiée hors du programme : ")),
+                 qPrintable(shown.at(1).text));
+        QCOMPARE(shown.at(1).defaultButton, QStringLiteral("Non"));
+        QCOMPARE(shown.at(2).kind, QStringLiteral("text"));
+        QCOMPARE(shown.at(3).title, QStringLiteral("Erreur"));
+        QCOMPARE(count(), 3);
+        QVERIFY(!dialog.restored());
+
+        const QString why = QStringLiteral("Seule copie après la panne du disque");
+        for (const QString& answer : {QStringLiteral("Oui"), QStringLiteral("Oui"), why})
+            UserPrompt::queueAnswer(answer);
+        restaurer->click();
+        QVERIFY(dialog.restored());
+        QCOMPARE(count(), 1);
+        QCOMPARE(journalRows().last().acte, QStringLiteral("Restauration"));
+        QVERIFY2(journalRows().last().detail.contains(QStringLiteral("raison : ") + why),
+                 qPrintable(journalRows().last().detail));
+    }
+
     // From the configuration: "Sauvegardes…" opens the dialog, and a restore
     // ends with the program starting again on the register.
     void configurationOpensBackups()

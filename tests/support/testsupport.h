@@ -27,8 +27,7 @@ void useTestInstallation(const QString& folder);
 
 // Creates a register at `path` (account "admin" with testAdminPassword()),
 // then opens it as the program does, so that it is at the current version.
-// The store's session is then logged in as "admin", its creator, with its
-// signing key unlocked.
+// The store's session stays logged in as "admin", its creator.
 bool createAndOpenRegister(const QString& path);
 
 // Logs the store's session in as `pseudo`, as the login page does: the
