@@ -98,11 +98,13 @@ private slots:
         QVERIFY(db->createDataFile(file, QStringLiteral("s3cret-du-registre")));
         QCOMPARE(db->schemaVersion(), 100);
         // And sqlite_sequence, and the tables of the journal, the seal, the
-        // roles and the signed acts.
+        // roles, the signed acts, the recovery code and the commitments of
+        // personal values.
         const QStringList tables = schemaObjects(QStringLiteral("table"));
-        QCOMPARE(tables.size(), 8 + 1 + 9);
-        for (const char* audit : {"journal", "sceau", "sceau_tete", "sceau_validations", "roles", "cle_registre",
-                                  "cles_comptes", "cle_registre_enveloppes", "actes_signes"})
+        QCOMPARE(tables.size(), 8 + 1 + 11);
+        for (const char* audit :
+             {"journal", "sceau", "sceau_tete", "sceau_validations", "roles", "cle_registre", "cles_comptes",
+              "cle_registre_enveloppes", "actes_signes", "cle_registre_secours", "valeurs_personnelles"})
             QVERIFY2(tables.contains(QLatin1String(audit)), audit);
         QCOMPARE(schemaObjects(QStringLiteral("index")).size(), 17 + 1 + 4); // the UNIQUE of acces, the audit's
 
