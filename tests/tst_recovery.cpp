@@ -261,8 +261,8 @@ private slots:
         QCOMPARE(act.size(), 1);
         QVERIFY2(act.first().contains(QStringLiteral(" | admin | ")), qPrintable(act.first()));
         // The act is signed by the account's new, certified key.
-        const auto verified = run({"verify", file});
-        QVERIFY2(verified.first == 0, qPrintable(verified.second));
+        const auto verifiedAfter = run({"verify", file});
+        QVERIFY2(verifiedAfter.first == 0, qPrintable(verifiedAfter.second));
         // A new sheet, under the new password, takes the former code's place.
         QVERIFY(QFile::remove(pdf));
         QCOMPARE(run({"recovery-sheet", file, "--account", "admin", "--pdf", pdf}, newPassword + "\n").first, 0);
