@@ -310,7 +310,8 @@ private slots:
         const QStringList& columns = PersonListModel::storeColumns();
         int fileRows = 0;
         bool read = false;
-        const double file = medianMs([&] { fileRows = db->persons().getPersonRowsByBrouillon(0, columns, &read).size(); });
+        const double file
+            = medianMs([&] { fileRows = db->persons().getPersonRowsByBrouillon(0, columns, &read).size(); });
         QVERIFY2(read, qPrintable(db->lastError()));
         int rawEntries = 0;
         const double raw = rawListReadMs(path, m_societe, &rawEntries);
@@ -326,7 +327,8 @@ private slots:
         QVERIFY(TestSupport::logInAsAdmin());
         db->session().setCompanyId(m_societe);
         int serverRows = 0;
-        const double server = medianMs([&] { serverRows = db->persons().getPersonRowsByBrouillon(0, columns, &read).size(); });
+        const double server
+            = medianMs([&] { serverRows = db->persons().getPersonRowsByBrouillon(0, columns, &read).size(); });
         QVERIFY2(read, qPrintable(db->lastError()));
         QCOMPARE(serverRows, fileRows);
         db->closeDataFile();

@@ -309,7 +309,8 @@ int main(int argc, char* argv[])
     RegisterStore* db = RegisterStore::getInstance();
     if (!TestSupport::createAndOpenRegister(dir.filePath(QStringLiteral("bench.ldg"))))
         return 1;
-    db->session().setCompanyId(db->references().insertSociete({{QStringLiteral("nom"), QStringLiteral("Grande entreprise")}}));
+    db->session().setCompanyId(
+        db->references().insertSociete({{QStringLiteral("nom"), QStringLiteral("Grande entreprise")}}));
 
     PrintHeader header;
     header.societeName = QStringLiteral("Grande entreprise");

@@ -106,12 +106,13 @@ QString html(const QString& key, const QString& iniLine, const QString& dataFile
                " la seconde recopiée caractère par caractère :<div class=\"ini\">[General]\n%6</div></li>"
                "<li>Lancez Ledgora et, dans Configuration, choisissez le fichier du registre (ou une de ses"
                " sauvegardes).</li></ol>")
-        .arg(documentFontRule(), escaped(QFileInfo(dataFile).fileName()),
-             escaped(date.toString(QStringLiteral("dd/MM/yyyy"))), keyLines, escaped(howToCopy), escaped(iniLine),
-             escaped(QDir::toNativeSeparators(QFileInfo(dataFile).absolutePath())),
-             escaped(QDir::toNativeSeparators(iniPath)),
-             fingerprint.isEmpty() ? QString()
-                                   : QStringLiteral("<p>Empreinte du registre : %1</p>").arg(escaped(fingerprint)))
+               .arg(documentFontRule(), escaped(QFileInfo(dataFile).fileName()),
+                    escaped(date.toString(QStringLiteral("dd/MM/yyyy"))), keyLines, escaped(howToCopy),
+                    escaped(iniLine), escaped(QDir::toNativeSeparators(QFileInfo(dataFile).absolutePath())),
+                    escaped(QDir::toNativeSeparators(iniPath)),
+                    fingerprint.isEmpty()
+                        ? QString()
+                        : QStringLiteral("<p>Empreinte du registre : %1</p>").arg(escaped(fingerprint)))
         + recoveryCodePart(recoveryCode, dataFile) + QStringLiteral("</body></html>");
 }
 

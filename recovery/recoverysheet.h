@@ -28,7 +28,6 @@ QString installationLine(const QString& iniPath, const QString& key);
 // `recoveryCode`, when given, is printed for the administrators: with it
 // `ledgora-admin recover` gives a new password to one who lost theirs.
 QString html(const QString& key, const QString& iniLine, const QString& dataFile, const QDate& date,
-             const QString& iniPath, const QString& fingerprint = QString(),
-             const QString& recoveryCode = QString());
+             const QString& iniPath, const QString& fingerprint = QString(), const QString& recoveryCode = QString());
 
 } // namespace RecoverySheet

@@ -2,8 +2,8 @@
 
 #include "attachmentfolder.h"
 #include "keeping.h"
-#include "personmentions.h"
 #include "personalvalues.h"
+#include "personmentions.h"
 #include "seal.h"
 #include "sqlrows.h"
 

@@ -286,7 +286,8 @@ private slots:
         QCOMPARE(shown.first().defaultButton, QStringLiteral("Annuler"));
         if (questions > 1)
             QCOMPARE(shown.at(1).text, validationQuestion(QStringLiteral("Incomplet Claude")));
-        QCOMPARE(db->persons().getPersonne(id).value("brouillon"), validated ? QStringLiteral("0") : QStringLiteral("1"));
+        QCOMPARE(db->persons().getPersonne(id).value("brouillon"),
+                 validated ? QStringLiteral("0") : QStringLiteral("1"));
     }
 
     // A draft without contract type, or an employee's without sex, is not

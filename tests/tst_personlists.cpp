@@ -292,7 +292,8 @@ private slots:
     void qualificationColumn()
     {
         const int id = add(m_atelier, person("Qualifie", "C.D.I", {{"qualification", "Employé"}}));
-        QVERIFY(db->persons().updatePersonne(id, person("Qualifie", "C.D.I", {{"qualification", "Agent de maîtrise"}})));
+        QVERIFY(
+            db->persons().updatePersonne(id, person("Qualifie", "C.D.I", {{"qualification", "Agent de maîtrise"}})));
         add(m_atelier, person("Sans", "C.D.I"));
         add(m_atelier, person("Brouillon", "C.D.D", {{"qualification", "Cadre"}}), false);
         loginAs(m_atelier);

@@ -268,21 +268,29 @@ private slots:
         db->session().setCompanyId(societe);
         const QString personne
             = QString::number(db->persons().insertPersonne({{"nom", "DUPONT"}, {"date_entree", "01/02/2024"}}));
-        const QString other = QString::number(db->persons().insertPersonne({{"nom", "DURAND"}, {"date_entree", "01/02/2024"}}));
+        const QString other
+            = QString::number(db->persons().insertPersonne({{"nom", "DURAND"}, {"date_entree", "01/02/2024"}}));
         const int journalBefore = attachmentActs().size();
-        const int b = db->attachments().insertAttachement(personne, QStringLiteral("Bulletin"), QStringLiteral("bulletin.pdf"));
-        const int a = db->attachments().insertAttachement(personne, QStringLiteral("Avenant"), QStringLiteral("avenant.pdf"));
+        const int b
+            = db->attachments().insertAttachement(personne, QStringLiteral("Bulletin"), QStringLiteral("bulletin.pdf"));
+        const int a
+            = db->attachments().insertAttachement(personne, QStringLiteral("Avenant"), QStringLiteral("avenant.pdf"));
         QVERIFY(a > 0 && b > 0);
-        QCOMPARE(db->attachments().insertAttachement(personne, QStringLiteral("Autre nom"), QStringLiteral("bulletin.pdf")), -1);
+        QCOMPARE(
+            db->attachments().insertAttachement(personne, QStringLiteral("Autre nom"), QStringLiteral("bulletin.pdf")),
+            -1);
         QVERIFY(db->attachments().insertAttachement(other, QStringLiteral("B"), QStringLiteral("bulletin.pdf")) > 0);
         // No entry of that id: no record that a later entry would inherit.
-        QCOMPARE(db->attachments().insertAttachement(QStringLiteral("999"), QStringLiteral("C"), QStringLiteral("c.pdf")), -1);
+        QCOMPARE(
+            db->attachments().insertAttachement(QStringLiteral("999"), QStringLiteral("C"), QStringLiteral("c.pdf")),
+            -1);
         QVERIFY(!db->lastError().isEmpty());
 
         const FieldMapList list = db->attachments().getAttachements(personne);
         QCOMPARE(list.size(), 2);
         QCOMPARE(list.first().value("name"), QStringLiteral("Avenant"));
-        QCOMPARE(db->attachments().getAttachement(QString::number(b)).value("filepath"), QStringLiteral("bulletin.pdf"));
+        QCOMPARE(db->attachments().getAttachement(QString::number(b)).value("filepath"),
+                 QStringLiteral("bulletin.pdf"));
         QVERIFY(db->attachments().deleteAttachement(QString::number(b)));
         QVERIFY(db->attachments().getAttachement(QString::number(b)).isEmpty());
         QVERIFY(!db->attachments().deleteAttachement(QString::number(b))); // gone already: refused, no row

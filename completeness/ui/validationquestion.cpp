@@ -29,7 +29,8 @@ bool confirm(QWidget* parent, int personneId, QString* name)
                                                         : QStringLiteral("mentions obligatoires")));
         return false;
     }
-    const QStringList missing = LegalMentions::missing(personne, LegalMentions::europeanLabels(db->references().nationalitesUE()));
+    const QStringList missing
+        = LegalMentions::missing(personne, LegalMentions::europeanLabels(db->references().nationalitesUE()));
     if (missing.isEmpty())
         return true;
     const QString text = QStringLiteral("Mentions obligatoires manquantes : ") + missing.join(QStringLiteral(", "))

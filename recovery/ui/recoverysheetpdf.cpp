@@ -93,11 +93,11 @@ bool writePdf(const QString& target, const QString& dataFile, QString* error)
     // A new recovery code, when this administrator's session holds the
     // register's key; it replaces the former one once the sheet is written.
     const QString code = AccountKeys::holdsRegisterKey() ? AccountKeys::newRecoveryCode() : QString();
-    const QByteArray pdf = renderPdf(html(key, installationLine(Installation::filePath(), key), dataFile,
-                                          QDate::currentDate(), QFileInfo(Installation::filePath()).absoluteFilePath(),
-                                          WorkstationMemory::currentFingerprint(),
-                                          AccountKeys::groupedRecoveryCode(code)),
-                                     error);
+    const QByteArray pdf
+        = renderPdf(html(key, installationLine(Installation::filePath(), key), dataFile, QDate::currentDate(),
+                         QFileInfo(Installation::filePath()).absoluteFilePath(),
+                         WorkstationMemory::currentFingerprint(), AccountKeys::groupedRecoveryCode(code)),
+                    error);
     if (pdf.isEmpty())
         return false;
     QString why;
