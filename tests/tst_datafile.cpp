@@ -106,7 +106,7 @@ private slots:
              {"journal", "sceau", "sceau_tete", "sceau_validations", "roles", "cle_registre", "cles_comptes",
               "cle_registre_enveloppes", "actes_signes", "cle_registre_secours", "valeurs_personnelles"})
             QVERIFY2(tables.contains(QLatin1String(audit)), audit);
-        QCOMPARE(schemaObjects(QStringLiteral("index")).size(), 17 + 1 + 4); // the UNIQUE of acces, the audit's
+        QCOMPARE(schemaObjects(QStringLiteral("index")).size(), 17 + 1 + 5); // the UNIQUE of acces, the audit's
 
         QSqlQuery admin(QStringLiteral("SELECT pseudo, password, actif, administrator, societe_acces FROM acces"));
         QVERIFY(admin.next());

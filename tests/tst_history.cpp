@@ -437,7 +437,7 @@ private slots:
             QCOMPARE(rows.value(row, 0),
                      row % 2 ? QStringLiteral("Ancien %1").arg(person) : QStringLiteral("P%1").arg(person));
         }
-        QCOMPARE(rows.historyDate(1), QStringLiteral("11-01-2024"));
+        QCOMPARE(rows.historyDate(1), QStringLiteral("11/01/2024"));
         QCOMPARE(mapsOf(rows), cutToKept(registerMaps()));
 
         // The trap works: Beta's own list meets it.
