@@ -32,6 +32,30 @@ bool storeSalt(const QString& nature, qint64 id, const QVariant& salt, const QBy
         {nature, id, salt, commitment});
 }
 
+// What a row was given when it was written, when it has an entry already:
+// its salt (empty once erased) and its commitment.
+bool storedValues(const QString& nature, qint64 id, Stored* stored, bool* found)
+{
+    QSqlQuery query;
+    if (!AuditSql::exec(
+            query,
+            QStringLiteral("SELECT sel, empreinte FROM valeurs_personnelles WHERE nature = ? AND element_id = ?"),
+            {nature, id}))
+        return false;
+    *found = query.next();
+    if (*found)
+        *stored = {query.value(0).toByteArray(), query.value(1).toByteArray()};
+    return true;
+}
+
+bool updateCommitment(const QString& nature, qint64 id, const QByteArray& commitment)
+{
+    QSqlQuery query;
+    return AuditSql::exec(
+        query, QStringLiteral("UPDATE valeurs_personnelles SET empreinte = ? WHERE nature = ? AND element_id = ?"),
+        {commitment, nature, id});
+}
+
 // Forgets a row's salt; `found` false when the row has no stored values.
 bool forgetSalt(Seal::Nature nature, qint64 id, bool* found)
 {
@@ -95,10 +119,25 @@ bool protect(Seal::Nature nature, qint64 id, QStringList* values)
 {
     if (sodium_init() < 0)
         return AuditSql::fail(QStringLiteral("La bibliothèque de chiffrement est indisponible."));
-    QByteArray salt(saltBytes, '\0');
-    randombytes_buf(salt.data(), size_t(salt.size()));
+    // A row sealed again (an older register sealed as it stands, a restored
+    // copy) keeps what it was given when it was written; once erased, its
+    // commitment stands for the values.
+    Stored stored;
+    bool found = false;
+    const QString natureName = Seal::natureName(nature);
+    if (!storedValues(natureName, id, &stored, &found))
+        return false;
+    if (found && stored.salt.isEmpty()) {
+        *values = coveredForm(nature, *values, stored.commitment);
+        return true;
+    }
+    QByteArray salt = stored.salt;
+    if (!found) {
+        salt = QByteArray(saltBytes, '\0');
+        randombytes_buf(salt.data(), size_t(salt.size()));
+    }
     const QByteArray made = commitment(salt, nature, *values);
-    if (!storeSalt(Seal::natureName(nature), id, salt, made))
+    if (!(found ? updateCommitment(natureName, id, made) : storeSalt(natureName, id, salt, made)))
         return false;
     *values = coveredForm(nature, *values, made);
     return true;

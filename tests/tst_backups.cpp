@@ -347,6 +347,7 @@ private slots:
                 QStringLiteral("DROP TRIGGER sceau_validation; DROP TABLE sceau_validations; DROP TABLE sceau;"
                                " DROP TABLE sceau_tete; DROP TABLE journal; DROP TABLE roles; DROP TABLE actes_signes;"
                                " DROP TABLE cles_comptes; DROP TABLE cle_registre; DROP TABLE cle_registre_enveloppes;"
+                               " DROP TABLE valeurs_personnelles; DROP TABLE cle_registre_secours;"
                                " PRAGMA application_id = 0;"));
             QVERIFY2(stripped.code == 0, qPrintable(stripped.err));
         }
@@ -542,6 +543,7 @@ private slots:
                                        " DROP TABLE sceau; DROP TABLE sceau_tete; DROP TABLE journal;"
                                        " DROP TABLE roles; DROP TABLE actes_signes; DROP TABLE cles_comptes;"
                                        " DROP TABLE cle_registre; DROP TABLE cle_registre_enveloppes;"
+                                       " DROP TABLE valeurs_personnelles; DROP TABLE cle_registre_secours;"
                                        " PRAGMA application_id = 0;"))
                         .code
                     == 0);

@@ -211,7 +211,8 @@ private slots:
             << FieldMap{{"ge_societe_text", "GE"}, {"stage_ecole_text", ""}} << 21 << "GE";
         QTest::newRow("place") << FieldMap{{"lieu", "Lyon"}} << 28 << "Lyon";
         QTest::newRow("permit end") << FieldMap{{"etr_date_fin", "2026-12-31"}} << 20 << "31/12/2026";
-        QTest::newRow("register number") << FieldMap{{"num_ordre", "12"}} << 29 << "12";
+        QTest::newRow("qualification") << FieldMap{{"qualification", "Technicien"}} << 29 << "Technicien";
+        QTest::newRow("register number") << FieldMap{{"num_ordre", "12"}} << 30 << "12";
         QTest::newRow("status is not a value") << FieldMap{{"date_sortie", ""}} << 0 << "";
     }
 

@@ -197,6 +197,14 @@ private slots:
             QVERIFY2(refused.first == 1 || refused.first == 4, qPrintable(refused.second));
             QVERIFY(!QFileInfo::exists(pdf));
         }
+        // The sheet carries the register's fingerprint as verify prints it
+        // when the sheet is made (its own recovery code's act comes after).
+        const auto verified = run({"verify", file});
+        const QString fingerprint = QRegularExpression(QStringLiteral("Empreinte du registre : (clé [0-9a-f]{16} ;"
+                                                                      " registre n° \\d+ : [0-9a-f]{16})"))
+                                        .match(verified.second)
+                                        .captured(1);
+        QVERIFY2(!fingerprint.isEmpty(), qPrintable(verified.second));
         const auto written = run({"recovery-sheet", file, "--account", "admin", "--pdf", pdf}, admin);
         QVERIFY2(written.first == 0, qPrintable(written.second));
         QVERIFY(!written.second.contains(TestSupport::testDataFileKey()));
@@ -204,13 +212,6 @@ private slots:
         const QString text = TestSupport::pdfText(pdf);
         QVERIFY(text.contains(QStringLiteral("registre.ldg")));
         QVERIFY(text.contains(QStringLiteral("dataFileKey=")));
-        // It carries the register's fingerprint, as verify prints it.
-        const auto verified = run({"verify", file});
-        const QString fingerprint = QRegularExpression(QStringLiteral("Empreinte du registre : (clé [0-9a-f]{16} ;"
-                                                                      " registre n° \\d+ : [0-9a-f]{16})"))
-                                        .match(verified.second)
-                                        .captured(1);
-        QVERIFY2(!fingerprint.isEmpty(), qPrintable(verified.second));
         QVERIFY2(text.simplified().contains(QStringLiteral("Empreinte du registre : ") + fingerprint),
                  qPrintable(text));
         // It names the installation file this installation reads.
